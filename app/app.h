@@ -1,0 +1,72 @@
+// The editor: program entry and main loop, the save image and its ten slot files, the
+// slot editor with its three windows, the message and confirmation boxes, the weapon
+// table editor and the item and expansion switches.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input/input.h"
+
+// ---- Save image ----------------------------------------------------------------------------------
+#pragma pack(push, 1)
+struct WeaponRecord {
+    uint8_t name[23];     // Shift-JIS, NUL within the field; first byte 0: no weapon
+    uint8_t suffix[5];    // second text shown after the name
+    int16_t power;        // little-endian on disk, as on the PC-98
+    int16_t ammo;
+    int16_t consumption;
+    uint8_t rest[27];     // not interpreted
+};
+struct SaveImage {
+    uint8_t head[128];
+    WeaponRecord weapons[9];
+    uint8_t gap[17];
+    uint8_t item_flags[16];
+    uint8_t expansions[4];
+    uint8_t tail[1612];
+};
+#pragma pack(pop)
+static_assert(sizeof(WeaponRecord) == 61);
+static_assert(offsetof(WeaponRecord, power) == 28);
+static_assert(offsetof(WeaponRecord, ammo) == 30);
+static_assert(offsetof(WeaponRecord, consumption) == 32);
+static_assert(sizeof(SaveImage) == 2326);
+static_assert(offsetof(SaveImage, weapons) == 128);
+static_assert(offsetof(SaveImage, item_flags) == 694);
+static_assert(offsetof(SaveImage, expansions) == 710);
+
+constexpr size_t SAVE_IMAGE_SIZE = sizeof(SaveImage);
+
+// ---- State --------------------------------------------------------------------------------------------
+extern int16_t current_slot;
+extern const uint8_t* const slot_names[10];
+extern SaveImage loaded_image;
+extern SaveImage working_image;
+extern const uint8_t desktop_tile[128];
+extern const uint8_t title_text[];
+
+// Puts every static of the layer back to its value at program load (tests, hosts).
+void app_reset();
+
+// ---- Program entry and main loop ----------------------------------------------------------------
+int zkedit_main();   // the program entry: returns after the display layer is shut down
+void draw_desktop();
+int16_t run_slot_menu();
+
+// ---- Slot files and the slot editor -------------------------------------------------------------
+int16_t load_slot(int16_t slot, SaveImage* loaded, SaveImage* working);
+int16_t save_slot(const uint8_t* slot_name, const uint8_t* backup_name,
+                  const SaveImage* loaded, const SaveImage* working);
+int16_t edit_slot();
+
+// ---- Message and confirmation boxes -------------------------------------------------------------
+int16_t show_message(const uint8_t* text);
+int16_t confirm_exit();
+int16_t confirm_save();
+
+// ---- Editors ----------------------------------------------------------------------------------------------
+void edit_weapons(Window* w, SaveImage* image);
+void run_weapon_form(Window* w, SaveImage* image, int16_t count);
+void switch_items(Window* w, SaveImage* image);
+void switch_expansions(Window* w, SaveImage* image);

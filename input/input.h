@@ -1,0 +1,110 @@
+// Input and interaction: the mouse interface, the event source that turns keys and
+// buttons into KeyCodes, the blinking text cursor, hot zones and the one event wait,
+// the grid menu, and forms of linked numeric and Shift-JIS text fields.
+#pragma once
+
+#include <cstdint>
+
+#include "wm/window.h"
+
+// ---- Key codes ------------------------------------------------------------------------------------
+using KeyCode = uint16_t;
+constexpr KeyCode KEY_BS = 0x08;
+constexpr KeyCode KEY_HOME = 0x0B;
+constexpr KeyCode KEY_CLR = 0x0C;
+constexpr KeyCode KEY_ENTER = 0x0D;
+constexpr KeyCode KEY_INS = 0x11;
+constexpr KeyCode KEY_ESC = 0x1B;
+constexpr KeyCode KEY_RIGHT = 0x1C;
+constexpr KeyCode KEY_LEFT = 0x1D;
+constexpr KeyCode KEY_UP = 0x1E;
+constexpr KeyCode KEY_DOWN = 0x1F;
+constexpr KeyCode KEY_DEL = 0x7F;
+constexpr KeyCode MOUSE_CANCEL = 0x0700;
+constexpr KeyCode MOUSE_SELECT = 0x0701;
+
+// ---- Hot zones ------------------------------------------------------------------------------------
+struct HotZone {
+    int16_t col;
+    int16_t row;
+    int16_t width;   // 0 ends the array
+    uint16_t code;   // replaces a button press over the zone; 0: keep the press
+};
+
+struct ZoneList {
+    Window* window;
+    HotZone* zones;     // the caller's array, not copied
+    uint16_t planes;    // planes a highlight inverts; 0: no highlight
+    ZoneList* next;     // the next older registration
+};
+
+// ---- Form fields ----------------------------------------------------------------------------------
+struct FieldDesc {
+    uint8_t* text;      // width bytes, blank-padded (one more with FIELD_TERMINATE)
+    int16_t col;
+    int16_t row;
+    int16_t width;
+    uint16_t decimals;  // FFFFh: a text field
+    uint16_t flags;
+    int16_t next;       // KEY_ENTER; -1 ends the form
+    int16_t up;         // the cursor keys; -1 beeps
+    int16_t down;
+    int16_t left;
+    int16_t right;
+};
+
+constexpr uint16_t FIELD_TEXT = 0xFFFF;   // FieldDesc.decimals of a text field
+constexpr uint16_t FIELD_KANJI = 0x01;
+constexpr uint16_t FIELD_DIGITS = 0x02;
+constexpr uint16_t FIELD_CLEAR = 0x10;
+constexpr uint16_t FIELD_STAY = 0x80;
+constexpr uint16_t FIELD_TERMINATE = 0x100;
+
+// ---- State ------------------------------------------------------------------------------------------
+extern int16_t mouse_x, mouse_y;        // pointer position as last read
+extern uint16_t pointer_shown;
+extern uint16_t left_was_down, right_was_down;
+extern uint16_t cursor_enabled, cursor_drawn, cursor_wide;
+extern uint16_t blink_count, blink_tick;
+extern int16_t cursor_drawn_x, cursor_drawn_y, cursor_top_line;
+extern ZoneList* zone_lists;
+extern int16_t hovered_zone;
+extern Window* input_strip;
+
+// Puts every static of the layer back to its value at program load (tests, hosts).
+void input_reset();
+
+// ---- Mouse interface ----------------------------------------------------------------------------
+uint16_t mouse_reset();
+void mouse_show();
+void mouse_hide();
+void mouse_read(int16_t* x, int16_t* y, uint16_t* left, uint16_t* right);
+void mouse_set_position(int16_t x, int16_t y);
+
+// ---- Event source and text cursor -----------------------------------------------------------
+KeyCode poll_event();
+void blink_interrupt();
+void cursor_on();
+void cursor_off();
+void cursor_step();
+void beep();
+
+// ---- Hot zones and the wait ---------------------------------------------------------------------
+void register_zones(Window* w, HotZone* zones, int16_t colour);
+void unregister_zones(HotZone* zones);
+KeyCode wait_event(Window* w, uint16_t with_cursor);
+KeyCode dialog_wait(Window* w);
+void invert_zone(Window* w, int16_t col, int16_t row, int16_t width, uint16_t planes);
+
+// ---- Grid menu ----------------------------------------------------------------------------------------
+int16_t grid_menu(Window* w, const uint8_t* const* items, int16_t columns, int16_t rows,
+                  int16_t initial, int16_t text_colour, int16_t highlight_colour);
+
+// ---- Forms ----------------------------------------------------------------------------------------------
+KeyCode form_run(Window* w, FieldDesc* fields, int16_t first, HotZone* zones,
+                 int16_t colour);
+KeyCode numeric_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t width,
+                      uint16_t decimals, uint16_t flags);
+void reformat_number(const uint8_t* typed, uint8_t* text, int16_t width, uint16_t decimals);
+KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t width,
+                   uint16_t flags);

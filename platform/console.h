@@ -1,0 +1,58 @@
+// The MS-DOS console of the PC-98 with the INT DCh extension: the programmable key
+// strings (a 386-byte table: F1-F10 and SHIFT+F1-F10 in 16-byte slots, then ROLL UP,
+// ROLL DOWN, INS, DEL, up, left, right, down, HOME CLR, HELP, SHIFT+HOME CLR in 6-byte
+// slots), the keyboard input queue fed by host keys through that table, and console
+// output into the 80x25 text layer (mirrored to the host as UTF-8; BEL rings the bell).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace pc98 {
+
+// Keys of the host keyboard that the console turns into bytes.
+enum class HostKey : uint8_t {
+    esc, return_, backspace, tab, space,
+    ins, del, up, down, left, right,
+    home_clr, shift_home_clr, help, roll_up, roll_down,
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10,
+    shift_f1, shift_f2, shift_f3, shift_f4, shift_f5,
+    shift_f6, shift_f7, shift_f8, shift_f9, shift_f10,
+};
+
+constexpr int TEXT_COLS = 80;
+constexpr int TEXT_ROWS = 25;
+
+struct TextLayer {
+    // One byte per cell; a double-byte character takes its cell and the next.
+    std::array<uint8_t, TEXT_COLS * TEXT_ROWS> cells = {};
+    int cursor_x = 0, cursor_y = 0;
+    bool function_row = true;    // ESC[>1h hides it, ESC[>1l shows it
+    void clear();
+};
+
+struct Console {
+    std::array<uint8_t, 386> key_strings = {};   // PC-98-like defaults, see console.cpp
+    std::deque<uint8_t> input;
+    TextLayer text;
+    std::string escape;        // an escape sequence being collected
+    uint8_t pending_lead = 0;  // a Shift-JIS lead byte waiting for its trail byte
+    std::string stdout_log;    // everything written, as bytes (for tests)
+
+    Console();
+    // A host key: its fixed byte, or the bytes of its current key string.
+    void press(HostKey key);
+    // A typed character byte (Shift-JIS bytes come one at a time).
+    void type_byte(uint8_t b) { input.push_back(b); }
+    void press_ctrl(char letter);  // CTRL+A..CTRL+Z: 01h..1Ah
+    // Output of one byte to the text layer; returns the UTF-8 text it produced.
+    std::string write(uint8_t b);
+};
+
+// Shift-JIS (CP932) to UTF-8 and back, for the console mirror and typed host text.
+std::string sjis_to_utf8(const std::string& sjis);
+std::string utf8_to_sjis(const std::string& utf8);  // unconvertible characters dropped
+
+}  // namespace pc98

@@ -1,0 +1,38 @@
+// The PC-98 font ROM, built at start-up from the Shinonome bitmap fonts (Debian package
+// xfonts-shinonome) through FreeType: shnm8x16r.pcf.gz for the 8x16 ANK set (ASCII and
+// half-width katakana) and shnmk16.pcf.gz for JIS X 0208 16x16. The fonts' charmap is
+// the JIS code itself. Glyphs are placed in the 16-row cell by the font's ascent.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace pc98 {
+
+// A font file is missing or unreadable; the message names the file and the package.
+struct FontError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class FontRom {
+public:
+    // Reads both fonts from `dir`, else from $ZKEDIT_FONT_DIR, else from the system's
+    // X11 misc font folder. Throws FontError.
+    static std::shared_ptr<const FontRom> load(const std::string& dir = "");
+
+    // 16 rows of the 8x16 glyph of byte c.
+    const uint8_t* ank(uint8_t c) const { return ank_[c].data(); }
+    // 16 rows of two bytes of a JIS X 0208 character; false when it has no glyph.
+    bool kanji(uint16_t jis, uint8_t* rows32) const;
+
+private:
+    std::array<std::array<uint8_t, 16>, 256> ank_ = {};
+    std::vector<std::array<uint8_t, 32>> kanji_;   // 94 x 94 cells, row-major
+    std::vector<bool> kanji_present_;
+};
+
+}  // namespace pc98

@@ -1,0 +1,28 @@
+// The interrupt vector table and the mouse interface timer: vector 15h fires at 120 Hz
+// of the machine's clock, through whatever handler is installed there, delivered only
+// at the program's calls into the machine and deferred while interrupts are disabled.
+// The machine's own vector 15h handler (the BIOS one) counts its calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "platform/pc98.h"
+
+namespace pc98 {
+
+constexpr uint32_t TIMER_HZ = 120;
+constexpr uint8_t MOUSE_TIMER_VECTOR = 0x15;
+
+struct Interrupts {
+    std::array<Vector, 256> vectors = {};
+    bool enabled = true;
+    bool in_handler = false;
+    uint64_t ticks_delivered = 0;   // timer interrupts delivered since power-on
+    uint64_t bios_15h_calls = 0;    // calls that reached the machine's own handler
+
+    // Delivers every tick due by `now_ms` (when enabled and not inside a handler).
+    void deliver(uint64_t now_ms);
+};
+
+}  // namespace pc98
