@@ -60,4 +60,8 @@ struct Lio {
     uint8_t call(uint8_t number, void* block, Vram& vram);
 };
 
+// The ROM image at segment F990h: the word at 0006h + 4k is the entry offset of LIO
+// function A0h + k, which the program copies into its vectors.
+uint8_t* lio_rom_image();
+
 }  // namespace pc98

@@ -55,6 +55,7 @@ public:
 
     MachineConfig config;
     HostPort* host = nullptr;
+    std::shared_ptr<const FontRom> fonts;   // the font ROM the CRT BIOS reads
 
     Vram vram;
     Lio lio;
