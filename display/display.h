@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pc98.h"
 #include "wm/window.h"
 
 // ---- Shift-JIS text literals ------------------------------------------------------------
@@ -28,6 +29,7 @@ extern Window* current_window;        // the window text output last addressed
 extern int16_t text_fg, text_bg;      // the glyph writer's colours
 extern uint8_t pending_lead;          // Shift-JIS lead byte waiting for its pair
 extern uint8_t lio_area[0x1300];      // parameter blocks of every LIO call
+extern pc98::Vector saved_int15;      // the vector 15h handler found at start-up
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void display_reset();
