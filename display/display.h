@@ -30,6 +30,8 @@ extern int16_t text_fg, text_bg;      // the glyph writer's colours
 extern uint8_t pending_lead;          // Shift-JIS lead byte waiting for its pair
 extern uint8_t lio_area[0x1300];      // parameter blocks of every LIO call
 extern pc98::Vector saved_int15;      // the vector 15h handler found at start-up
+extern uint8_t saved_keys[386];       // the console's key strings found at start-up
+extern uint8_t saved_glyph[34];       // user character 765Dh as found at start-up
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void display_reset();
@@ -61,7 +63,15 @@ void set_palette_8();
 void set_palette_16();
 void clear_graphics();
 
-extern const uint8_t key_table[386];
+// The console's key strings in the INT DCh layout: F1-F10 then SHIFT+F1-F10 in 16-byte
+// slots, then ROLL UP, ROLL DOWN, INS, DEL, up, left, right, down, HOME CLR, HELP and
+// SHIFT+HOME CLR in 6-byte slots, each holding the key's bytes, zero-filled.
+struct KeyStrings {
+    uint8_t function_keys[20][16];
+    uint8_t edit_keys[11][6];
+};
+static_assert(sizeof(KeyStrings) == 386);
+extern const KeyStrings key_table;
 extern const uint8_t user_glyph[34];
 
 // ---- Drawing primitives ----------------------------------------------------------------------------
