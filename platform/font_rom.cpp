@@ -1,0 +1,138 @@
+#include "platform/font_rom.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+namespace pc98 {
+
+namespace {
+
+constexpr const char* DEFAULT_FONT_DIR = "/usr/share/fonts/X11/misc";
+constexpr const char* ANK_FILE = "shnm8x16r.pcf.gz";
+constexpr const char* KANJI_FILE = "shnmk16.pcf.gz";
+constexpr int CELL_ROWS = 16;
+constexpr int JIS_CELLS = 94;
+
+[[noreturn]] void fail(const std::string& path, const char* what) {
+    throw FontError("font file " + path + " " + what +
+                    "; it comes with the Debian package xfonts-shinonome");
+}
+
+// One bitmap font opened with FreeType. The Shinonome PCF fonts carry a single
+// charmap whose codes are the characters' own codes (JIS X 0201 bytes, JIS X 0208
+// codes), which is exactly how the ROM is addressed.
+class BitmapFont {
+public:
+    explicit BitmapFont(const std::string& path) : path_(path) {
+        FT_Library library = nullptr;
+        if (FT_Init_FreeType(&library) != 0) fail(path, "cannot be read (FreeType failed)");
+        library_.reset(library);
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, path.c_str(), 0, &face) != 0)
+            fail(path, std::filesystem::exists(path) ? "cannot be read" : "is missing");
+        face_.reset(face);
+        if (face->num_charmaps < 1 || face->num_fixed_sizes < 1 ||
+            FT_Set_Charmap(face, face->charmaps[0]) != 0 || FT_Select_Size(face, 0) != 0)
+            fail(path, "is not a bitmap font with a charmap");
+        ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
+    }
+
+    // Calls `take(code, cell)` for every character of the font with its glyph drawn into
+    // a cell of 16 rows of `row_bytes` bytes (bit 7 leftmost), placed by the ascent.
+    void each_glyph(int row_bytes, const std::function<void(uint32_t, const uint8_t*)>& take) {
+        uint8_t cell[CELL_ROWS * 2];
+        FT_UInt index = 0;
+        for (FT_ULong code = FT_Get_First_Char(face_.get(), &index); index != 0;
+             code = FT_Get_Next_Char(face_.get(), code, &index)) {
+            if (FT_Load_Glyph(face_.get(), index, FT_LOAD_DEFAULT) != 0) continue;
+            const FT_GlyphSlot g = face_->glyph;
+            if (g->format != FT_GLYPH_FORMAT_BITMAP || g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
+                fail(path_, "holds a glyph that is not a one-bit bitmap");
+            std::memset(cell, 0, sizeof cell);
+            place(g, row_bytes, cell);
+            take(static_cast<uint32_t>(code), cell);
+        }
+    }
+
+private:
+    void place(FT_GlyphSlot g, int row_bytes, uint8_t* cell) const {
+        const FT_Bitmap& bm = g->bitmap;
+        const int top = ascent_ - g->bitmap_top;
+        const int width = row_bytes * 8;
+        for (int r = 0; r < static_cast<int>(bm.rows); ++r) {
+            const int y = top + r;
+            if (y < 0 || y >= CELL_ROWS) continue;
+            const uint8_t* src = bm.buffer + r * bm.pitch;
+            for (int c = 0; c < static_cast<int>(bm.width); ++c) {
+                const int x = g->bitmap_left + c;
+                if (x < 0 || x >= width || !(src[c >> 3] & (0x80 >> (c & 7)))) continue;
+                cell[y * row_bytes + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
+            }
+        }
+    }
+
+    struct DoneLibrary {
+        void operator()(FT_Library l) const { FT_Done_FreeType(l); }
+    };
+    struct DoneFace {
+        void operator()(FT_Face f) const { FT_Done_Face(f); }
+    };
+
+    std::string path_;
+    std::unique_ptr<FT_LibraryRec_, DoneLibrary> library_;   // declared first: freed last
+    std::unique_ptr<FT_FaceRec_, DoneFace> face_;
+    int ascent_ = 0;
+};
+
+std::string font_folder(const std::string& dir) {
+    if (!dir.empty()) return dir;
+    const char* env = std::getenv("ZKEDIT_FONT_DIR");
+    if (env && *env) return env;
+    return DEFAULT_FONT_DIR;
+}
+
+}  // namespace
+
+std::shared_ptr<const FontRom> FontRom::load(const std::string& dir) {
+    const std::string folder = font_folder(dir);
+    // Building the ROM reads two compressed fonts; every machine of the process that
+    // asks for the same folder shares one copy.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const FontRom>> cache;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto found = cache.find(folder); found != cache.end()) return found->second;
+
+    auto rom = std::make_shared<FontRom>();
+    BitmapFont(folder + "/" + ANK_FILE).each_glyph(1, [&](uint32_t code, const uint8_t* cell) {
+        if (code < 256) std::memcpy(rom->ank_[code].data(), cell, 16);
+    });
+    rom->kanji_.assign(JIS_CELLS * JIS_CELLS, {});
+    rom->kanji_present_.assign(JIS_CELLS * JIS_CELLS, false);
+    BitmapFont(folder + "/" + KANJI_FILE).each_glyph(2, [&](uint32_t code, const uint8_t* cell) {
+        const int row = static_cast<int>(code >> 8) - 0x21, col = static_cast<int>(code & 0xFF) - 0x21;
+        if (row < 0 || row >= JIS_CELLS || col < 0 || col >= JIS_CELLS) return;
+        std::memcpy(rom->kanji_[row * JIS_CELLS + col].data(), cell, 32);
+        rom->kanji_present_[row * JIS_CELLS + col] = true;
+    });
+    cache.emplace(folder, rom);
+    return rom;
+}
+
+bool FontRom::kanji(uint16_t jis, uint8_t* rows32) const {
+    const int row = (jis >> 8) - 0x21, col = (jis & 0xFF) - 0x21;
+    if (row < 0 || row >= JIS_CELLS || col < 0 || col >= JIS_CELLS) return false;
+    const size_t i = static_cast<size_t>(row * JIS_CELLS + col);
+    if (i >= kanji_present_.size() || !kanji_present_[i]) return false;
+    std::memcpy(rows32, kanji_[i].data(), 32);
+    return true;
+}
+
+}  // namespace pc98
