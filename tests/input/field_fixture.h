@@ -1,0 +1,116 @@
+// Fixture for the entry-field and form tests: the display started with four planes, a
+// window for the fields, input given step by step whenever the program waits, and
+// copies of the shown planes to compare screens.
+#pragma once
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "display/display.h"
+#include "input/input.h"
+#include "support/program_test.h"
+#include "wm/wm.h"
+
+namespace test {
+
+using Screen = std::vector<uint8_t>;
+
+class FieldTest : public ProgramTest {
+protected:
+    using Step = std::function<void()>;
+
+    void SetUp() override {
+        start_display(4);
+        w = window_open(80, 48, 50, 8, 8, 16, 16, false);
+        ASSERT_NE(w, nullptr);
+        set_window_colors(w, 15, 1);
+    }
+
+    // Each step runs when the program waits with everything before it taken in; a wait
+    // after the last step ends the test with NoMoreInput.
+    void script(std::vector<Step> steps) {
+        steps_ = std::move(steps);
+        next_ = 0;
+        host.on_idle = [this] {
+            if (next_ >= steps_.size()) throw NoMoreInput();
+            steps_[next_++]();
+        };
+    }
+
+    // Console bytes, as the installed key strings and typed text deliver them.
+    Step keys(std::string bytes) {
+        return [this, bytes] {
+            for (char b : bytes) machine.console.type_byte(static_cast<uint8_t>(b));
+        };
+    }
+
+    // A press of a button with the pointer over cell (col, row) of w, and its release.
+    std::vector<Step> click(int col, int row, bool left = true) {
+        const int x = w->x + (col + 1) * w->cell_w + 3;
+        const int y = w->y + w->title_h + row * w->cell_h + 4;
+        return {[this, x, y, left] {
+                    machine.mouse.move_to(x, y);
+                    machine.mouse.set_button(left, true);
+                },
+                [this, left] { machine.mouse.set_button(left, false); }};
+    }
+
+    Screen screen() const {
+        Screen s;
+        for (int p = 0; p < 4; ++p)
+            s.insert(s.end(), machine.vram.planes[p].begin(),
+                     machine.vram.planes[p].begin() + pc98::PLANE_BYTES);
+        return s;
+    }
+
+    void restore(const Screen& s) {
+        for (int p = 0; p < 4; ++p)
+            std::copy(s.begin() + p * pc98::PLANE_BYTES, s.begin() + (p + 1) * pc98::PLANE_BYTES,
+                      machine.vram.planes[p].begin());
+    }
+
+    // The screen as `before` would look with `text` drawn over the field at (col, row).
+    Screen drawn_over(const Screen& before, int16_t col, int16_t row, const std::string& text,
+                      uint16_t attr = 0) {
+        const Screen now = screen();
+        const uint16_t kept = w->attr;
+        restore(before);
+        w->attr = attr;
+        put_bytes_at(w, col, row, reinterpret_cast<const uint8_t*>(text.data()),
+                     static_cast<int16_t>(text.size()));
+        w->attr = kept;
+        Screen result = screen();
+        restore(now);
+        return result;
+    }
+
+    void show(int16_t col, int16_t row, const uint8_t* text, int16_t width) {
+        put_bytes_at(w, col, row, text, width);
+    }
+
+    Window* w = nullptr;
+
+private:
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+};
+
+// Concatenates steps and groups of steps into one script.
+inline std::vector<std::function<void()>> steps(
+    std::initializer_list<std::vector<std::function<void()>>> groups) {
+    std::vector<std::function<void()>> all;
+    for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
+    return all;
+}
+
+// A test name made of the letters and digits of a case's description.
+inline std::string case_name(const char* what) {
+    std::string name;
+    for (const char* p = what; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+}  // namespace test
