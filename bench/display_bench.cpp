@@ -58,7 +58,7 @@ BENCHMARK(BM_PutCharSingleByte);
 
 void BM_PutCharKanji(benchmark::State& state) {
     const uint8_t* line =
-        "漢字表示速度試験武器攻撃力残弾数消費量保存読込終了確認画面窓枠文字列漢字表示速度試験"_sj;
+        "漢字表示速度試験武器攻撃力残弾数消費量保存読込終了確認画面窓枠文字列漢字表示速度"_sj;
     const size_t n = std::strlen(reinterpret_cast<const char*>(line));
     write_text(state, line, n, n / 2);
 }
