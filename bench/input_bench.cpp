@@ -1,0 +1,65 @@
+// The idle cost of the event wait: one pass of wait_event's loop (the zone search over a
+// registered menu of ten items, then a poll that finds no key and an unchanged mouse),
+// timed per pass while the pointer rests on a zone and while it rests off the items.
+#include <benchmark/benchmark.h>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "input/input.h"
+#include "platform/machine.h"
+#include "wm/wm.h"
+
+namespace {
+
+// Each time the program finds nothing new, one benchmark iteration ends; when the run is
+// over a key ends the wait.
+class PassHost : public pc98::HostPort {
+public:
+    explicit PassHost(benchmark::State& state) : state_(state) {}
+    void idle() override {
+        if (!state_.KeepRunning()) pc98::machine().console.type_byte(KEY_ESC);
+    }
+    void console_output(const std::string&) override {}
+
+private:
+    benchmark::State& state_;
+};
+
+pc98::MachineConfig bench_config() {
+    static const auto fonts = pc98::FontRom::load();
+    pc98::MachineConfig c;
+    c.fonts = fonts;
+    return c;
+}
+
+void wait_pass(benchmark::State& state, bool on_zone) {
+    pc98::Machine machine(bench_config());
+    display_reset();
+    wm_reset();
+    input_reset();
+    app_reset();
+    display_start(8, 16, 0, nullptr, 4);
+    // The slot menu's window and zones: one column of ten rows of 14 cells.
+    Window* w = window_open(160, 80, 16, 10, 8, 18, 20, false);
+    HotZone zones[11] = {};
+    for (int16_t r = 0; r < 10; ++r) zones[r] = {0, r, 14, 0};
+    register_zones(w, zones, 1);
+    machine.mouse.move_to(on_zone ? 240 : 20, on_zone ? 163 : 20);
+
+    PassHost host(state);
+    machine.host = &host;
+    benchmark::DoNotOptimize(wait_event(w, 0));
+    machine.host = nullptr;
+
+    unregister_zones(zones);
+    window_close(w);
+    display_stop();
+}
+
+void BM_WaitEventPassOnZone(benchmark::State& state) { wait_pass(state, true); }
+void BM_WaitEventPassOffZones(benchmark::State& state) { wait_pass(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_WaitEventPassOnZone);
+BENCHMARK(BM_WaitEventPassOffZones);
