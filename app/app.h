@@ -46,6 +46,15 @@ extern SaveImage working_image;
 extern const uint8_t desktop_tile[128];
 extern const uint8_t title_text[];
 
+// The weapon editor's value texts (3 characters and a NUL per row), its field table as
+// built, and the pristine copy that every pass after the first starts from.
+extern uint8_t power_text[9][4];
+extern uint8_t ammo_text[9][4];
+extern uint8_t consumption_text[9][4];
+extern FieldDesc weapon_fields[27];
+extern FieldDesc weapon_fields_pristine[27];
+extern uint16_t weapon_fields_saved;
+
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void app_reset();
 
