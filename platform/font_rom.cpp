@@ -1,5 +1,6 @@
 #include "platform/font_rom.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,19 +64,25 @@ public:
     }
 
 private:
+    // Each bitmap row (at most 32 pixels wide here) is taken as one word, shifted by the
+    // glyph's left bearing and cut to the cell's width.
     void place(FT_GlyphSlot g, int row_bytes, uint8_t* cell) const {
         const FT_Bitmap& bm = g->bitmap;
         const int top = ascent_ - g->bitmap_top;
-        const int width = row_bytes * 8;
+        const int width = std::min(static_cast<int>(bm.width), 32);
+        const int src_bytes = std::min((width + 7) / 8, std::abs(bm.pitch));
+        const uint32_t keep = width == 32 ? ~0u : ~(~0u >> width);
         for (int r = 0; r < static_cast<int>(bm.rows); ++r) {
             const int y = top + r;
             if (y < 0 || y >= CELL_ROWS) continue;
             const uint8_t* src = bm.buffer + r * bm.pitch;
-            for (int c = 0; c < static_cast<int>(bm.width); ++c) {
-                const int x = g->bitmap_left + c;
-                if (x < 0 || x >= width || !(src[c >> 3] & (0x80 >> (c & 7)))) continue;
-                cell[y * row_bytes + (x >> 3)] |= static_cast<uint8_t>(0x80 >> (x & 7));
-            }
+            uint32_t bits = 0;
+            for (int i = 0; i < src_bytes; ++i) bits |= uint32_t{src[i]} << (24 - 8 * i);
+            bits &= keep;
+            const int left = g->bitmap_left;
+            bits = left >= 32 || left <= -32 ? 0 : left >= 0 ? bits >> left : bits << -left;
+            for (int i = 0; i < row_bytes; ++i)
+                cell[y * row_bytes + i] = static_cast<uint8_t>(bits >> (24 - 8 * i));
         }
     }
 
