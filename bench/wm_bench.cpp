@@ -1,0 +1,106 @@
+// The window manager's copies: opening and closing a 53x12 shadowed window (the slot
+// editor's weapon window) with its save-under in EMS and in conventional memory, and
+// raising the lowest of three overlapping windows; each beside memcpy of the same
+// number of bytes (the save-under written and read back once).
+#include <cstring>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "input/input.h"
+#include "platform/machine.h"
+#include "wm/wm.h"
+
+namespace {
+
+// A fresh machine with the display started (4 planes, EMS detected).
+class Session {
+public:
+    Session() : machine_(config()) {
+        display_reset();
+        wm_reset();
+        input_reset();
+        app_reset();
+        display_start(8, 16, 0, nullptr, 4);
+    }
+    ~Session() { display_stop(); }
+
+private:
+    static pc98::MachineConfig config() {
+        static const auto fonts = pc98::FontRom::load();
+        pc98::MachineConfig c;
+        c.fonts = fonts;
+        return c;
+    }
+    pc98::Machine machine_;
+};
+
+// The weapon window: 52 + 1 columns, 254 rows, 4 planes.
+constexpr int16_t COLS = 52, ROWS = 12, CELL_H = 18, TITLE_H = 22;
+constexpr int64_t WINDOW_BYTES = int64_t(COLS + 1) * 254 * 4;
+
+Window* open_weapon_window(int16_t x, int16_t y) {
+    return window_open(x, y, COLS, ROWS, 8, CELL_H, TITLE_H, true);
+}
+
+void open_close(benchmark::State& state, uint16_t use_ems) {
+    Session session;
+    ems_available = use_ems ? ems_available : 0;
+    for (auto _ : state) {
+        Window* w = open_weapon_window(120, 48);
+        if (w == nullptr || w->in_ems != use_ems) {
+            state.SkipWithError("window not opened in the store asked for");
+            break;
+        }
+        window_close(w);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * WINDOW_BYTES);
+}
+
+void BM_OpenCloseEms(benchmark::State& state) { open_close(state, 1); }
+BENCHMARK(BM_OpenCloseEms);
+
+void BM_OpenCloseConventional(benchmark::State& state) { open_close(state, 0); }
+BENCHMARK(BM_OpenCloseConventional);
+
+// Raising the lowest of three overlapping windows; each raise makes another one lowest.
+void BM_RaiseLowestOfThree(benchmark::State& state) {
+    Session session;
+    Window* windows[3] = {open_weapon_window(40, 40), open_weapon_window(80, 72),
+                          open_weapon_window(120, 104)};
+    for (Window* w : windows) {
+        if (w == nullptr) {
+            state.SkipWithError("windows not opened");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        Window* lowest = window_stack;
+        while (lowest->next != nullptr) lowest = lowest->next;
+        window_raise(lowest);
+        benchmark::ClobberMemory();
+    }
+    // The image of the raised window is captured and restored: twice its bytes, plus
+    // the exchange with the two windows above.
+    state.SetBytesProcessed(state.iterations() * 2 * WINDOW_BYTES);
+    for (Window* w : windows) window_close(w);
+}
+BENCHMARK(BM_RaiseLowestOfThree);
+
+// The same bytes through memcpy: the window's bytes copied out and back.
+void BM_MemcpyWindowTwice(benchmark::State& state) {
+    std::vector<uint8_t> screen(WINDOW_BYTES, 0x5A), store(WINDOW_BYTES);
+    for (auto _ : state) {
+        std::memcpy(store.data(), screen.data(), store.size());
+        benchmark::ClobberMemory();
+        std::memcpy(screen.data(), store.data(), store.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * WINDOW_BYTES);
+}
+BENCHMARK(BM_MemcpyWindowTwice);
+
+}  // namespace

@@ -1,0 +1,77 @@
+// Shared by the window manager tests: a machine with the planes set up as the display
+// start-up sets them (without the rest of it), and snapshots of what a failed
+// operation must leave unchanged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "display/display.h"
+#include "support/program_test.h"
+#include "wm/wm.h"
+
+namespace wmtest {
+
+inline pc98::MachineConfig config_with(uint16_t ems_pages, uint32_t conv_kb = 400) {
+    pc98::MachineConfig config = test::test_config();
+    config.ems_pages = ems_pages;
+    config.conv_kb = conv_kb;
+    return config;
+}
+
+// The open windows, topmost first.
+inline std::vector<Window*> stack_list() {
+    std::vector<Window*> list;
+    for (Window* w = window_stack; w != nullptr; w = w->next) list.push_back(w);
+    return list;
+}
+
+using Screen = std::array<std::array<uint8_t, pc98::PLANE_BYTES>, 4>;
+
+class WmTest : public test::ProgramTest {
+protected:
+    explicit WmTest(const pc98::MachineConfig& config = test::test_config())
+        : ProgramTest(config) {}
+
+    // The plane table and count as the start-up leaves them, and EMS detected.
+    void use_planes(int16_t planes) {
+        static constexpr uint16_t segments[4] = {0xA800, 0xB000, 0xB800, 0xE000};
+        plane_count = planes;
+        for (int p = 0; p < 4; ++p) plane_table[p] = pc98::segment(segments[p]);
+        ems_available = ems_detect();
+    }
+
+    Screen screen() const {
+        Screen s;
+        for (int k = 0; k < 4; ++k)
+            std::copy_n(machine.vram.planes[k].begin(), pc98::PLANE_BYTES, s[k].begin());
+        return s;
+    }
+
+    uint8_t& vram(int plane, int x_byte, int y) {
+        return machine.vram.planes[plane][y * 80 + x_byte];
+    }
+
+    // Every plane byte of the shown screen set from a simple deterministic noise.
+    void fill_background(uint32_t seed) {
+        uint32_t v = seed * 2654435761u + 1;
+        for (auto& plane : machine.vram.planes) {
+            for (int i = 0; i < pc98::PLANE_BYTES; ++i) {
+                v = v * 1664525u + 1013904223u;
+                plane[i] = static_cast<uint8_t>(v >> 24);
+            }
+        }
+    }
+};
+
+// What a failed operation must leave as it was.
+struct Snapshot {
+    Screen screen;
+    std::vector<Window*> stack;
+    uint16_t ems_free;
+    size_t conv_free;
+    bool operator==(const Snapshot&) const = default;
+};
+
+}  // namespace wmtest
