@@ -1,8 +1,10 @@
 // The MS-DOS console of the PC-98 with the INT DCh extension: the programmable key
-// strings (a 386-byte table: F1-F10 and SHIFT+F1-F10 in 16-byte slots, then ROLL UP,
-// ROLL DOWN, INS, DEL, up, left, right, down, HOME CLR, HELP, SHIFT+HOME CLR in 6-byte
-// slots), the keyboard input queue fed by host keys through that table, and console
-// output into the 80x25 text layer (mirrored to the host as UTF-8; BEL rings the bell).
+// strings (CL=0Ch read, CL=0Dh set: a 386-byte table of F1-F10 and SHIFT+F1-F10 in
+// 16-byte slots, then ROLL UP, ROLL DOWN, INS, DEL, up, left, right, down, HOME CLR,
+// HELP, SHIFT+HOME CLR in 6-byte slots), the keyboard input queue fed by host keys
+// through that table (INT 21h AH=0Bh status, AH=07h unechoed read), and console output
+// (INT 21h AH=40h to handle 1) into the 80x25 text layer (CL=10h AH=0Ah DL=02h clears
+// it), mirrored to the host as UTF-8; BEL rings the bell.
 #pragma once
 
 #include <array>
@@ -24,14 +26,29 @@ enum class HostKey : uint8_t {
 
 constexpr int TEXT_COLS = 80;
 constexpr int TEXT_ROWS = 25;
+constexpr uint8_t TEXT_BLANK = 0x20;
 
 struct TextLayer {
-    // One byte per cell; a double-byte character takes its cell and the next.
+    // One byte per cell, TEXT_BLANK when empty; a double-byte character takes its cell
+    // (lead byte) and the next (trail byte).
     std::array<uint8_t, TEXT_COLS * TEXT_ROWS> cells = {};
     int cursor_x = 0, cursor_y = 0;
     bool function_row = true;    // ESC[>1h hides it, ESC[>1l shows it
-    void clear();
+
+    TextLayer() { clear(); }
+    void clear();                // every cell blank, cursor home
+    // Rows that text uses: the function-key row, while shown, takes the last one.
+    int rows() const { return function_row ? TEXT_ROWS - 1 : TEXT_ROWS; }
+    uint8_t at(int col, int row) const { return cells[row * TEXT_COLS + col]; }
 };
+
+// Where a key's string lies in the 386-byte table.
+struct KeySlot {
+    size_t offset;
+    size_t size;
+};
+// The slot of a key that sends a programmable string; size 0 for a key with a fixed byte.
+KeySlot key_slot(HostKey key);
 
 struct Console {
     std::array<uint8_t, 386> key_strings = {};   // PC-98-like defaults, see console.cpp
@@ -49,10 +66,15 @@ struct Console {
     void press_ctrl(char letter);  // CTRL+A..CTRL+Z: 01h..1Ah
     // Output of one byte to the text layer; returns the UTF-8 text it produced.
     std::string write(uint8_t b);
+
+private:
+    void put(uint8_t lead, uint8_t trail);   // trail 0: a single-byte character
+    void line_feed();
+    void end_escape();
 };
 
 // Shift-JIS (CP932) to UTF-8 and back, for the console mirror and typed host text.
-std::string sjis_to_utf8(const std::string& sjis);
+std::string sjis_to_utf8(const std::string& sjis);  // undecodable bytes become U+FFFD
 std::string utf8_to_sjis(const std::string& utf8);  // unconvertible characters dropped
 
 }  // namespace pc98

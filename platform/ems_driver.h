@@ -1,7 +1,9 @@
-// The expanded memory (EMS) driver reached through INT 67h: 40h status, 42h unallocated
-// pages, 43h allocate, 44h map, 45h free, 5800h/5801h the mappable physical page array.
-// Its device header, with "EMMXXXX0" at offset 000Ah, lies at the segment of vector 67h.
-// Pages are 16 KB; a page frame segment resolves to the logical page mapped there.
+// The expanded memory (EMS) driver reached through INT 67h: AH=40h status, 42h
+// unallocated pages, 43h allocate, 44h map, 45h free, AX=5800h/5801h the mappable
+// physical page array. Its device header, with "EMMXXXX0" at offset 000Ah, lies at the
+// segment of vector 67h. Pages are 16 KB; a page frame segment resolves to the logical
+// page mapped there at that moment (mapping only moves a pointer), or to a scratch page
+// when nothing is mapped.
 #pragma once
 
 #include <array>
@@ -12,23 +14,39 @@
 namespace pc98 {
 
 constexpr uint16_t EMS_PAGE_BYTES = 16384;
+constexpr uint16_t EMS_DRIVER_SEGMENT = 0x0D80;   // where the driver sits in low memory
+
+// Status codes in AH.
+constexpr uint8_t EMS_OK = 0x00;
+constexpr uint8_t EMS_NO_DRIVER = 0x80;          // no driver behind the vector
+constexpr uint8_t EMS_BAD_HANDLE = 0x83;
+constexpr uint8_t EMS_NO_HANDLES = 0x85;
+constexpr uint8_t EMS_TOO_MANY_PAGES = 0x87;     // more than the driver has at all
+constexpr uint8_t EMS_TOO_FEW_FREE = 0x88;       // more than are unallocated
+constexpr uint8_t EMS_ZERO_PAGES = 0x89;
+constexpr uint8_t EMS_BAD_LOGICAL = 0x8A;
+constexpr uint8_t EMS_BAD_PHYSICAL = 0x8B;
 
 struct EmsDriver {
+    using Page = std::array<uint8_t, EMS_PAGE_BYTES>;
     struct Frame {
         uint16_t segment;
-        uint16_t physical;       // physical page number
-        uint8_t* mapped = nullptr;  // logical page shown there, or the unmapped page
+        uint16_t physical;          // physical page number
+        uint8_t* mapped = nullptr;  // logical page shown there; nullptr: the scratch page
     };
     bool installed = true;
     uint16_t total_pages = 256;
     uint16_t free_pages = 256;
-    std::map<uint16_t, std::vector<std::array<uint8_t, EMS_PAGE_BYTES>>> handles;
+    std::map<uint16_t, std::vector<Page>> handles;
     std::vector<Frame> frames;   // conventional segments first, then four at C000h+
-    std::array<uint8_t, 32> device_header = {};
-    std::array<uint8_t, EMS_PAGE_BYTES> unmapped = {};
-    uint16_t next_handle = 1;
+    std::vector<uint8_t> device_header = std::vector<uint8_t>(65536);  // its whole segment
+    Page unmapped = {};
 
     void install(uint16_t pages);   // pages 0: no driver
+
+    uint8_t allocate(uint16_t pages, uint16_t& handle);
+    uint8_t map(uint8_t physical, uint16_t logical, uint16_t handle);  // logical FFFFh unmaps
+    uint8_t release(uint16_t handle);
     uint8_t* frame_memory(uint16_t segment);   // nullptr when not a frame
 };
 

@@ -1,9 +1,12 @@
 // The PC-98 stand-in as a whole: one Machine per run, made by the host or by a test.
-// It owns every device; the program reaches the current machine only through the
-// services of pc98.h, the host and the tests through this class.
+// It owns every device and the memory map (segment()); the program reaches the current
+// machine only through the services of pc98.h, the host and the tests through this
+// class. Also here: INT 21h AH=4Ch (dos_exit) and OUT (port_out).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -32,7 +35,8 @@ public:
     virtual void idle() = 0;
     // BEL was written to the console.
     virtual void bell() {}
-    // Console output, converted to UTF-8, for the host's standard output.
+    // Console output, converted to UTF-8, for the host's standard output (by default
+    // written there).
     virtual void console_output(const std::string& utf8);
 };
 
@@ -48,6 +52,8 @@ struct MachineConfig {
 
 class Machine {
 public:
+    // Throws std::logic_error when another machine exists, FontError when the fonts
+    // cannot be read.
     explicit Machine(const MachineConfig& config = {});
     ~Machine();
     Machine(const Machine&) = delete;
@@ -69,21 +75,28 @@ public:
     uint8_t port_68h = 0;  // last value written to port 68h
 
     // Start of every service call: delivers the timer interrupts that are due.
-    void enter();
-    // The program waits for input; called by the console and mouse services.
+    void enter() { interrupts.deliver(now_ms()); }
+    // The program polls and found nothing new: the host's idle runs when the program has
+    // taken in everything (no byte queued, the mouse read since its last change).
     void idle_if_drained();
+    // Memory of a segment (see segment() in pc98.h).
+    uint8_t* segment_memory(uint16_t seg);
     // Milliseconds of machine time (virtual or real, as configured).
-    uint64_t now_ms() const;
+    uint64_t now_ms() const { return config.real_time_clock ? real_ms() + virtual_ms_ : virtual_ms_; }
     // Headless hosts and tests: move the virtual clock on.
     void advance_ms(uint64_t ms);
 
 private:
+    uint64_t real_ms() const;   // since the machine was made
     uint64_t virtual_ms_ = 0;
     uint64_t start_real_ms_ = 0;
+    // Segments that hold nothing of the machine's, each its own zero-filled 64 KB.
+    std::map<uint16_t, std::unique_ptr<std::array<uint8_t, 65536>>> plain_segments_;
 };
 
 // The machine the services act on; set by the Machine constructor, cleared by its
 // destructor. Exactly one exists at a time.
+// machine() without one is a std::logic_error.
 Machine& machine();
 bool machine_exists();
 

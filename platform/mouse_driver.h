@@ -1,7 +1,7 @@
-// The PC-98 mouse driver reached through INT 33h in NEC's convention: 0 reset (AX FFFFh
-// when installed, 0 when not), 1 show, 2 hide, 3 read (CX x, DX y, AX left, BX right;
-// FFFFh pressed), 4 set position. The pointer is clamped to the screen; the host draws
-// it over the picture while it is shown, never into VRAM.
+// The PC-98 mouse driver reached through INT 33h in NEC's convention: AX=0 reset (AX
+// FFFFh when installed, 0 when not), 1 show, 2 hide, 3 read (CX x, DX y, AX left, BX
+// right; FFFFh pressed, 0 released), 4 set position. The pointer is clamped to the
+// screen; the host draws it over the picture while it is shown, never into VRAM.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +13,7 @@ struct MouseDriver {
     int16_t x = 320, y = 200;
     bool left = false, right = false;
     bool shown = false;
-    bool changed = false;   // moved or a button changed since the last read
+    bool changed = false;   // the host moved it or changed a button since the last read
     uint32_t show_calls = 0, hide_calls = 0;   // driver calls, for tests
 
     // Host side.

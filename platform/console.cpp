@@ -1,0 +1,305 @@
+#include "platform/console.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/machine.h"
+
+namespace pc98 {
+
+namespace {
+
+constexpr uint8_t BEL = 0x07, BS = 0x08, TAB = 0x09, LF = 0x0A, CR = 0x0D, ESC = 0x1B;
+constexpr size_t FKEY_SLOT = 16, EDIT_SLOT = 6;
+constexpr size_t SHIFT_FKEYS = 10 * FKEY_SLOT;
+constexpr size_t EDIT_KEYS = 20 * FKEY_SLOT;
+constexpr size_t MAX_ESCAPE = 32;   // a longer "sequence" is garbage and is dropped
+
+// Order of the 6-byte slots in the table.
+enum EditSlot : size_t {
+    ROLL_UP, ROLL_DOWN, INS, DEL, UP, LEFT, RIGHT, DOWN, HOME_CLR, HELP, SHIFT_HOME_CLR
+};
+
+bool is_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+bool is_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// The strings of the console as DOS sets them up: the function keys send ESC and a
+// letter, the cursor keys the cursor-movement control bytes, INS and DEL ESC P and
+// ESC D; every other key sends nothing.
+std::array<uint8_t, KEY_STRINGS_SIZE> default_key_strings() {
+    std::array<uint8_t, KEY_STRINGS_SIZE> table = {};
+    const char fkey_letters[] = "STUVWEJPQZ";
+    for (size_t i = 0; i < 10; ++i) {
+        table[i * FKEY_SLOT] = ESC;
+        table[i * FKEY_SLOT + 1] = static_cast<uint8_t>(fkey_letters[i]);
+    }
+    auto edit = [&](EditSlot slot, std::initializer_list<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), table.begin() + EDIT_KEYS + slot * EDIT_SLOT);
+    };
+    edit(INS, {ESC, 'P'});
+    edit(DEL, {ESC, 'D'});
+    edit(UP, {0x0B});
+    edit(LEFT, {0x08});
+    edit(RIGHT, {0x0C});
+    edit(DOWN, {0x0A});
+    return table;
+}
+
+// iconv between two encodings; `on_bad` is told of each byte sequence it cannot convert
+// and returns how many input bytes to skip and what to put in their place.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    template <typename OnBad>
+    std::string run(const std::string& in, OnBad on_bad) {
+        std::string out;
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in.data());
+        size_t src_left = in.size();
+        char buffer[256];
+        while (src_left > 0) {
+            char* dst = buffer;
+            size_t dst_left = sizeof buffer;
+            const size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+            out.append(buffer, static_cast<size_t>(dst - buffer));
+            if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
+            // EILSEQ or EINVAL (cut short at the end): skip what cannot be converted.
+            const auto [skip, replacement] = on_bad(reinterpret_cast<const uint8_t*>(src), src_left);
+            out += replacement;
+            src += skip;
+            src_left -= skip;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+size_t utf8_length(uint8_t lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::string sjis_to_utf8(const std::string& sjis) {
+    static Converter to_utf8("UTF-8", "CP932");
+    return to_utf8.run(sjis, [](const uint8_t*, size_t) {
+        return std::make_pair(size_t{1}, std::string("\xEF\xBF\xBD"));
+    });
+}
+
+std::string utf8_to_sjis(const std::string& utf8) {
+    static Converter to_sjis("CP932", "UTF-8");
+    return to_sjis.run(utf8, [](const uint8_t* at, size_t left) {
+        return std::make_pair(std::min(utf8_length(*at), left), std::string());
+    });
+}
+
+KeySlot key_slot(HostKey key) {
+    const auto k = static_cast<size_t>(key);
+    if (key >= HostKey::f1 && key <= HostKey::f10)
+        return {(k - static_cast<size_t>(HostKey::f1)) * FKEY_SLOT, FKEY_SLOT};
+    if (key >= HostKey::shift_f1 && key <= HostKey::shift_f10)
+        return {SHIFT_FKEYS + (k - static_cast<size_t>(HostKey::shift_f1)) * FKEY_SLOT, FKEY_SLOT};
+    auto edit = [](EditSlot slot) { return KeySlot{EDIT_KEYS + slot * EDIT_SLOT, EDIT_SLOT}; };
+    switch (key) {
+    case HostKey::roll_up: return edit(ROLL_UP);
+    case HostKey::roll_down: return edit(ROLL_DOWN);
+    case HostKey::ins: return edit(INS);
+    case HostKey::del: return edit(DEL);
+    case HostKey::up: return edit(UP);
+    case HostKey::left: return edit(LEFT);
+    case HostKey::right: return edit(RIGHT);
+    case HostKey::down: return edit(DOWN);
+    case HostKey::home_clr: return edit(HOME_CLR);
+    case HostKey::help: return edit(HELP);
+    case HostKey::shift_home_clr: return edit(SHIFT_HOME_CLR);
+    default: return {0, 0};
+    }
+}
+
+void TextLayer::clear() {
+    cells.fill(TEXT_BLANK);
+    cursor_x = cursor_y = 0;
+}
+
+Console::Console() : key_strings(default_key_strings()) {}
+
+void Console::press(HostKey key) {
+    switch (key) {
+    case HostKey::esc: input.push_back(ESC); return;
+    case HostKey::return_: input.push_back(CR); return;
+    case HostKey::backspace: input.push_back(BS); return;
+    case HostKey::tab: input.push_back(TAB); return;
+    case HostKey::space: input.push_back(' '); return;
+    default: break;
+    }
+    const KeySlot slot = key_slot(key);
+    for (size_t i = 0; i < slot.size && key_strings[slot.offset + i] != 0; ++i)
+        input.push_back(key_strings[slot.offset + i]);
+}
+
+void Console::press_ctrl(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter >= 'A' && letter <= 'Z') input.push_back(static_cast<uint8_t>(letter - 'A' + 1));
+}
+
+void Console::line_feed() {
+    if (++text.cursor_y < text.rows()) return;
+    const int rows = text.rows();
+    std::copy(text.cells.begin() + TEXT_COLS, text.cells.begin() + rows * TEXT_COLS,
+              text.cells.begin());
+    std::fill_n(text.cells.begin() + (rows - 1) * TEXT_COLS, TEXT_COLS, TEXT_BLANK);
+    text.cursor_y = rows - 1;
+}
+
+void Console::put(uint8_t lead, uint8_t trail) {
+    const int width = trail ? 2 : 1;
+    if (text.cursor_x + width > TEXT_COLS) {   // a pair is never split over two lines
+        text.cursor_x = 0;
+        line_feed();
+    }
+    uint8_t* cell = &text.cells[text.cursor_y * TEXT_COLS + text.cursor_x];
+    cell[0] = lead;
+    if (trail) cell[1] = trail;
+    text.cursor_x += width;
+    if (text.cursor_x == TEXT_COLS) {
+        text.cursor_x = 0;
+        line_feed();
+    }
+}
+
+void Console::end_escape() {
+    if (escape == "\x1B[>1h") {
+        text.function_row = false;
+    } else if (escape == "\x1B[>1l" && !text.function_row) {
+        // The row comes back over the last line: text there moves up out of its way.
+        text.function_row = true;
+        if (text.cursor_y >= text.rows()) {
+            text.cursor_y = TEXT_ROWS - 1;
+            line_feed();
+        }
+    }
+    escape.clear();
+}
+
+std::string Console::write(uint8_t b) {
+    const std::string byte(1, static_cast<char>(b));
+    if (!escape.empty()) {
+        escape += byte;
+        const auto last = static_cast<uint8_t>(escape.back());
+        const bool done = escape.size() == MAX_ESCAPE ||
+                          (escape.size() == 2 && b != '[' && b != '=') ||   // ESC and one byte
+                          (escape[1] == '[' && escape.size() > 2 && last >= 0x40 && last <= 0x7E) ||
+                          (escape[1] == '=' && escape.size() == 4);          // ESC = row column
+        if (done) end_escape();
+        return byte;
+    }
+    std::string utf8;
+    if (pending_lead) {
+        const uint8_t lead = pending_lead;
+        pending_lead = 0;
+        const std::string pair{static_cast<char>(lead), static_cast<char>(b)};
+        if (is_trail(b)) {
+            put(lead, b);
+            return sjis_to_utf8(pair);
+        }
+        utf8 = sjis_to_utf8(std::string(1, static_cast<char>(lead)));   // a lone lead byte
+    }
+    switch (b) {
+    case BEL: break;
+    case BS:
+        if (text.cursor_x > 0) --text.cursor_x;
+        break;
+    case TAB:   // DOS expands a tab to blanks up to the next multiple of 8
+        do put(TEXT_BLANK, 0);
+        while (text.cursor_x % 8 != 0);
+        break;
+    case LF: line_feed(); break;
+    case CR: text.cursor_x = 0; break;
+    case ESC: escape = byte; break;
+    default:
+        if (b < 0x20 || b == 0x7F) break;   // other control bytes move nothing
+        if (is_lead(b)) {
+            pending_lead = b;
+            return utf8;
+        }
+        put(b, 0);
+        return utf8 + sjis_to_utf8(byte);
+    }
+    return utf8 + byte;
+}
+
+// INT DCh CL=0Ch AX=0000h
+void dc_read_key_strings(uint8_t* buffer) {
+    Machine& m = machine();
+    m.enter();
+    std::copy(m.console.key_strings.begin(), m.console.key_strings.end(), buffer);
+}
+
+// INT DCh CL=0Dh AX=0000h
+void dc_set_key_strings(const uint8_t* buffer) {
+    Machine& m = machine();
+    m.enter();
+    std::copy(buffer, buffer + KEY_STRINGS_SIZE, m.console.key_strings.begin());
+}
+
+// INT DCh CL=10h AH=0Ah DL=02h
+void dc_clear_text_screen() {
+    Machine& m = machine();
+    m.enter();
+    m.console.text.clear();
+}
+
+// INT 21h AH=0Bh. Asking with nothing queued means the program is waiting.
+bool dos_key_available() {
+    Machine& m = machine();
+    m.enter();
+    if (m.console.input.empty()) m.idle_if_drained();
+    return !m.console.input.empty();
+}
+
+// INT 21h AH=07h: waits, with the timer running, until the host gives a byte.
+uint8_t dos_read_key() {
+    Machine& m = machine();
+    m.enter();
+    while (m.console.input.empty()) {
+        if (!m.host) throw std::logic_error("dos_read_key waits for a key but no host can give one");
+        m.host->idle();
+        m.enter();
+    }
+    const uint8_t b = m.console.input.front();
+    m.console.input.pop_front();
+    return b;
+}
+
+// INT 21h AH=40h to handle 1.
+void dos_write(const uint8_t* data, size_t n) {
+    Machine& m = machine();
+    m.enter();
+    std::string utf8;
+    for (size_t i = 0; i < n; ++i) {
+        m.console.stdout_log += static_cast<char>(data[i]);
+        utf8 += m.console.write(data[i]);
+        if (data[i] == BEL && m.host) m.host->bell();
+    }
+    if (m.host && !utf8.empty()) m.host->console_output(utf8);
+}
+
+}  // namespace pc98
