@@ -46,14 +46,12 @@ protected:
         };
     }
 
-    // A press of a button with the pointer over cell (col, row) of w, and its release.
+    // The pointer moved over cell (col, row) of w, a press of a button there, its release.
     std::vector<Step> click(int col, int row, bool left = true) {
         const int x = w->x + (col + 1) * w->cell_w + 3;
         const int y = w->y + w->title_h + row * w->cell_h + 4;
-        return {[this, x, y, left] {
-                    machine.mouse.move_to(x, y);
-                    machine.mouse.set_button(left, true);
-                },
+        return {[this, x, y] { machine.mouse.move_to(x, y); },
+                [this, left] { machine.mouse.set_button(left, true); },
                 [this, left] { machine.mouse.set_button(left, false); }};
     }
 
