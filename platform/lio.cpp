@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/machine.h"
@@ -91,6 +92,15 @@ private:
     Vram& vram_;
     int planes_;
 };
+
+// Parameter blocks arrive as bytes of the caller's area; they are copied out field for
+// field as the packed records define them.
+template <class Block>
+Block read_block(const void* block) {
+    Block b;
+    std::memcpy(&b, block, sizeof b);
+    return b;
+}
 
 int64_t floor_div(int64_t a, int64_t b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -215,14 +225,14 @@ uint8_t Lio::call(uint8_t number, void* block, Vram& vram) {
         initialised = true;
         return LIO_DONE;
     case GSCREEN: {
-        const auto& b = *static_cast<const LioGscreen*>(block);
+        const auto b = read_block<LioGscreen>(block);
         if (b.mode != 3) return LIO_BAD_PARAMETER;  // only 640x400 colour exists here
         screen_mode = b.mode;
         vram.display_on = b.display != 0;
         return LIO_DONE;
     }
     case GCOLOR1: {
-        const auto& b = *static_cast<const LioGcolor1*>(block);
+        const auto b = read_block<LioGcolor1>(block);
         if (b.palette_mode > 2) return LIO_BAD_PARAMETER;
         background = b.background;
         border = b.border;
@@ -231,7 +241,7 @@ uint8_t Lio::call(uint8_t number, void* block, Vram& vram) {
         return LIO_DONE;
     }
     case GCOLOR2: {
-        const auto& b = *static_cast<const LioGcolor2*>(block);
+        const auto b = read_block<LioGcolor2>(block);
         if (b.index > 15) return LIO_BAD_PARAMETER;
         vram.palette[b.index] = b.colour & 0x0FFF;
         return LIO_DONE;
@@ -243,9 +253,9 @@ uint8_t Lio::call(uint8_t number, void* block, Vram& vram) {
         return LIO_DONE;
     }
     case GLINE:
-        return gline(*static_cast<const LioGline*>(block), vram);
+        return gline(read_block<LioGline>(block), vram);
     case GPAINT2:
-        return gpaint2(*static_cast<const LioGpaint2*>(block), vram);
+        return gpaint2(read_block<LioGpaint2>(block), vram);
     default:
         return LIO_NO_FUNCTION;
     }
