@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <iterator>
 
 #include "platform/machine.h"
@@ -16,33 +17,35 @@ constexpr int CELL_W = 8, CELL_H = 16;
 constexpr int FUNCTION_ROW = TEXT_ROWS - 1;
 constexpr int LABEL_CHARS = 6;
 
-// spread[b] holds bit 7 - k of b in bit 0 of byte k, so the colour indices of the 8
-// pixels of a plane byte quadruple come out as one 64-bit OR of shifted lookups.
-constexpr std::array<uint64_t, 256> make_spread() {
-    std::array<uint64_t, 256> t = {};
+// spread[b] holds bit 7 - k of b in bit 4k, so the colour indices of the 8 pixels of a
+// plane byte quadruple come out as 8 nibbles of one 32-bit OR of shifted lookups; each
+// byte of that word (two pixels, the left one low) then picks a pair of RGB values.
+constexpr std::array<uint32_t, 256> make_spread() {
+    std::array<uint32_t, 256> t = {};
     for (int b = 0; b < 256; ++b)
         for (int k = 0; k < 8; ++k)
-            if (b & (0x80 >> k)) t[b] |= uint64_t{1} << (8 * k);
+            if (b & (0x80 >> k)) t[b] |= uint32_t{1} << (4 * k);
     return t;
 }
-constexpr std::array<uint64_t, 256> spread = make_spread();
+constexpr std::array<uint32_t, 256> spread = make_spread();
 
 void draw_graphics(const Vram& vram, uint32_t* out) {
     if (!vram.display_on) {
         std::fill_n(out, SCREEN_W * SCREEN_H, BLACK);
         return;
     }
-    std::array<uint32_t, 16> rgb;
-    for (int i = 0; i < 16; ++i) rgb[i] = vram.rgb(static_cast<uint8_t>(i));
+    std::array<std::array<uint32_t, 2>, 256> pairs;
+    for (int i = 0; i < 256; ++i)
+        pairs[i] = {vram.rgb(static_cast<uint8_t>(i & 0x0F)), vram.rgb(static_cast<uint8_t>(i >> 4))};
     const uint8_t* p0 = vram.planes[0].data();
     const uint8_t* p1 = vram.planes[1].data();
     const uint8_t* p2 = vram.planes[2].data();
     const uint8_t* p3 = vram.planes[3].data();
-    const bool four = vram.planes_in_use() == 4;
+    const uint32_t plane3_mask = vram.planes_in_use() == 4 ? ~0u : 0u;
     for (int i = 0; i < PLANE_BYTES; ++i, out += 8) {
-        uint64_t index = spread[p0[i]] | spread[p1[i]] << 1 | spread[p2[i]] << 2;
-        if (four) index |= spread[p3[i]] << 3;
-        for (int k = 0; k < 8; ++k) out[k] = rgb[(index >> (8 * k)) & 0x0F];
+        const uint32_t index = spread[p0[i]] | spread[p1[i]] << 1 | spread[p2[i]] << 2 |
+                               (spread[p3[i]] << 3 & plane3_mask);
+        for (int k = 0; k < 4; ++k) std::memcpy(out + 2 * k, pairs[(index >> (8 * k)) & 0xFF].data(), 8);
     }
 }
 
