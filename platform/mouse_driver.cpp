@@ -77,8 +77,9 @@ void mouse_driver_set_position(uint16_t cx, uint16_t dx) {
     Machine& m = machine();
     m.enter();
     if (!m.mouse.installed) return;
-    m.mouse.x = clamp_x(static_cast<int16_t>(cx));
-    m.mouse.y = clamp_y(static_cast<int16_t>(dx));
+    // The program has not read the new place yet: the next read must see it before the
+    // host is asked for more input.
+    m.mouse.move_to(static_cast<int16_t>(cx), static_cast<int16_t>(dx));
 }
 
 }  // namespace pc98

@@ -57,37 +57,34 @@ TEST_F(GridMenuTest, LeftClickOnAnItemReturnsItsIndex) {
 TEST_F(GridMenuTest, EndsByTheEventThatCame) {
     struct Case {
         const char* what;
+        int x, y;   // where the pointer is moved before the event
         std::function<void(pc98::Machine&)> input;
         int16_t expected;
     };
+    const auto esc = [](pc98::Machine& m) { m.console.press(HostKey::esc); };
+    const auto enter = [](pc98::Machine& m) { m.console.press(HostKey::return_); };
+    const auto left = [](pc98::Machine& m) { m.mouse.set_button(true, true); };
+    const auto right = [](pc98::Machine& m) { m.mouse.set_button(false, true); };
     const Case cases[] = {
-        {"ESC", [](pc98::Machine& m) { m.console.press(HostKey::esc); }, -2},
-        {"right click on an item",
-         [](pc98::Machine& m) {
-             m.mouse.move_to(240, point_y(4));
-             m.mouse.set_button(false, true);
-         },
-         -2},
-        {"right click outside", [](pc98::Machine& m) { m.mouse.set_button(false, true); }, -2},
-        {"RETURN off the items", [](pc98::Machine& m) { m.console.press(HostKey::return_); }, -1},
-        {"left click off the items", [](pc98::Machine& m) { m.mouse.set_button(true, true); }, -1},
-        {"RETURN on an item",
-         [](pc98::Machine& m) {
-             m.mouse.move_to(200, point_y(7));
-             m.console.press(HostKey::return_);
-         },
-         7},
+        {"ESC on an item", 240, point_y(1), esc, -2},
+        {"right click on an item", 240, point_y(4), right, -2},
+        {"right click outside", 20, 30, right, -2},
+        {"RETURN off the items", 30, 20, enter, -1},
+        {"left click off the items", 20, 30, left, -1},
+        {"left click in the title bar", 240, 90, left, -1},
+        {"RETURN on an item", 200, point_y(7), enter, 7},
     };
     for (const Case& c : cases) {
-        machine.mouse.move_to(20, 20);
         machine.mouse.set_button(true, false);   // releases give no event
         machine.mouse.set_button(false, false);
+        then([&] { machine.mouse.move_to(c.x, c.y); });
         then([&] { c.input(machine); });
         EXPECT_EQ(run(1, 10, -1), c.expected) << c.what;
     }
 }
 
 TEST_F(GridMenuTest, InitialItemGetsThePointer) {
+    poll_event();   // the pointer at (20, 20) has been read: only the menu moves it
     then([&] {
         EXPECT_EQ(machine.mouse.x, 240);
         EXPECT_EQ(machine.mouse.y, point_y(4));

@@ -205,7 +205,10 @@ TEST_F(ZonesTest, PointerAndCodeAccessOnlyDuringTheWait) {
 TEST_F(ZonesTest, WaitWithCursorBlinksAndLeavesNoBlock) {
     set_text_position(a, 3, 2);
     const test::Planes plain = snapshot();
-    then([&] { machine.advance_ms(1000); });
+    then([&] {
+        machine.advance_ms(1000);   // blink ticks, delivered at the program's next call
+        machine.mouse.move_to(5, 5);
+    });
     then([&] {
         EXPECT_EQ(cursor_enabled, 1);
         EXPECT_FALSE(screen_is(plain));
