@@ -1,0 +1,213 @@
+// Loading and saving slot files: the search along PATH, names in any case, the files
+// that cannot be loaded, the backup and the slot file after a save, the bytes beyond the
+// image, and every failure with its message; no file is left open on any path.
+#include <cstring>
+
+#include "app_fixture.h"
+
+namespace {
+
+using test::Bytes;
+using test::EditorTest;
+namespace fs = std::filesystem;
+
+class SlotFiles : public EditorTest {
+protected:
+    const SaveImage a = samples::make_image(11, 3);
+    const SaveImage b = samples::make_image(22, 5);
+
+    // The images as a previous slot left them, to show that a failed load keeps them.
+    void fill_images() {
+        samples::fill_pattern(loaded_image, 99);
+        samples::fill_pattern(working_image, 98);
+    }
+    void expect_images_kept() {
+        SaveImage l, w;
+        samples::fill_pattern(l, 99);
+        samples::fill_pattern(w, 98);
+        EXPECT_EQ(image_bytes(loaded_image), image_bytes(l));
+        EXPECT_EQ(image_bytes(working_image), image_bytes(w));
+    }
+    void expect_loaded(const SaveImage& image) {
+        EXPECT_EQ(image_bytes(loaded_image), image_bytes(image));
+        EXPECT_EQ(image_bytes(working_image), image_bytes(image));
+    }
+    // The load fails with a message box, which ESC closes.
+    void expect_load_fails_with(const uint8_t* message) {
+        fill_images();
+        key(pc98::HostKey::esc);
+        EXPECT_EQ(load_slot(2, &loaded_image, &working_image), -1);
+        ASSERT_EQ(waits.size(), 1u);
+        const test::Planes shown = waits[0];
+        EXPECT_EQ(shown, message_screen(message));
+        expect_images_kept();
+        EXPECT_EQ(window_stack, nullptr);
+        EXPECT_TRUE(machine.files.open_files.empty());
+    }
+    int16_t save() {
+        return save_slot(slot_names[2], reinterpret_cast<const uint8_t*>("SAVE2.old"),
+                         &loaded_image, &working_image);
+    }
+    static Bytes with_tail(Bytes bytes, size_t n, uint8_t value) {
+        bytes.insert(bytes.end(), n, value);
+        return bytes;
+    }
+};
+
+TEST_F(SlotFiles, CurrentDirectoryComesBeforePathAndPathGoesInOrder) {
+    write(path1 / "SAVE2.ZKN", image_bytes(a));
+    write(path2 / "SAVE2.ZKN", image_bytes(b));
+    EXPECT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    expect_loaded(a);
+
+    fs::remove(path1 / "SAVE2.ZKN");
+    EXPECT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    expect_loaded(b);
+
+    write(cwd / "SAVE2.ZKN", image_bytes(a));
+    EXPECT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    expect_loaded(a);
+    EXPECT_TRUE(machine.files.open_files.empty());
+}
+
+TEST_F(SlotFiles, LowerCaseNameIsFound) {
+    write(cwd / "save2.zkn", image_bytes(b));
+    EXPECT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    expect_loaded(b);
+}
+
+TEST_F(SlotFiles, LongerFileGivesItsFirstBytes) {
+    write(cwd / "SAVE2.ZKN", with_tail(image_bytes(a), 500, 0xEE));
+    EXPECT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    expect_loaded(a);
+}
+
+TEST_F(SlotFiles, MissingFileIsNotFound) {
+    write(cwd / "SAVE3.ZKN", image_bytes(a));
+    expect_load_fails_with("ファイルが見つかりません "_sj);
+}
+
+TEST_F(SlotFiles, ReadOnlyFileIsNotFound) {
+    write(cwd / "SAVE2.ZKN", image_bytes(a));
+    make_read_only(cwd / "SAVE2.ZKN");
+    expect_load_fails_with("ファイルが見つかりません "_sj);
+}
+
+// A file too short to hold a save would otherwise be filled up with another slot's
+// bytes and written back so.
+TEST_F(SlotFiles, ShortFileIsNotLoaded) {
+    for (size_t size : {size_t(0), size_t(1), SAVE_IMAGE_SIZE - 1}) {
+        SCOPED_TRACE(size);
+        const Bytes all = image_bytes(a);
+        write(cwd / "SAVE2.ZKN", Bytes(all.begin(), all.begin() + long(size)));
+        expect_load_fails_with("読み込みに失敗しました"_sj);
+        EXPECT_EQ(read(cwd / "SAVE2.ZKN").size(), size);
+        waits.clear();
+    }
+}
+
+TEST_F(SlotFiles, SaveWritesTheBackupAsLoadedAndTheSlotAsEdited) {
+    write(cwd / "SAVE2.ZKN", with_tail(image_bytes(a), 100, 0xA5));
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[0].power = 777;
+    working_image.tail[5] ^= 0xFF;
+
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(read(cwd / "SAVE2.old"), image_bytes(a));
+    EXPECT_EQ(read(cwd / "SAVE2.ZKN"), with_tail(image_bytes(working_image), 100, 0xA5));
+    EXPECT_EQ(image_bytes(loaded_image), image_bytes(a));
+    EXPECT_TRUE(machine.files.open_files.empty());
+    EXPECT_EQ(console_text(), "");
+}
+
+TEST_F(SlotFiles, LongerBackupKeepsItsTail) {
+    write(cwd / "SAVE2.ZKN", image_bytes(a));
+    write(cwd / "SAVE2.old", Bytes(3000, 0x3C));
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(read(cwd / "SAVE2.old"), with_tail(image_bytes(a), 3000 - SAVE_IMAGE_SIZE, 0x3C));
+}
+
+TEST_F(SlotFiles, SecondSaveLeavesTheStateBeforeItInTheBackup) {
+    write(cwd / "SAVE2.ZKN", image_bytes(a));
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[1].ammo = 11;
+    ASSERT_EQ(save(), 0);
+    const Bytes first_edit = image_bytes(working_image);
+
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[2].consumption = 22;
+    ASSERT_EQ(save(), 0);
+    EXPECT_EQ(read(cwd / "SAVE2.old"), first_edit);
+    EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(working_image));
+}
+
+TEST_F(SlotFiles, LowerCaseSlotIsWrittenInPlace) {
+    write(cwd / "save2.zkn", image_bytes(a));
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[0].power = -5;
+    EXPECT_EQ(save(), 0);
+    EXPECT_EQ(cwd_files(), (std::vector<std::string>{"SAVE2.old", "save2.zkn"}));
+    EXPECT_EQ(read(cwd / "save2.zkn"), image_bytes(working_image));
+    EXPECT_EQ(read(cwd / "SAVE2.old"), image_bytes(a));
+}
+
+// The slot file is opened in the current directory only: a slot loaded along PATH gets
+// its backup here, and the slot file's failure is told on the console.
+TEST_F(SlotFiles, SlotFromPathIsBackedUpButNotWritten) {
+    write(path2 / "SAVE2.ZKN", image_bytes(a));
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[0].power = 1;
+    EXPECT_EQ(save(), -1);
+    EXPECT_EQ(read(cwd / "SAVE2.old"), image_bytes(a));
+    EXPECT_EQ(read(path2 / "SAVE2.ZKN"), image_bytes(a));
+    EXPECT_EQ(cwd_files(), std::vector<std::string>{"SAVE2.old"});
+    EXPECT_EQ(console_text(), "ファイルが見つかりません (SAVE2.ZKN)");
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(machine.files.open_files.empty());
+}
+
+TEST_F(SlotFiles, BackupThatCannotBeOpenedLeavesTheSlotAlone) {
+    write(cwd / "SAVE2.ZKN", image_bytes(a));
+    write(cwd / "SAVE2.old", Bytes(10, 0x42));
+    make_read_only(cwd / "SAVE2.old");
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[0].power = 1;
+    key(pc98::HostKey::esc);
+    EXPECT_EQ(save(), -1);
+    ASSERT_EQ(waits.size(), 1u);
+    const test::Planes shown = waits[0];
+    EXPECT_EQ(shown, message_screen("ファイルが作成できません"_sj));
+    EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(a));
+    EXPECT_EQ(read(cwd / "SAVE2.old"), Bytes(10, 0x42));
+    EXPECT_TRUE(machine.files.open_files.empty());
+}
+
+// A disk that takes no more data: the write is buffered, so only the flush tells.
+TEST_F(SlotFiles, BackupThatCannotBeWrittenLeavesTheSlotAlone) {
+    write(cwd / "SAVE2.ZKN", image_bytes(a));
+    fs::create_symlink("/dev/full", cwd / "SAVE2.old");
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    working_image.weapons[0].power = 1;
+    key(pc98::HostKey::esc);
+    EXPECT_EQ(save(), -1);
+    ASSERT_EQ(waits.size(), 1u);
+    const test::Planes shown = waits[0];
+    EXPECT_EQ(shown, message_screen("書き込みに失敗しました"_sj));
+    EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(a));
+    EXPECT_TRUE(machine.files.open_files.empty());
+}
+
+TEST_F(SlotFiles, SlotThatCannotBeWrittenIsToldOnTheConsole) {
+    fs::create_symlink("/dev/full", cwd / "SAVE2.ZKN");
+    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+    const Bytes loaded = image_bytes(loaded_image);
+    working_image.weapons[0].power = 1;
+    EXPECT_EQ(save(), -1);
+    EXPECT_EQ(console_text(), "書き込みに失敗しました");
+    EXPECT_EQ(read(cwd / "SAVE2.old"), loaded);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_TRUE(machine.files.open_files.empty());
+}
+
+}  // namespace
