@@ -160,13 +160,16 @@ void Console::press_ctrl(char letter) {
     if (letter >= 'A' && letter <= 'Z') input.push_back(static_cast<uint8_t>(letter - 'A' + 1));
 }
 
+// Moves the first `rows` rows up by one; the last of them comes up blank.
+void TextLayer::scroll(int rows) {
+    std::copy(cells.begin() + TEXT_COLS, cells.begin() + rows * TEXT_COLS, cells.begin());
+    std::fill_n(cells.begin() + (rows - 1) * TEXT_COLS, TEXT_COLS, TEXT_BLANK);
+}
+
 void Console::line_feed() {
     if (++text.cursor_y < text.rows()) return;
-    const int rows = text.rows();
-    std::copy(text.cells.begin() + TEXT_COLS, text.cells.begin() + rows * TEXT_COLS,
-              text.cells.begin());
-    std::fill_n(text.cells.begin() + (rows - 1) * TEXT_COLS, TEXT_COLS, TEXT_BLANK);
-    text.cursor_y = rows - 1;
+    text.scroll(text.rows());
+    text.cursor_y = text.rows() - 1;
 }
 
 void Console::put(uint8_t lead, uint8_t trail) {
@@ -192,8 +195,8 @@ void Console::end_escape() {
         // The row comes back over the last line: text there moves up out of its way.
         text.function_row = true;
         if (text.cursor_y >= text.rows()) {
-            text.cursor_y = TEXT_ROWS - 1;
-            line_feed();
+            text.scroll(TEXT_ROWS);
+            text.cursor_y = text.rows() - 1;
         }
     }
     escape.clear();

@@ -37,6 +37,7 @@ struct TextLayer {
 
     TextLayer() { clear(); }
     void clear();                // every cell blank, cursor home
+    void scroll(int rows);       // the first `rows` rows up by one line
     // Rows that text uses: the function-key row, while shown, takes the last one.
     int rows() const { return function_row ? TEXT_ROWS - 1 : TEXT_ROWS; }
     uint8_t at(int col, int row) const { return cells[row * TEXT_COLS + col]; }
