@@ -113,16 +113,17 @@ TEST_F(LioTest, LineFillsTheGlineBlockAndLeavesThePatternFieldsForStyleZero) {
     start(4, 0);
     std::memset(lio_area, 0xEE, 0x20);
     lio_line(10, 20, 30, 20, 5, 0, 0, 0x1234, 9, nullptr);
+    // The block is packed: its wider fields are read as values (unary +), not bound.
     pc98::LioGline block;
     std::memcpy(&block, lio_area, sizeof block);
-    EXPECT_EQ(block.x1, 10);
-    EXPECT_EQ(block.y1, 20);
-    EXPECT_EQ(block.x2, 30);
-    EXPECT_EQ(block.y2, 20);
+    EXPECT_EQ(+block.x1, 10);
+    EXPECT_EQ(+block.y1, 20);
+    EXPECT_EQ(+block.x2, 30);
+    EXPECT_EQ(+block.y2, 20);
     EXPECT_EQ(block.colour, 5);
     EXPECT_EQ(block.kind, 0);
     EXPECT_EQ(block.style, 0);
-    EXPECT_EQ(block.pattern, 0xEEEE);
+    EXPECT_EQ(+block.pattern, 0xEEEE);
     EXPECT_EQ(block.tile_len, 0xEE);
     for (int x = 9; x <= 31; ++x)
         EXPECT_EQ(plane_pixel(machine, x, 20), x >= 10 && x <= 30 ? 5 : 0) << x;
@@ -132,29 +133,29 @@ TEST_F(LioTest, LineFillsTheGlineBlockAndLeavesThePatternFieldsForStyleZero) {
     std::memcpy(&block, lio_area, sizeof block);
     EXPECT_EQ(block.kind, 2);
     EXPECT_EQ(block.style, 2);
-    EXPECT_EQ(block.pattern, 0x0006);
+    EXPECT_EQ(+block.pattern, 0x0006);
     EXPECT_EQ(block.tile_len, 8);
-    EXPECT_EQ(block.tile, tile);
+    EXPECT_EQ(+block.tile, tile);
     EXPECT_EQ(plane_pixel(machine, 100, 100), 1);   // tile row 0 on an even line
     EXPECT_EQ(plane_pixel(machine, 131, 101), 2);   // tile row 1 on an odd line
 }
 
 TEST_F(LioTest, PaintTileFillsTheGpaint2BlockAndFloodsUpToTheBorder) {
     start(4, 0);
-    std::memset(lio_area, 0xEE, 0x20);
     lio_line(50, 50, 80, 70, 3, 1, 0, 0, 0, nullptr);   // outline in colour 3
+    std::memset(lio_area, 0xEE, 0x20);
     const uint8_t tile[8] = {0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0};   // colour 6, 2 rows
     lio_paint_tile(60, 60, 8, tile, 3);
     pc98::LioGpaint2 block;
     std::memcpy(&block, lio_area, sizeof block);
-    EXPECT_EQ(block.x, 60);
-    EXPECT_EQ(block.y, 60);
+    EXPECT_EQ(+block.x, 60);
+    EXPECT_EQ(+block.y, 60);
     EXPECT_EQ(block.unused4, 0xEE);
     EXPECT_EQ(block.tile_len, 8);
-    EXPECT_EQ(block.tile, tile);
+    EXPECT_EQ(+block.tile, tile);
     EXPECT_EQ(block.border, 3);
-    EXPECT_EQ(block.work_start, 0x12F8);
-    EXPECT_EQ(block.work_end, 0x1200);
+    EXPECT_EQ(+block.work_start, 0x12F8);
+    EXPECT_EQ(+block.work_end, 0x1200);
     EXPECT_EQ(plane_pixel(machine, 51, 51), 6);
     EXPECT_EQ(plane_pixel(machine, 79, 69), 6);
     EXPECT_EQ(plane_pixel(machine, 50, 60), 3);

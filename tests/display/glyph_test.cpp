@@ -79,6 +79,7 @@ void expect_glyph(const pc98::Machine& m, int x, int y, const Bitmap& g, uint16_
     const int height = int(g.size()), width = int(g[0].size());
     for (int yy = y - 2; yy < y + height + 2; ++yy)
         for (int xx = x0 - 8; xx < x0 + width + 16; ++xx) {
+            if (xx < 0 || xx >= 640 || yy < 0 || yy >= 400) continue;
             uint8_t expected = screen;
             const int r = yy - y;
             if (r >= 0 && r < height) {

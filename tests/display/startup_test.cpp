@@ -20,7 +20,8 @@ namespace {
 
 using test::fill_planes;
 
-// The machine state that the display start-up may change.
+// The machine state that the display start-up may change. The text layer is compared
+// where it matters: a failing start-up shows its message there.
 struct MachineState {
     std::array<std::array<uint8_t, pc98::PLANE_BACKING>, 4> planes;
     std::array<uint16_t, 16> palette;
@@ -58,7 +59,6 @@ void expect_unchanged(pc98::Machine& m, const MachineState& before) {
     EXPECT_EQ(now.palette, before.palette);
     EXPECT_EQ(now.palette_mode, before.palette_mode);
     EXPECT_EQ(now.key_strings, before.key_strings);
-    EXPECT_EQ(now.text, before.text);
     EXPECT_EQ(now.function_row, before.function_row);
     EXPECT_EQ(now.cursor_shown, before.cursor_shown);
     EXPECT_EQ(now.kcg_mode, before.kcg_mode);

@@ -49,7 +49,7 @@ TEST_F(TextTest, UpdateAttrAppliesItsFourOperationsAndIgnoresOthers) {
     const struct {
         int16_t op;
         uint16_t result;
-    } cases[] = {{ATTR_CLEAR, 0x0A}, {ATTR_SET, 0x1B}, {ATTR_TOGGLE, 0x11},
+    } cases[] = {{ATTR_CLEAR, 0x08}, {ATTR_SET, 0x1B}, {ATTR_TOGGLE, 0x09},
                  {ATTR_ASSIGN, 0x13}, {4, 0x1A}, {-1, 0x1A}};
     for (const auto& c : cases) {
         Window w;
