@@ -340,6 +340,29 @@ TEST_F(Exchange, BothSaveUndersInEmsUseTheirOwnSlots) {
     window_close(b);
 }
 
+TEST_F(Exchange, EachWindowKeepsItsOwnMappingSlotAcrossChunks) {
+    // Unshadowed, so that only the body-over-body rectangle is exchanged: rows 100-255,
+    // crossing A's chunk boundaries at 142 and 244 and B's at 202.
+    Window* a = open_painted(80, 40, 40, 12, false, 0x3C);
+    Window* b = open_painted(120, 100, 40, 12, false, 0xC3);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->in_ems && b->in_ems);
+    ASSERT_EQ(a->chunk_rows, 102);
+    window_raise(a);
+    const auto shown_in = [&](int slot) {
+        for (const auto& f : machine.ems.frames)
+            if (f.physical == ems_page_table[slot][1]) return static_cast<const uint8_t*>(f.mapped);
+        return static_cast<const uint8_t*>(nullptr);
+    };
+    // The last row exchanged, 255, lies in A's chunk 2 and in B's chunk 1.
+    EXPECT_EQ(shown_in(0), machine.ems.handles.at(a->ems_handle)[2].data());
+    EXPECT_EQ(shown_in(1), machine.ems.handles.at(b->ems_handle)[1].data());
+    for_each_part_byte(a, [&](int k, int xb, int y) { EXPECT_EQ(vram(k, xb, y), 0x3C); });
+    window_close(a);
+    for_each_part_byte(b, [&](int k, int xb, int y) { EXPECT_EQ(vram(k, xb, y), 0xC3); });
+    window_close(b);
+}
+
 TEST_F(Exchange, RaisingAWindowOutsideTheStackChangesNothing) {
     Window* a = open_painted(80, 80, 20, 4, true, 0x11);
     Window* b = open_painted(120, 100, 20, 4, true, 0x22);
