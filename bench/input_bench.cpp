@@ -11,18 +11,21 @@
 
 namespace {
 
-// Each time the program finds nothing new, one benchmark iteration ends; when the run is
-// over a key ends the wait.
+// A pass that finds nothing new asks the host twice: at the console status and at the
+// mouse read. Every second idle ends one benchmark iteration; when the run is over a key
+// ends the wait.
 class PassHost : public pc98::HostPort {
 public:
     explicit PassHost(benchmark::State& state) : state_(state) {}
     void idle() override {
+        if (++idles_ % 2 != 0) return;
         if (!state_.KeepRunning()) pc98::machine().console.type_byte(KEY_ESC);
     }
     void console_output(const std::string&) override {}
 
 private:
     benchmark::State& state_;
+    uint64_t idles_ = 0;
 };
 
 pc98::MachineConfig bench_config() {
