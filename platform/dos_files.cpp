@@ -19,31 +19,60 @@ namespace {
 constexpr int16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
 constexpr int16_t LAST_HANDLE = 254;
 
-struct SplitName {
-    std::string folder;   // host folder
-    std::string leaf;
-};
-
-SplitName split(const std::string& current_directory, const std::string& name) {
-    std::string n = name;
-    std::replace(n.begin(), n.end(), '\\', '/');
-    const size_t slash = n.rfind('/');
-    if (slash == std::string::npos) return {current_directory, n};
-    std::string dir = n.substr(0, slash);
-    if (dir.empty()) dir = "/";
-    if (n[0] != '/') dir = current_directory + "/" + dir;
-    return {dir, n.substr(slash + 1)};
-}
-
 bool same_ignoring_case(const std::string& a, const std::string& b) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-bool is_regular(const std::string& path) {
+bool is_kind(const std::string& path, bool folder) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(path.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
+// The entry of `folder` named `leaf` in any case, a file or a folder as asked: the exact
+// name first, else the first in byte order of those that differ only in case. Empty
+// when there is none.
+std::string find_entry(const std::string& folder, const std::string& leaf, bool want_folder) {
+    if (leaf.empty()) return {};
+    if (is_kind(folder + "/" + leaf, want_folder)) return leaf;
+    std::string best;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (same_ignoring_case(name, leaf) && is_kind(folder + "/" + name, want_folder) &&
+            (best.empty() || name < best))
+            best = name;
+    }
+    return best;
+}
+
+struct SplitName {
+    std::string folder;   // host folder, empty when a folder of the name is missing
+    std::string leaf;
+};
+
+// A DOS name relative to the current directory has its folders matched without regard
+// to case too; an absolute name (a PATH entry) names host folders as they are.
+SplitName split(const std::string& current_directory, const std::string& name) {
+    std::string n = name;
+    std::replace(n.begin(), n.end(), '\\', '/');
+    const size_t slash = n.rfind('/');
+    if (slash == std::string::npos) return {current_directory, n};
+    const std::string leaf = n.substr(slash + 1);
+    if (n[0] == '/') return {slash == 0 ? "/" : n.substr(0, slash), leaf};
+    std::string folder = current_directory;
+    size_t start = 0;
+    while (start < slash) {
+        const size_t end = n.find('/', start);
+        const std::string part = n.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        const std::string found = part == ".." ? part : find_entry(folder, part, true);
+        if (found.empty()) return {{}, leaf};
+        folder += "/" + found;
+    }
+    return {folder, leaf};
 }
 
 // The read-only attribute, checked by hand because root may write anywhere.
@@ -80,26 +109,9 @@ void DosFiles::set_path(const std::string& variable) {
 
 std::string DosFiles::resolve(const std::string& name) const {
     const SplitName s = split(current_directory, name);
-    if (s.leaf.empty()) return {};
-    const std::string exact = s.folder + "/" + s.leaf;
-    if (is_regular(exact)) return exact;
-    // Several names may differ only in case; the first in byte order is taken.
-    std::vector<std::string> matches;
-    std::error_code ec;
-    for (fs::directory_iterator it(s.folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string leaf = it->path().filename().string();
-        if (same_ignoring_case(leaf, s.leaf) && is_regular(s.folder + "/" + leaf))
-            matches.push_back(leaf);
-    }
-    if (matches.empty()) return {};
-    return s.folder + "/" + *std::min_element(matches.begin(), matches.end());
-}
-
-std::string DosFiles::resolve_for_create(const std::string& name) const {
-    const std::string existing = resolve(name);
-    if (!existing.empty()) return existing;
-    const SplitName s = split(current_directory, name);
-    return s.folder + "/" + s.leaf;
+    if (s.folder.empty()) return {};
+    const std::string leaf = find_entry(s.folder, s.leaf, false);
+    return leaf.empty() ? std::string() : s.folder + "/" + leaf;
 }
 
 int16_t DosFiles::open(const std::string& name, int mode, bool create, bool truncate) {
@@ -117,7 +129,7 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
     } else {
         if (!create) return -1;
         const SplitName s = split(current_directory, name);
-        if (s.leaf.empty() || !owner_may_write(s.folder)) return -1;
+        if (s.folder.empty() || s.leaf.empty() || !owner_may_write(s.folder)) return -1;
         host_path = s.folder + "/" + s.leaf;
         flags |= O_CREAT | O_EXCL;
     }

@@ -1,9 +1,9 @@
 // DOS file services (INT 21h AH=3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
 // 42h seek, 4Eh find, 68h commit, 6Ch open or create) over a host folder: the DOS
-// current directory is a host folder; the last component of a name is matched without
-// regard to case, as save files copied off a disk image are often lower case; '\' and
-// '/' both separate components. PATH comes from the host environment, split on ':'.
-// The read-only attribute is the absence of the owner's write permission, honoured
+// current directory is a host folder; names are matched without regard to case, as
+// save files copied off a disk image are often lower case (the folders of an absolute
+// host path, such as a PATH entry, excepted); '\' and '/' both separate components.
+// PATH comes from the host environment, split on ':'. The read-only attribute is the absence of the owner's write permission, honoured
 // even for root: such a file cannot be opened for writing, and a folder without it
 // takes no new files. Files still open are closed when the machine goes.
 #pragma once
@@ -39,13 +39,10 @@ struct DosFiles {
     // PATH as the host gives it: split on ':', empty entries dropped, relative entries
     // made absolute against the process's working directory.
     void set_path(const std::string& variable);
-    // Host path of an existing regular file, the last component matched without regard
-    // to case (an exact match first); empty when not found.
+    // Host path of an existing regular file, matched without regard to case (an exact
+    // match first); empty when not found. A new file of a name that matches no file is
+    // created under the name as given.
     std::string resolve(const std::string& name) const;
-    // Host path where a new file of that name goes: an existing file of that name in
-    // any case, else the name as given, in the folder it names.
-    std::string resolve_for_create(const std::string& name) const;
-
     // The services behind dos_open and friends; -1 on failure.
     int16_t open(const std::string& name, int mode, bool create, bool truncate);
     int32_t read(int16_t handle, void* buffer, uint16_t n);
