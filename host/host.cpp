@@ -1,0 +1,124 @@
+#include "host/host.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "host/headless.h"
+#include "host/options.h"
+#include "host/script.h"
+#include "host/window.h"
+#include "platform/font_rom.h"
+#include "platform/machine.h"
+
+namespace host {
+
+namespace {
+
+bool read_script(const std::string& name, std::string& text) {
+    if (name == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return !std::cin.bad();
+    }
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv, int (*program)()) {
+    std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit";
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ParseResult parsed = parse_options(args);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "%s: %s (see %s --help)\n", name.c_str(), parsed.error.c_str(), name.c_str());
+        return EXIT_USAGE;
+    }
+    const Options& o = parsed.options;
+    if (o.help) {
+        std::fputs(usage_text(name).c_str(), stdout);
+        return 0;
+    }
+    if (o.version) {
+        std::fputs(version_text(name).c_str(), stdout);
+        return 0;
+    }
+
+    std::error_code ec;
+    std::string directory = o.directory.empty() ? std::filesystem::current_path(ec).string() : o.directory;
+    if (!std::filesystem::is_directory(directory, ec)) {
+        std::fprintf(stderr, "%s: '%s' is not a folder\n", name.c_str(), directory.c_str());
+        return EXIT_USAGE;
+    }
+
+    Script script;
+    bool headless = !o.script.empty();
+    if (headless) {
+        std::string text;
+        if (!read_script(o.script, text)) {
+            std::fprintf(stderr, "%s: cannot read the script '%s'\n", name.c_str(), o.script.c_str());
+            return EXIT_USAGE;
+        }
+        ScriptResult r = parse_script(text);
+        if (!r.error.empty()) {
+            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), o.script.c_str(), r.error.c_str());
+            return EXIT_USAGE;
+        }
+        script = std::move(r.script);
+    }
+
+    pc98::MachineConfig config;
+    config.mouse_installed = !o.no_mouse;
+    config.ems_pages = o.ems_pages;
+    config.conv_kb = o.conv_kb;
+    config.current_directory = directory;
+    if (const char* path = std::getenv("PATH")) config.path_variable = path;
+    config.real_time_clock = !headless;
+
+    // The program runs until it returns or a host ends it (script run out, window closed).
+    auto run = [&](pc98::Machine& machine, pc98::HostPort& port) {
+        machine.host = &port;
+        int result = 0;
+        try {
+            result = program();
+        } catch (const pc98::ProgramExit& e) {
+            result = e.status;
+        }
+        machine.host = nullptr;
+        return result;
+    };
+
+    int status = 0;
+    try {
+        config.fonts = pc98::FontRom::load();
+        pc98::Machine machine(config);
+        if (headless) {
+            HeadlessHost h(std::move(script), directory);
+            status = run(machine, h);
+        } else {
+            WindowHost w(WindowOptions{o.scale, o.fullscreen, name, directory});
+            status = run(machine, w);
+        }
+    } catch (const pc98::FontError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        return EXIT_HOST_FAILURE;
+    } catch (const WindowError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), e.what());
+        return EXIT_HOST_FAILURE;
+    }
+    std::fflush(stdout);
+    return status & 0xFF;
+}
+
+}  // namespace host

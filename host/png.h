@@ -1,0 +1,24 @@
+// PNG files of the screen, written and read with libpng: 8-bit RGB, no alpha. The
+// pixels are 0x00RRGGBB words as pc98::render_frame makes them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // 0x00RRGGBB, row by row
+};
+
+// Writes the image; on failure returns false and sets `error` to a one-line reason.
+bool write_png(const std::string& path, const Image& image, std::string& error);
+// Reads any PNG (palette, grey, alpha are converted; alpha is dropped).
+bool read_png(const std::string& path, Image& image, std::string& error);
+
+// The screen as it is now: 640x400, the pointer drawn only when asked for and shown.
+Image screen_image(bool with_pointer);
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// The interactive host: the machine shown in an SDL2 window (or full screen), the host
+// keyboard, text input and mouse fed to the console and the mouse driver, the bell as a
+// short beep. It knows only the machine's devices, nothing of the program's windows.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace host {
+
+// The window or its renderer could not be made.
+struct WindowError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct WindowOptions {
+    int scale = 2;
+    bool fullscreen = false;
+    std::string program;     // named in the title
+    std::string directory;   // named in the title; F12 screenshots are written here
+};
+
+class WindowHost : public pc98::HostPort {
+public:
+    explicit WindowHost(const WindowOptions& options);   // throws WindowError
+    ~WindowHost() override;
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    // Presents a changed picture, takes in the host's events, and while nothing happens
+    // sleeps until the next event or the next timer tick. Closing the window throws
+    // ProgramExit.
+    void idle() override;
+    void bell() override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace host

@@ -1,0 +1,48 @@
+// A program for the window host's test: it draws a frame, shows the pointer, rings the
+// bell once and ends by itself with status 0 after about half a second of the machine's
+// clock, counted by its own vector 15h handler.
+#include <cstring>
+
+#include "host/host.h"
+#include "platform/pc98.h"
+
+namespace {
+
+uint32_t ticks = 0;
+pc98::Vector previous_timer;
+
+void on_timer() {
+    ++ticks;
+    pc98::call_handler(previous_timer);
+}
+
+void print(const char* text) {
+    pc98::dos_write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+}  // namespace
+
+int window_demo() {
+    // A white frame around the screen on plane 0-2 (colour 7 of the default palette).
+    for (int p = 0; p < 3; ++p) {
+        uint8_t* plane = pc98::segment(static_cast<uint16_t>(0xA800 + 0x800 * p));
+        std::memset(plane, 0xFF, 80 * 8);
+        std::memset(plane + 392 * 80, 0xFF, 80 * 8);
+        for (int y = 8; y < 392; ++y) {
+            plane[y * 80] = 0xFF;
+            plane[y * 80 + 79] = 0xFF;
+        }
+    }
+    if (pc98::mouse_driver_reset()) pc98::mouse_driver_show();
+    previous_timer = pc98::get_vector(0x15);
+    pc98::set_vector(0x15, pc98::Vector{0x1000, 0, on_timer});
+    print("window: shown\a\r\n");
+    // Waits as an editor does, polling the keyboard; keys are ignored.
+    while (ticks < 60)
+        if (pc98::dos_key_available()) pc98::dos_read_key();
+    pc98::set_vector(0x15, previous_timer);
+    print("window: done\r\n");
+    pc98::dos_exit(0);
+}
+
+int main(int argc, char** argv) { return host::main(argc, argv, window_demo); }
