@@ -3,9 +3,10 @@
 // current directory is a host folder; names are matched without regard to case, as
 // save files copied off a disk image are often lower case (the folders of an absolute
 // host path, such as a PATH entry, excepted); '\' and '/' both separate components.
-// PATH comes from the host environment, split on ':'. The read-only attribute is the absence of the owner's write permission, honoured
-// even for root: such a file cannot be opened for writing, and a folder without it
-// takes no new files. Files still open are closed when the machine goes.
+// PATH comes from the host environment, split on ':'. The read-only attribute is the
+// absence of the owner's write permission, honoured even for root: such a file cannot
+// be opened for writing, and a folder without it takes no new files. Files still open
+// are closed when the machine goes.
 #pragma once
 
 #include <cstdint>
