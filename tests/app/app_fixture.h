@@ -83,12 +83,12 @@ protected:
             for (char b : bytes) machine.console.type_byte(static_cast<uint8_t>(b));
         });
     }
-    // A press and release of a button with the pointer at a screen pixel.
+    // The pointer moved to a screen pixel, then a press and a release of a button there.
+    // The move comes first, at a wait of its own, as a hand on the mouse does it: the
+    // wait finds the zone under the pointer before it reads the buttons.
     void click(int x, int y, bool left = true) {
-        then([this, x, y, left] {
-            machine.mouse.move_to(x, y);
-            machine.mouse.set_button(left, true);
-        });
+        then([this, x, y] { machine.mouse.move_to(x, y); });
+        then([this, left] { machine.mouse.set_button(left, true); });
         then([this, left] { machine.mouse.set_button(left, false); });
     }
     // A press and release over text cell (col, row) of a window.
@@ -124,13 +124,26 @@ protected:
         std::sort(names.begin(), names.end());
         return names;
     }
-    std::string console_text() const { return machine.console.stdout_log; }
+    // Console output since the last mark (the start-up writes its escape sequences).
+    std::string console_text() const { return machine.console.stdout_log.substr(console_mark); }
+    void mark_console() { console_mark = machine.console.stdout_log.size(); }
+    size_t console_mark = 0;
+
+    // Conventional memory for exactly `windows` more window records (their save-unders
+    // go to EMS): the next window after them cannot be opened.
+    void memory_for_windows(size_t windows) {
+        const size_t record = (sizeof(Window) + pc98::PARAGRAPH - 1) / pc98::PARAGRAPH;
+        machine.memory.free_bytes = windows * record * pc98::PARAGRAPH;
+    }
 };
 
 // The fixture with the display started as the program entry starts it.
 class EditorTest : public AppTest {
 protected:
-    void SetUp() override { start_display(4); }
+    void SetUp() override {
+        start_display(4);
+        mark_console();
+    }
 };
 
 }  // namespace test

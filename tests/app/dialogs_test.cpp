@@ -100,11 +100,9 @@ TEST_F(EditorTest, QuestionBoxesHaveTheirPlaces) {
 // Without memory for the window nothing is shown, and the questions count as yes.
 TEST_F(EditorTest, BoxesWithoutAWindowAnswerAtOnce) {
     const test::Planes before = screen();
-    machine.memory.fail_nth(1);
+    memory_for_windows(0);
     EXPECT_EQ(show_message("x"_sj), 1);
-    machine.memory.fail_nth(1);
     EXPECT_EQ(confirm_exit(), 1);
-    machine.memory.fail_nth(1);
     EXPECT_EQ(confirm_save(), 1);
     EXPECT_TRUE(waits.empty());
     EXPECT_TRUE(screen() == before);

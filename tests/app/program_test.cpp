@@ -74,12 +74,13 @@ TEST_F(Program, ChoosesASlotByClickAndShowsTheMenuAsBefore) {
     EXPECT_EQ(zkedit_main(), 0);
     EXPECT_EQ(current_slot, 2);
     EXPECT_EQ(read(cwd / "SAVE2.old"), image_bytes(original));
-    // waits: 0 the menu, 1 the release, 2-4 the editors, 5 the save question, 6 the menu
-    // again, 7 the menu after ESC (no question), 8 the question about leaving.
-    ASSERT_EQ(waits.size(), 9u);
-    EXPECT_TRUE(waits[6] == waits[0]);
+    // waits: 0 and 1 the menu (move, press), 2 the release, 3-5 the editors, 6 the save
+    // question, 7 the menu again, 8 the menu after ESC (no question), 9 the question about
+    // leaving.
+    ASSERT_EQ(waits.size(), 10u);
     EXPECT_TRUE(waits[7] == waits[0]);
-    EXPECT_FALSE(waits[8] == waits[0]);
+    EXPECT_TRUE(waits[8] == waits[0]);
+    EXPECT_FALSE(waits[9] == waits[0]);
 }
 
 TEST_F(Program, RightClickKeepsTheMenuWithoutAQuestion) {
@@ -109,7 +110,7 @@ TEST_F(Program, MissingSlotShowsTheMessageAndTheMenuComesBack) {
 
 TEST_F(Program, MenuWithoutAWindowEndsTheProgram) {
     start_display(4);
-    machine.memory.fail_nth(1);
+    memory_for_windows(0);
     EXPECT_EQ(run_slot_menu(), -1);
     EXPECT_TRUE(waits.empty());
 }

@@ -37,8 +37,8 @@ TEST_F(SlotEditor, EditIsSavedWithItsBackupAndEveryOtherByteKept) {
     const test::Planes before = screen();
     // Power of row 1, ammunition of row 2, consumption of row 3.
     weapons("150\r");
-    weapons("\x1c\x1c\x1c" "\x1f" "7\r");
-    weapons("\x1c\x1c\x1c\x1c\x1c\x1c" "\x1e" "-12\x1b");
+    weapons("\x1c\x1c\x1c" "7\r");          // row 2: along to the ammunition
+    weapons("\x1c\x1c\x1c" "-12\x1b");      // row 3: along to the consumption
     items("\x1b");
     expansions("\x1b");
     save_answer("y");
@@ -144,10 +144,12 @@ TEST_F(SlotEditor, ShortSlotIsNotEdited) {
 // The n-th window cannot be opened: those already open are closed again.
 TEST_F(SlotEditor, WindowThatCannotOpenClosesTheOthers) {
     const test::Planes before = screen();
-    for (uint64_t n = 1; n <= 3; ++n) {
+    const size_t free_bytes = machine.memory.free_bytes;
+    for (size_t n = 1; n <= 3; ++n) {
         SCOPED_TRACE(n);
-        machine.memory.fail_nth(n);
+        memory_for_windows(n - 1);
         EXPECT_EQ(edit_slot(), -1);
+        machine.memory.free_bytes = free_bytes;
         EXPECT_EQ(window_stack, nullptr);
         EXPECT_TRUE(screen() == before);
     }

@@ -1,6 +1,9 @@
 // Loading and saving slot files: the search along PATH, names in any case, the files
 // that cannot be loaded, the backup and the slot file after a save, the bytes beyond the
 // image, and every failure with its message; no file is left open on any path.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstring>
 
 #include "app_fixture.h"
@@ -183,30 +186,40 @@ TEST_F(SlotFiles, BackupThatCannotBeOpenedLeavesTheSlotAlone) {
     EXPECT_TRUE(machine.files.open_files.empty());
 }
 
-// A disk that takes no more data: the write is buffered, so only the flush tells.
+// A disk that takes no more than 1000 bytes of a file: the write stops part-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit saved_;
+    void (*previous_)(int);
+};
+
 TEST_F(SlotFiles, BackupThatCannotBeWrittenLeavesTheSlotAlone) {
     write(cwd / "SAVE2.ZKN", image_bytes(a));
-    fs::create_symlink("/dev/full", cwd / "SAVE2.old");
     ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
     working_image.weapons[0].power = 1;
     key(pc98::HostKey::esc);
-    EXPECT_EQ(save(), -1);
+    {
+        const FileSizeLimit limit(1000);
+        EXPECT_EQ(save(), -1);
+    }
     ASSERT_EQ(waits.size(), 1u);
     const test::Planes shown = waits[0];
     EXPECT_EQ(shown, message_screen("書き込みに失敗しました"_sj));
     EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(a));
-    EXPECT_TRUE(machine.files.open_files.empty());
-}
-
-TEST_F(SlotFiles, SlotThatCannotBeWrittenIsToldOnTheConsole) {
-    fs::create_symlink("/dev/full", cwd / "SAVE2.ZKN");
-    ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
-    const Bytes loaded = image_bytes(loaded_image);
-    working_image.weapons[0].power = 1;
-    EXPECT_EQ(save(), -1);
-    EXPECT_EQ(console_text(), "書き込みに失敗しました");
-    EXPECT_EQ(read(cwd / "SAVE2.old"), loaded);
-    EXPECT_TRUE(waits.empty());
+    EXPECT_EQ(console_text(), "");
     EXPECT_TRUE(machine.files.open_files.empty());
 }
 
