@@ -5,6 +5,7 @@
 
 #include "display/display.h"
 #include "platform/lio.h"
+#include "platform/vram.h"
 
 namespace {
 
@@ -106,11 +107,18 @@ void tile_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t tile_word
         for (int y = y1; y <= y2; ++y)
             for (int p = 0; p < planes; ++p) {
                 const uint8_t* word = tile_word(y, p);
+                const uint16_t start = word_offset(y, first);
+                const int bytes = 2 * (last - first + 1);
                 uint8_t* plane = plane_table[p];
-                for (int c = first; c <= last; ++c) {
-                    const uint16_t offset = word_offset(y, c);
-                    plane[offset] = word[0];
-                    plane[uint16_t(offset + 1)] = word[1];
+                if (start + bytes <= pc98::PLANE_BACKING) {   // one run, no wrap: the fast path
+                    const uint8_t left = word[0], right = word[1];
+                    uint8_t* out = plane + start;
+                    for (int i = 0; i < bytes; i += 2) {
+                        out[i] = left;
+                        out[i + 1] = right;
+                    }
+                } else {
+                    for (int i = 0; i < bytes; ++i) plane[uint16_t(start + i)] = word[i & 1];
                 }
             }
 

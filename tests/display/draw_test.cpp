@@ -107,6 +107,16 @@ TEST_F(TileFillTest, AdjacentFillsJoinSeamlessly) {
     EXPECT_TRUE(machine.vram.planes == whole);
 }
 
+TEST_F(TileFillTest, LinesBeyondTheSegmentWrapToItsStartAsOffsetsDo) {
+    start(4, 0);
+    DistinctTile tile;
+    tile_fill(0, 819, 639, 819, 64, tile.bytes);   // line 819 starts at 65520
+    const uint8_t* word = tile.bytes + 2 * ((819 % 16) * 4);
+    for (int i = 0; i < 80; ++i)
+        ASSERT_EQ(machine.vram.planes[0][uint16_t(65520 + i)], word[i & 1]) << i;
+    EXPECT_EQ(machine.vram.planes[0][64], 0);
+}
+
 class LioTest : public test::DisplayTest {};
 
 TEST_F(LioTest, LineFillsTheGlineBlockAndLeavesThePatternFieldsForStyleZero) {
