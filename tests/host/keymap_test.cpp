@@ -1,0 +1,63 @@
+#include "host/keymap.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::KeyAction;
+using host::map_key;
+using pc98::HostKey;
+
+TEST(KeyMap, HostKeysToPc98Keys) {
+    struct Case {
+        SDL_Keycode sym;
+        uint16_t mod;
+        HostKey key;
+    };
+    const Case cases[] = {
+        {SDLK_ESCAPE, 0, HostKey::esc},
+        {SDLK_RETURN, 0, HostKey::return_},
+        {SDLK_KP_ENTER, 0, HostKey::return_},
+        {SDLK_BACKSPACE, 0, HostKey::backspace},
+        {SDLK_TAB, 0, HostKey::tab},
+        {SDLK_INSERT, 0, HostKey::ins},
+        {SDLK_DELETE, 0, HostKey::del},
+        {SDLK_UP, 0, HostKey::up},
+        {SDLK_DOWN, 0, HostKey::down},
+        {SDLK_LEFT, 0, HostKey::left},
+        {SDLK_RIGHT, 0, HostKey::right},
+        {SDLK_HOME, 0, HostKey::home_clr},
+        {SDLK_HOME, KMOD_LSHIFT, HostKey::shift_home_clr},
+        {SDLK_END, 0, HostKey::help},
+        {SDLK_PAGEUP, 0, HostKey::roll_down},
+        {SDLK_PAGEDOWN, 0, HostKey::roll_up},
+        {SDLK_F1, 0, HostKey::f1},
+        {SDLK_F10, 0, HostKey::f10},
+        {SDLK_F1, KMOD_RSHIFT, HostKey::shift_f1},
+        {SDLK_F10, KMOD_LSHIFT, HostKey::shift_f10},
+        // Keys without a shifted meaning ignore Shift (and Num Lock, Caps Lock).
+        {SDLK_RETURN, KMOD_LSHIFT, HostKey::return_},
+        {SDLK_UP, KMOD_SHIFT | KMOD_NUM, HostKey::up},
+        {SDLK_ESCAPE, KMOD_CAPS, HostKey::esc},
+    };
+    for (const auto& c : cases) {
+        KeyAction a = map_key(c.sym, c.mod);
+        ASSERT_EQ(a.kind, KeyAction::key) << SDL_GetKeyName(c.sym);
+        EXPECT_EQ(a.host_key, c.key) << SDL_GetKeyName(c.sym);
+    }
+}
+
+TEST(KeyMap, ControlLettersScreenshotAndIgnoredKeys) {
+    KeyAction a = map_key(SDLK_c, KMOD_LCTRL);
+    EXPECT_EQ(a.kind, KeyAction::ctrl);
+    EXPECT_EQ(a.letter, 'C');
+    EXPECT_EQ(map_key(SDLK_z, KMOD_RCTRL | KMOD_SHIFT).letter, 'Z');
+    EXPECT_EQ(map_key(SDLK_F12, 0).kind, KeyAction::screenshot);
+    // Characters come from text input, never from key events.
+    for (SDL_Keycode sym : {SDLK_a, SDLK_SPACE, SDLK_1, SDLK_F11})
+        EXPECT_EQ(map_key(sym, 0).kind, KeyAction::none) << SDL_GetKeyName(sym);
+    EXPECT_EQ(map_key(SDLK_RETURN, KMOD_LALT).kind, KeyAction::none);
+    EXPECT_EQ(map_key(SDLK_F1, KMOD_LCTRL).kind, KeyAction::none);
+}
+
+}  // namespace
