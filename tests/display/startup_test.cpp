@@ -235,17 +235,26 @@ TEST_F(StartupTest, EightColoursNeverTouchTheFourthPlane) {
     for (int i = 0; i < 32000; ++i) ASSERT_EQ(machine.vram.planes[3][i], 0x5A) << i;
 }
 
-TEST_F(StartupTest, WindowsStillOpenAtShutdownAreReleasedWithoutRepainting) {
-    display_start(8, 16, 0, nullptr, 4);
-    const uint16_t free_pages = machine.ems.free_pages;
-    ASSERT_NE(window_open(160, 80, 16, 10, 8, 18, 20, false), nullptr);
-    ASSERT_NE(window_open(200, 100, 20, 4, 8, 18, 22, true), nullptr);
-    ASSERT_LT(machine.ems.free_pages, free_pages);
-    fill_planes(machine, 0x12, 0x34, 0x56, 0x78);
-    display_stop();
-    EXPECT_EQ(machine.ems.free_pages, free_pages);
-    EXPECT_EQ(window_stack, nullptr);
-    EXPECT_EQ(current_window, &root_window);
+TEST_F(StartupTest, WindowsStillOpenAtShutdownAreReleasedWithTheirMemory) {
+    for (bool ems : {true, false}) {
+        test::reset_program_state();
+        machine.ems.install(ems ? 256 : 0);
+        display_start(8, 16, 0, nullptr, 4);
+        const uint16_t free_pages = machine.ems.free_pages;
+        const size_t free_bytes = machine.memory.free_bytes;
+        ASSERT_NE(window_open(160, 80, 16, 10, 8, 18, 20, false), nullptr);
+        ASSERT_NE(window_open(200, 100, 20, 4, 8, 18, 22, true), nullptr);
+        set_text_position(window_stack, 0, 0);
+        if (ems)
+            ASSERT_LT(machine.ems.free_pages, free_pages);
+        else
+            ASSERT_LT(machine.memory.free_bytes, free_bytes);
+        display_stop();
+        EXPECT_EQ(machine.ems.free_pages, free_pages) << ems;
+        EXPECT_EQ(machine.memory.free_bytes, free_bytes) << ems;
+        EXPECT_EQ(window_stack, nullptr);
+        EXPECT_EQ(current_window, &root_window);
+    }
 }
 
 TEST_F(StartupTest, WithoutTheEmsDriverTheFlagIsClear) {
