@@ -1,0 +1,49 @@
+# Shared by ./run.sh and ./test.sh: installs the Debian packages that are missing and
+# configures and builds a CMake build folder. Sourced, not run.
+
+ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome
+libgtest-dev libbenchmark-dev xvfb xauth"
+
+# Installs only what dpkg does not already list as installed, so a second run is quick.
+zk_install_missing() {
+  missing=""
+  for p in $ZK_PACKAGES; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing="$missing $p"
+    fi
+  done
+  [ -z "$missing" ] && return 0
+  echo "Installing:$missing"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  else
+    echo "Missing packages:$missing (install them as root: apt-get install$missing)" >&2
+    return 1
+  fi
+}
+
+# zk_build DIR [cmake options...] [-- targets...]: configures once, then builds.
+zk_build() {
+  dir=$1
+  shift
+  options=""
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do
+    options="$options $1"
+    shift
+  done
+  [ "${1:-}" = "--" ] && shift
+  # Configure only when the folder is new or the options changed; cmake itself notices
+  # changed CMakeLists and added sources.
+  stamp="$dir/.zk-options"
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+    cmake -S "$ZK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release $options >/dev/null || return 1
+    echo "$options" >"$stamp"
+  fi
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j"$(nproc)" --target "$@"
+  else
+    cmake --build "$dir" -j"$(nproc)"
+  fi
+}

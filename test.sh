@@ -1,0 +1,18 @@
+#!/bin/sh
+# ./test.sh: installs what is missing, builds, and runs every test: the unit tests and the
+# whole-program tests on the Release build (assertions kept) in build/, then the unit
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+set -eu
+ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
+. "$ZK_ROOT/.ci/setup.sh"
+zk_install_missing
+jobs=$(nproc)
+
+echo "== Release build (assertions on): unit and whole-program tests"
+zk_build "$ZK_ROOT/build"
+(cd "$ZK_ROOT/build" && ctest --output-on-failure -j"$jobs")
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
+zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF
+(cd "$ZK_ROOT/build-asan" && ctest --output-on-failure -j"$jobs" -L unit)
+echo "== All tests passed"
