@@ -40,7 +40,7 @@ int main(int argc, char** argv, int (*program)()) {
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s (see %s --help)\n", name.c_str(), parsed.error.c_str(), name.c_str());
+        std::fprintf(stderr, "%s: %s; see %s --help\n", name.c_str(), parsed.error.c_str(), name.c_str());
         return EXIT_USAGE;
     }
     const Options& o = parsed.options;

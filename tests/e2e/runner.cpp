@@ -224,6 +224,10 @@ int main(int argc, char** argv) {
     const std::string name = case_dir.filename().string();
     const bool update = std::getenv("ZK_E2E_UPDATE") && std::string(std::getenv("ZK_E2E_UPDATE")) == "1";
 
+    if (access(program.c_str(), X_OK) != 0) {
+        std::printf("broke: %s the program %s is not built\n", name.c_str(), program.c_str());
+        return 1;
+    }
     try {
         // A fresh folder for the run, kept after it for a look at what was left there.
         const fs::path work = out_dir / "e2e-work" / name;
