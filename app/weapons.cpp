@@ -1,6 +1,7 @@
 // The weapon table editor: the list of the nine weapon entries of the save image, and a
 // form of 27 numeric fields over the power, ammunition and consumption of the weapons
 // present. Values the user changed are stored back when the form ends.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -15,7 +16,7 @@ constexpr int16_t ROWS = 9;
 // cut by the end of the field is left out, since its lead byte would pair with the
 // next byte drawn.
 int field_length(const uint8_t* text, size_t size) {
-    int16_t n = static_cast<int16_t>(strnlen(reinterpret_cast<const char*>(text), size));
+    auto n = static_cast<int16_t>(std::find(text, text + size, 0) - text);
     if (n > 0 && sjis_byte_type(text, int16_t(n - 1)) == 1) --n;
     return n;
 }

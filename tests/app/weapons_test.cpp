@@ -72,8 +72,8 @@ TEST_F(WeaponEditor, TypedValuesAreStoredAs16BitValues) {
     expected = with_values(expected, 1, 2, original.weapons[1].ammo, -99);
     expected = with_values(expected, 2, original.weapons[2].power, original.weapons[2].ammo, 0);
     EXPECT_EQ(image_bytes(image), image_bytes(expected));
-    EXPECT_EQ(image.weapons[0].power, -5);
-    EXPECT_EQ(image.weapons[1].consumption, -99);
+    EXPECT_EQ(int(image.weapons[0].power), -5);
+    EXPECT_EQ(int(image.weapons[1].consumption), -99);
 }
 
 TEST_F(WeaponEditor, FieldsLeftWithoutTypingKeepTheirValues) {
@@ -93,8 +93,8 @@ TEST_F(WeaponEditor, MouseButtonsTakeTheTypedText) {
     type("\r7");
     click(10, 10, false);         // ends the editor as ESC does
     edit(image);
-    EXPECT_EQ(image.weapons[0].power, 45);
-    EXPECT_EQ(image.weapons[1].power, 7);
+    EXPECT_EQ(int(image.weapons[0].power), 45);
+    EXPECT_EQ(int(image.weapons[1].power), 7);
 }
 
 // The links of each column wrap between row 1 and the last row with a weapon.
@@ -114,11 +114,11 @@ TEST_P(WeaponFormLinks, EachColumnWrapsAtTheLastWeapon) {
     type(std::string(RIGHT3) + "\x1e" "22\x1f" "33\x1b");
     edit(image);
 
-    EXPECT_EQ(image.weapons[0].power, 11);
+    EXPECT_EQ(int(image.weapons[0].power), 11);
     if (n > 1) {
-        EXPECT_EQ(image.weapons[n - 1].ammo, 22);
+        EXPECT_EQ(int(image.weapons[n - 1].ammo), 22);
     }
-    EXPECT_EQ(image.weapons[0].ammo, 33);
+    EXPECT_EQ(int(image.weapons[0].ammo), 33);
     for (int column = 0; column < 3; ++column) {
         const int first = 9 * column, last = first + n - 1;
         EXPECT_EQ(weapon_fields[last].next, first);
@@ -154,7 +154,7 @@ TEST_F(WeaponEditor, SecondPassStartsFromTheTableAsBuilt) {
     SaveImage nine = samples::make_image(8, 9);
     type("\r\r\r55\x1b");         // row 4: reachable again
     edit(nine);
-    EXPECT_EQ(nine.weapons[3].power, 55);
+    EXPECT_EQ(int(nine.weapons[3].power), 55);
     EXPECT_EQ(weapon_fields[2].next, 3);
     EXPECT_EQ(weapon_fields[0].up, 8);
 }
@@ -200,9 +200,9 @@ TEST_F(WeaponEditor, ValuesOutOfRangeAreShownAsStarsAndKept) {
 
     type("\r8\x1b");              // a new value for the power of row 2
     edit(image);
-    EXPECT_EQ(image.weapons[1].power, 8);
-    EXPECT_EQ(image.weapons[0].power, 1000);
-    EXPECT_EQ(image.weapons[0].consumption, 32767);
+    EXPECT_EQ(int(image.weapons[1].power), 8);
+    EXPECT_EQ(int(image.weapons[0].power), 1000);
+    EXPECT_EQ(int(image.weapons[0].consumption), 32767);
 }
 
 // A name or second text that fills its field without a NUL ends at the field's end.
@@ -231,7 +231,7 @@ TEST_F(WeaponEditor, EntriesWithoutAWeaponAreNeverWritten) {
     edit(image);
     EXPECT_EQ(std::memcmp(&image.weapons[1], &original.weapons[1], sizeof(WeaponRecord)), 0);
     EXPECT_EQ(std::memcmp(&image.weapons[2], &original.weapons[2], sizeof(WeaponRecord)), 0);
-    EXPECT_EQ(image.weapons[0].power, 60);
+    EXPECT_EQ(int(image.weapons[0].power), 60);
 }
 
 }  // namespace
