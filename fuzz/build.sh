@@ -1,0 +1,29 @@
+#!/bin/sh
+# fuzz/build.sh: builds the libFuzzer targets with clang into build-fuzz/ (next to this
+# folder's parent): the program's libraries with coverage, AddressSanitizer and
+# UndefinedBehaviorSanitizer, the targets linked with libFuzzer. Needs clang and
+# libclang-rt-14-dev (Debian); installs them when missing and allowed.
+set -eu
+ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+out="$ZK_ROOT/build-fuzz"
+
+missing=""
+command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
+dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed" ||
+  missing="$missing libclang-rt-14-dev"
+if [ -n "$missing" ]; then
+  echo "Installing:$missing"
+  if [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  else
+    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
+  fi
+fi
+
+flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+if [ ! -f "$out/CMakeCache.txt" ]; then
+  cmake -S "$ZK_ROOT" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1" \
+    -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
+fi
+cmake --build "$out" -j"$(nproc)" --target fuzz_save_image fuzz_script fuzz_text
