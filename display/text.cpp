@@ -90,7 +90,7 @@ void set_window_colors(Window* w, int16_t fg, int16_t bg) {
 int16_t sjis_byte_type(const uint8_t* data, int16_t i) {
     if (i < 0) return -1;
     int16_t type = 0;
-    for (int16_t j = 0; j <= i; ++j) {
+    for (int j = 0; j <= i; ++j) {  // int: j must pass i = 32767
         const uint8_t b = data[j];
         if (b == 0) return -1;
         if (type == 1)
