@@ -90,6 +90,10 @@ void edit_weapons(Window* w, SaveImage* image) {
                       field_length(weapon.name, sizeof weapon.name), weapon.name,
                       field_length(weapon.suffix, sizeof weapon.suffix), weapon.suffix,
                       values[0], values[1], values[2]);
+        // A BS byte in a stored name would move the text back out of its row and its
+        // window, onto a screen that closing the window does not repair: it is shown as
+        // a blank (08h is never the second byte of a double-byte character).
+        std::replace(line, line + sizeof line, '\b', ' ');
         put_string_at(w, 0, int16_t(i + 2), reinterpret_cast<const uint8_t*>(line));
         ++count;
     }

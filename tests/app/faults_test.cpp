@@ -223,6 +223,25 @@ TEST_P(AllocationFaults, EachAllocationFailingOnceLeavesTheProgramWhole) {
 INSTANTIATE_TEST_SUITE_P(Store, AllocationFaults, ::testing::Values(true, false),
                          [](const auto& p) { return std::string(p.param ? "Ems" : "Conventional"); });
 
+// Save data with BS bytes in its names (found by the fuzzer): the list must not draw
+// them as moves back out of the weapon window, or the desktop keeps their marks.
+TEST_F(Faults, NamesOfBackspacesStayInTheirWindow) {
+    SaveImage corrupt = original;
+    for (int i = 0; i < 3; ++i) {
+        std::memset(corrupt.weapons[i].name, 0x08, sizeof corrupt.weapons[i].name - 1);
+        std::memset(corrupt.weapons[i].suffix, 0x08, sizeof corrupt.weapons[i].suffix - 1);
+    }
+    ASSERT_TRUE(samples::write_file(cwd / "SAVE2.ZKN", samples::bytes_of(corrupt)));
+    const Outcome r = run_program(folder_config());
+    ASSERT_EQ(r.menu_screens.size(), 2u);
+    expect_clean_end(r);
+    SaveImage e = corrupt;
+    e.weapons[0].power = 150;
+    std::memset(e.item_flags, 1, sizeof e.item_flags);
+    e.item_flags[9] = 8;
+    EXPECT_EQ(read(cwd / "SAVE2.ZKN"), samples::bytes_of(e));
+}
+
 // ---- File faults of a save ----------------------------------------------------------------------
 
 class FileFaults : public Faults {
