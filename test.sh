@@ -1,7 +1,8 @@
 #!/bin/sh
 # ./test.sh: installs what is missing, builds, and runs every test: the unit tests and the
 # whole-program tests on the Release build (assertions kept) in build/, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/.
+# tests again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, a
+# soak of random events under the sanitizers, and a brief run of every fuzz target.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
@@ -15,4 +16,10 @@ zk_build "$ZK_ROOT/build"
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
 zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF
 (cd "$ZK_ROOT/build-asan" && ctest --output-on-failure -j"$jobs" -L unit)
+
+echo "== Soak: 100 000 random events under the sanitizers"
+(cd "$ZK_ROOT/build-asan" && ctest --output-on-failure -L soak)
+
+echo "== Fuzzing: each target briefly, fixed seed corpus"
+"$ZK_ROOT/fuzz/run.sh" 5
 echo "== All tests passed"
