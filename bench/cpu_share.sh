@@ -1,67 +1,102 @@
 #!/usr/bin/env bash
-# CPU share of the window host while the program waits at its slot menu: starts the
-# editor in a virtual X server, lets it settle, then reads the process's user and system
-# time over a 10-second window from /proc. The goal is under 1% of one core.
+# CPU share of the window host while the program waits: at the slot menu, and in the
+# weapon form of slot 1 with the text cursor blinking (reached by the keys Down, Down,
+# Return sent with xdotool). Starts the editor on made-up sample slots in a virtual X
+# server, lets it settle, then sums the run time of all its threads (/proc/PID/task/*/
+# schedstat, in nanoseconds) over a window of SECONDS. The goal is under 1% of one core;
+# the exit status is 1 when a share misses it.
 #
-#   bench/cpu_share.sh [BINARY] [SECONDS]     (default build/zkedit, 10)
+#   bench/cpu_share.sh [BUILD_DIR] [SECONDS] [menu|form|both]   (default build, 10, both)
 set -euo pipefail
 
-binary=${1:-build/zkedit}
+build=${1:-build}
 seconds=${2:-10}
-if [[ ! -x $binary ]]; then
-    echo "cpu_share: no executable at $binary (build the zkedit target first)" >&2
-    exit 2
-fi
+which_wait=${3:-both}
+binary=$build/zkedit
+samples=$build/zk_make_samples
+for f in "$binary" "$samples"; do
+    if [[ ! -x $f ]]; then
+        echo "cpu_share: no executable at $f (build zkedit and zk_make_samples first)" >&2
+        exit 2
+    fi
+done
 command -v Xvfb >/dev/null || { echo "cpu_share: Xvfb is not installed" >&2; exit 2; }
+if [[ $which_wait != menu ]] && ! command -v xdotool >/dev/null; then
+    echo "cpu_share: xdotool is not installed (apt-get install xdotool); measuring the menu only" >&2
+    which_wait=menu
+fi
 
 workdir=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
+stop_app() {
+    if [[ -n $app_pid ]]; then
+        kill "$app_pid" 2>/dev/null || true
+        wait "$app_pid" 2>/dev/null || true
+        app_pid=""
+    fi
+}
 cleanup() {
-    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
+    stop_app
     [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
     wait 2>/dev/null || true
     rm -rf "$workdir"
 }
 trap cleanup EXIT
 
-# A free display number: the first without a lock file.
+# A free display number: the first without a lock file. -noreset keeps the server as it
+# is when a client leaves, so that the next run connects to a settled server.
 display=99
 while [[ -e /tmp/.X${display}-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do
     [[ -e /tmp/.X11-unix/X$display ]] && break
     sleep 0.1
 done
+export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
 
-DISPLAY=":$display" SDL_AUDIODRIVER=dummy "$binary" "$workdir" >"$workdir/app.log" 2>&1 &
-app_pid=$!
-sleep 2   # start-up and the first frames
-if ! kill -0 "$app_pid" 2>/dev/null; then
-    echo "cpu_share: $binary ended during start-up:" >&2
-    cat "$workdir/app.log" >&2
-    exit 1
-fi
-
-# Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks. The command
-# name (field 2) may hold spaces, so count from the closing parenthesis.
-cpu_ticks() {
-    local stat
-    stat=$(<"/proc/$app_pid/stat")
-    stat=${stat##*) }
-    read -r -a f <<<"$stat"
-    echo $((f[11] + f[12]))
+# Nanoseconds all threads of the editor have run.
+cpu_ns() {
+    cat /proc/"$app_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'
 }
-hz=$(getconf CLK_TCK)
-start_ticks=$(cpu_ticks)
-start_ns=$(date +%s%N)
-sleep "$seconds"
-end_ticks=$(cpu_ticks)
-end_ns=$(date +%s%N)
 
-awk -v t=$((end_ticks - start_ticks)) -v hz="$hz" -v ns=$((end_ns - start_ns)) 'BEGIN {
-    cpu = t / hz; wall = ns / 1e9; share = 100 * cpu / wall;
-    printf "cpu %.3f s over %.2f s: %.2f%% of one core (goal: under 1%%)\n", cpu, wall, share;
-    exit share < 1 ? 0 : 1;
-}'
+failed=0
+measure() {   # NAME [KEYS...]
+    local name=$1
+    shift
+    rm -rf "$workdir/slots"
+    mkdir "$workdir/slots"
+    "$samples" "$workdir/slots" >/dev/null
+    "$binary" "$workdir/slots" >"$workdir/app.log" 2>&1 &
+    app_pid=$!
+    sleep 2   # start-up and the first frames
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+        echo "cpu_share: $binary ended during start-up:" >&2
+        cat "$workdir/app.log" >&2
+        exit 1
+    fi
+    if (($# > 0)); then
+        local window
+        window=$(xdotool search --sync --name '^zkedit' | head -1)
+        xdotool windowfocus --sync "$window"
+        xdotool key --delay 100 "$@"
+        sleep 1
+    fi
+    local start_ns end_ns start_cpu end_cpu
+    start_cpu=$(cpu_ns)
+    start_ns=$(date +%s%N)
+    sleep "$seconds"
+    end_cpu=$(cpu_ns)
+    end_ns=$(date +%s%N)
+    stop_app
+    awk -v name="$name" -v cpu=$((end_cpu - start_cpu)) -v wall=$((end_ns - start_ns)) 'BEGIN {
+        share = 100 * cpu / wall;
+        printf "%-5s cpu %.3f s over %.2f s: %.2f%% of one core (goal: under 1%%)\n", name, cpu / 1e9, wall / 1e9, share;
+        exit share < 1 ? 0 : 1;
+    }' || failed=1
+}
+
+[[ $which_wait == form ]] || measure menu
+[[ $which_wait == menu ]] || measure form Down Down Return
+exit $failed

@@ -31,7 +31,9 @@ private:
     uint64_t wait_left_ms_ = 0;   // the rest of a `wait` in progress
 };
 
-// Milliseconds from `now_ms` to the next 120 Hz timer tick (at least 1).
+// Milliseconds from `now_ms` until `ticks` more 120 Hz timer ticks have fallen due (at
+// least 1): ms_to_tick(now, 1) is the time to the next tick.
+uint64_t ms_to_tick(uint64_t now_ms, uint64_t ticks);
 uint64_t ms_to_next_tick(uint64_t now_ms);
 
 }  // namespace host

@@ -2,68 +2,28 @@
 
 #include <SDL.h>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "host/headless.h"
 #include "host/keymap.h"
 #include "host/png.h"
-#include "platform/frame.h"
+#include "host/screen_watch.h"
 
 namespace host {
 
 namespace {
 
-// Everything render_frame reads, so that an unchanged screen costs a comparison of
-// these bytes rather than a conversion of the planes.
-struct ScreenInputs {
-    std::vector<uint8_t> planes = std::vector<uint8_t>(4 * pc98::PLANE_BYTES);
-    std::array<uint16_t, 16> palette = {};
-    uint8_t palette_mode = 0;
-    bool display_on = true;
-    pc98::TextLayer text;
-    std::array<uint8_t, pc98::KEY_STRINGS_SIZE> key_strings = {};
-    std::map<uint16_t, std::array<uint8_t, 34>> user_chars;
-    bool cursor_shown = false;
-    int16_t mouse_x = 0, mouse_y = 0;
-    bool mouse_shown = false;
-
-    // Takes the machine's current state; true when it differs from what was held.
-    bool update(const pc98::Machine& m) {
-        bool changed = false;
-        for (int p = 0; p < 4; ++p) {
-            uint8_t* dst = &planes[static_cast<size_t>(p) * pc98::PLANE_BYTES];
-            const uint8_t* src = m.vram.planes[p].data();
-            if (std::memcmp(dst, src, pc98::PLANE_BYTES) != 0) {
-                std::memcpy(dst, src, pc98::PLANE_BYTES);
-                changed = true;
-            }
-        }
-        auto take = [&](auto& held, const auto& now) {
-            if (!(held == now)) {
-                held = now;
-                changed = true;
-            }
-        };
-        take(palette, m.vram.palette);
-        take(palette_mode, m.vram.palette_mode);
-        take(display_on, m.vram.display_on);
-        take(text.cells, m.console.text.cells);
-        take(text.cursor_x, m.console.text.cursor_x);
-        take(text.cursor_y, m.console.text.cursor_y);
-        take(text.function_row, m.console.text.function_row);
-        take(key_strings, m.console.key_strings);
-        take(user_chars, m.crt.user_chars);
-        take(cursor_shown, m.crt.cursor_shown);
-        take(mouse_x, m.mouse.x);
-        take(mouse_y, m.mouse.y);
-        take(mouse_shown, m.mouse.shown);
-        return changed;
-    }
-};
+// While the program waits with nothing new, the host sleeps until a host event or until
+// this many timer ticks have fallen due. Every wake costs a pump of the window system's
+// events, so waking at each 120 Hz tick would cost most of the idle time; the ticks that
+// fell due meanwhile are delivered together at the program's next call, as on a machine
+// that was busy, so the program sees every tick, at most 33 ms late (a text cursor blink
+// among them); a host event still wakes the host at once.
+constexpr uint64_t IDLE_TICKS = 4;
 
 constexpr int BEEP_RATE = 22050;
 constexpr int BEEP_HZ = 2000;      // the PC-98 buzzer's pitch
@@ -74,19 +34,22 @@ constexpr int BEEP_MS = 100;
 struct WindowHost::Impl {
     WindowOptions options;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    Placement placed;             // where the picture is in the window
     SDL_AudioDeviceID audio = 0;
     bool audio_tried = false;
     bool composing = false;       // an input method is composing text
     bool must_present = true;     // the window needs its picture again (exposed, resized)
-    ScreenInputs inputs;
-    std::vector<uint32_t> frame = std::vector<uint32_t>(pc98::SCREEN_W * pc98::SCREEN_H);
-    std::vector<uint32_t> shown = std::vector<uint32_t>(pc98::SCREEN_W * pc98::SCREEN_H, ~0u);
+    ScreenWatch screen;
+    uint64_t ticks_seen = 0;      // timer ticks delivered when the last idle returned
 
     explicit Impl(const WindowOptions& o) : options(o) {
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // The window's surface in the window system's own memory (shared memory on X11):
+        // a changed rectangle is sent as it is. Through a texture, every change would
+        // redraw and present the whole window, which costs a frame of software rendering
+        // where there is no graphics card (a virtual X server). The environment variable
+        // SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
         std::error_code ec;
@@ -97,14 +60,11 @@ struct WindowHost::Impl {
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   pc98::SCREEN_W * o.scale, pc98::SCREEN_H * o.scale, flags);
         if (!window) fail("cannot open a window");
-        renderer = SDL_CreateRenderer(window, -1, 0);
-        if (!renderer) fail("cannot draw into the window");
-        // Square pixels, whole-number scaling, letterboxed when the window is larger.
-        SDL_RenderSetLogicalSize(renderer, pc98::SCREEN_W, pc98::SCREEN_H);
-        SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    pc98::SCREEN_W, pc98::SCREEN_H);
-        if (!texture) fail("cannot draw into the window");
+        // The picture is drawn into the window's own surface, so that a change shows by
+        // updating only its rectangle.
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface) fail("cannot draw into the window");
+        placed = place(surface->w, surface->h);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
     }
@@ -118,12 +78,8 @@ struct WindowHost::Impl {
     void release() {
         if (audio) SDL_CloseAudioDevice(audio);
         if (audio_tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
         audio = 0;
-        texture = nullptr;
-        renderer = nullptr;
         window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
@@ -131,21 +87,26 @@ struct WindowHost::Impl {
 
     ~Impl() { release(); }
 
-    // Shows the screen when it changed since the last frame (or the window lost it).
+    // Shows what changed on the screen since the last frame (all of it when the window
+    // lost its picture).
     void present() {
-        const auto& m = pc98::machine();
-        if (inputs.update(m) || must_present) {
-            pc98::render_frame(m, frame.data(), true);
-            if (frame != shown || must_present) {
-                SDL_UpdateTexture(texture, nullptr, frame.data(), pc98::SCREEN_W * 4);
-                SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-                SDL_RenderClear(renderer);
-                SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-                SDL_RenderPresent(renderer);
-                shown = frame;
-            }
-            must_present = false;
-        }
+        Area changed = screen.look(pc98::machine());
+        if (changed.empty() && !must_present) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
+        if (!surface) return;
+        placed = place(surface->w, surface->h);
+        SDL_Rect drawn = draw_frame(surface, screen.frame(), changed, must_present);
+        if (must_present)
+            SDL_UpdateWindowSurface(window);
+        else
+            SDL_UpdateWindowSurfaceRects(window, &drawn, 1);
+        must_present = false;
+    }
+
+    // A pointer position in the window as a screen pixel (move_to clamps it to the screen).
+    std::pair<int, int> screen_point(int x, int y) const {
+        auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+        return {floor_div(x - placed.x, placed.scale), floor_div(y - placed.y, placed.scale)};
     }
 
     void screenshot() {
@@ -197,33 +158,45 @@ struct WindowHost::Impl {
             }
             return false;
         }
-        case SDL_MOUSEMOTION:
-            m.mouse.move_to(e.motion.x, e.motion.y);
+        case SDL_MOUSEMOTION: {
+            auto [x, y] = screen_point(e.motion.x, e.motion.y);
+            m.mouse.move_to(x, y);
             return true;
+        }
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
-            m.mouse.move_to(e.button.x, e.button.y);
+            auto [x, y] = screen_point(e.button.x, e.button.y);
+            m.mouse.move_to(x, y);
             m.mouse.set_button(e.button.button == SDL_BUTTON_LEFT, e.type == SDL_MOUSEBUTTONDOWN);
             return true;
+        }
         default:
             return false;
         }
     }
 
     void idle() {
-        present();
-        bool fed = false;
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) fed |= handle(e);
-        if (fed) return;
-        if (must_present) present();
-        // Nothing for the program: sleep until the host has an event or the timer ticks.
-        auto wait = static_cast<int>(ms_to_next_tick(pc98::machine().now_ms()));
-        if (SDL_WaitEventTimeout(&e, wait)) {
-            handle(e);
-            while (SDL_PollEvent(&e)) handle(e);
+        auto& m = pc98::machine();
+        // Ticks delivered since the last return: the program has not yet had a pass to act
+        // on them (the blink interrupt only marks the cursor; the program's poll draws it).
+        if (m.interrupts.ticks_delivered != ticks_seen) {
+            ticks_seen = m.interrupts.ticks_delivered;
+            return;
         }
+        present();
+        // Nothing for the program: sleep until the host has an event or IDLE_TICKS ticks
+        // are due. The wait pumps the host's events first, so queued ones come back at once.
+        // After a button change the rest stays queued until the program has read the
+        // mouse, so that a quick click's press is seen before its release.
+        SDL_Event e;
+        auto take = [&](const SDL_Event& event) {
+            handle(event);
+            return event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+        };
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(ms_to_tick(m.now_ms(), IDLE_TICKS))) && !take(e))
+            while (SDL_PollEvent(&e) && !take(e)) {
+            }
     }
 
     void beep() {
@@ -245,6 +218,31 @@ struct WindowHost::Impl {
         SDL_QueueAudio(audio, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
     }
 };
+
+Placement place(int width, int height) {
+    Placement p;
+    p.scale = std::max(1, std::min(width / pc98::SCREEN_W, height / pc98::SCREEN_H));
+    p.x = (width - pc98::SCREEN_W * p.scale) / 2;
+    p.y = (height - pc98::SCREEN_H * p.scale) / 2;
+    return p;
+}
+
+SDL_Rect draw_frame(SDL_Surface* target, const uint32_t* frame, const Area& area, bool whole) {
+    const Placement p = place(target->w, target->h);
+    Area a = whole ? Area{0, 0, pc98::SCREEN_W, pc98::SCREEN_H} : area;
+    if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+    SDL_Rect drawn{p.x + a.x * p.scale, p.y + a.y * p.scale, a.w * p.scale, a.h * p.scale};
+    if (a.empty()) return drawn;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(frame), pc98::SCREEN_W, pc98::SCREEN_H, 32, pc98::SCREEN_W * 4, SDL_PIXELFORMAT_RGB888);
+    if (!source) return drawn;
+    SDL_Rect from{a.x, a.y, a.w, a.h};
+    SDL_Rect to = drawn;   // the blit clips its copy of the rectangle to the target
+    SDL_BlitScaled(source, &from, target, &to);
+    SDL_FreeSurface(source);
+    if (whole) drawn = {0, 0, target->w, target->h};
+    return drawn;
+}
 
 WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>(options)) {}
 WindowHost::~WindowHost() = default;

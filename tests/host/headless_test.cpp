@@ -18,6 +18,15 @@ TEST(NextTick, MillisecondsToTheNextTimerTick) {
     for (const auto& c : cases) EXPECT_EQ(host::ms_to_next_tick(c.now), c.to_next) << c.now;
 }
 
+TEST(NextTick, MillisecondsUntilSeveralTicksHaveFallenDue) {
+    // Tick 4 falls due at 34 ms, tick 7 at 59, tick 8 at 67, tick 123 at 1025.
+    struct Case {
+        uint64_t now, ticks, wait;
+    };
+    const Case cases[] = {{0, 4, 34}, {8, 4, 26}, {33, 1, 1}, {33, 4, 26}, {34, 4, 33}, {999, 4, 26}, {9, 1, 8}};
+    for (const auto& c : cases) EXPECT_EQ(host::ms_to_tick(c.now, c.ticks), c.wait) << c.now << " +" << c.ticks;
+}
+
 class Headless : public test::ProgramTest {
 protected:
     void use(const std::string& text) {
