@@ -103,4 +103,25 @@ void BM_MemcpyWindowTwice(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyWindowTwice);
 
+// The same bytes as the window takes them from the planes: a row of 53 bytes at a time
+// out of 80-byte lines of four 32000-byte planes, into a packed store and back.
+void BM_MemcpyWindowRowsTwice(benchmark::State& state) {
+    constexpr int ROW_BYTES = COLS + 1, LINES = 254, LINE = 80, PLANE = 32000;
+    std::vector<uint8_t> planes(4 * PLANE, 0x5A), store(WINDOW_BYTES);
+    for (auto _ : state) {
+        uint8_t* to = store.data();
+        for (int p = 0; p < 4; ++p)
+            for (int y = 0; y < LINES; ++y, to += ROW_BYTES)
+                std::memcpy(to, &planes[p * PLANE + (48 + y) * LINE + 15], ROW_BYTES);
+        benchmark::ClobberMemory();
+        const uint8_t* from = store.data();
+        for (int p = 0; p < 4; ++p)
+            for (int y = 0; y < LINES; ++y, from += ROW_BYTES)
+                std::memcpy(&planes[p * PLANE + (48 + y) * LINE + 15], from, ROW_BYTES);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * WINDOW_BYTES);
+}
+BENCHMARK(BM_MemcpyWindowRowsTwice);
+
 }  // namespace

@@ -116,7 +116,13 @@ std::shared_ptr<const FontRom> FontRom::load(const std::string& dir) {
     static std::map<std::string, std::shared_ptr<const FontRom>> cache;
     const std::lock_guard<std::mutex> lock(mutex);
     if (const auto found = cache.find(folder); found != cache.end()) return found->second;
+    auto rom = build(folder);
+    cache.emplace(folder, rom);
+    return rom;
+}
 
+std::shared_ptr<const FontRom> FontRom::build(const std::string& dir) {
+    const std::string folder = font_folder(dir);
     auto rom = std::make_shared<FontRom>();
     BitmapFont(folder + "/" + ANK_FILE).each_glyph(1, [&](uint32_t code, const uint8_t* cell) {
         if (code < 256) std::memcpy(rom->ank_[code].data(), cell, 16);
@@ -129,7 +135,6 @@ std::shared_ptr<const FontRom> FontRom::load(const std::string& dir) {
         std::memcpy(rom->kanji_[row * JIS_CELLS + col].data(), cell, 32);
         rom->kanji_present_[row * JIS_CELLS + col] = true;
     });
-    cache.emplace(folder, rom);
     return rom;
 }
 

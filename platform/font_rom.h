@@ -22,7 +22,10 @@ class FontRom {
 public:
     // Reads both fonts from `dir`, else from $ZKEDIT_FONT_DIR, else from the system's
     // X11 misc font folder. Throws FontError.
+    // Built once per folder and process; later calls share that copy.
     static std::shared_ptr<const FontRom> load(const std::string& dir = "");
+    // Always reads the fonts anew (start-up as a fresh process does it).
+    static std::shared_ptr<const FontRom> build(const std::string& dir = "");
 
     // 16 rows of the 8x16 glyph of byte c.
     const uint8_t* ank(uint8_t c) const { return ank_[c].data(); }
