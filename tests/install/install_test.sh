@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix, then checks what it put there: the binary
+# (it runs and names the version), the desktop entry (the keys a launcher needs; checked
+# by desktop-file-validate when installed) and the manual page (it formats cleanly).
+#
+#   install_test.sh CMAKE BUILD_DIR VERSION
+set -euo pipefail
+cmake=$1
+build=$2
+version=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "install: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+binary=$prefix/bin/zkedit
+desktop=$prefix/share/applications/zkedit.desktop
+manual=$prefix/share/man/man1/zkedit.1
+for f in "$binary" "$desktop" "$manual"; do [[ -f $f ]] || fail "not installed: ${f#$prefix/}"; done
+[[ -x $binary ]] || fail "bin/zkedit is not executable"
+[[ $("$binary" --version) == "zkedit $version" ]] || fail "zkedit --version does not say 'zkedit $version'"
+
+for key in 'Type=Application' 'Name=zkedit' 'Exec=zkedit' 'Terminal=false'; do
+    grep -q "^$key" "$desktop" || fail "zkedit.desktop has no line '$key'"
+done
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$desktop" || fail "zkedit.desktop does not validate"
+fi
+
+grep -q "^\.TH ZKEDIT 1 .*zkedit $version" "$manual" || fail "zkedit.1 does not name version $version"
+grep -q '@[A-Z_]*@' "$manual" && fail "zkedit.1 still holds a @NAME@ to fill in"
+for section in NAME SYNOPSIS OPTIONS KEYS FILES 'EXIT STATUS'; do
+    grep -q "^\.SH $section\$" "$manual" || fail "zkedit.1 has no section $section"
+done
+# Every option of --help is in the manual page.
+while read -r option; do
+    grep -q -- "${option//-/\\\\-}" "$manual" || fail "zkedit.1 does not describe $option"
+done < <("$binary" --help | grep -o -- '--[a-z-]*' | sort -u)
+if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
+    [[ -z $warnings ]] || fail "zkedit.1 does not format cleanly: $warnings"
+fi
+echo "install: ok"
