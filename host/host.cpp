@@ -1,6 +1,8 @@
 #include "host/host.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -20,17 +22,21 @@ namespace host {
 
 namespace {
 
-bool read_script(const std::string& name, std::string& text) {
+// Reads the whole script; on failure returns why.
+std::string read_script(const std::string& name, std::string& text) {
     if (name == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return !std::cin.bad();
+        return std::cin.bad() ? "cannot read standard input" : "";
     }
+    std::error_code ec;
+    if (std::filesystem::is_directory(name, ec)) return "it is a folder";
+    errno = 0;
     std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
+    if (!in) return errno ? std::strerror(errno) : "cannot open it";
     std::ostringstream s;
     s << in.rdbuf();
     text = s.str();
-    return !in.bad();
+    return in.bad() ? "read error" : "";
 }
 
 }  // namespace
@@ -64,8 +70,9 @@ int main(int argc, char** argv, int (*program)()) {
     bool headless = !o.script.empty();
     if (headless) {
         std::string text;
-        if (!read_script(o.script, text)) {
-            std::fprintf(stderr, "%s: cannot read the script '%s'\n", name.c_str(), o.script.c_str());
+        if (std::string why = read_script(o.script, text); !why.empty()) {
+            std::fprintf(stderr, "%s: cannot read the script '%s': %s\n", name.c_str(),
+                         o.script.c_str(), why.c_str());
             return EXIT_USAGE;
         }
         ScriptResult r = parse_script(text);

@@ -262,7 +262,12 @@ private:
         if (!count(args, 1, 2, "shot FILE [pointer]")) return false;
         if (args.size() == 2 && args[1] != "pointer")
             return fail("unknown shot option '" + args[1] + "' (only: pointer)");
-        add(ShotStep{args[0], args.size() == 2});
+        // Shots go into the folder that holds the saves: a name that must end in .png
+        // can never overwrite a slot file, a backup or the font.
+        const std::string& file = args[0];
+        if (file.size() < 5 || upper(file.substr(file.size() - 4)) != ".PNG")
+            return fail("shot file '" + file + "' must end in .png");
+        add(ShotStep{file, args.size() == 2});
         return true;
     }
 };

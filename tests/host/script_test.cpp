@@ -140,6 +140,9 @@ TEST(Script, BadLines) {
         {"shot", "line 1: usage: shot FILE [pointer]"},
         {"shot a.png cursor", "line 1: unknown shot option 'cursor'"},
         {"shot a.png pointer extra", "line 1: usage: shot FILE [pointer]"},
+        {"shot SAVE1.ZKN", "line 1: shot file 'SAVE1.ZKN' must end in .png"},
+        {"shot save1.old", "line 1: shot file 'save1.old' must end in .png"},
+        {"shot .png", "line 1: shot file '.png' must end in .png"},
     };
     for (const auto& c : cases) {
         auto r = parse_script(c.text);
