@@ -148,7 +148,7 @@ int DosFiles::fd_of(int16_t handle) const {
 
 int32_t DosFiles::read(int16_t handle, void* buffer, uint16_t n) {
     const int fd = fd_of(handle);
-    if (fd < 0) return -1;
+    if (fd < 0 || injected_failure()) return -1;
     size_t done = 0;
     while (done < n) {
         const ssize_t r = ::read(fd, static_cast<uint8_t*>(buffer) + done, n - done);
@@ -164,7 +164,7 @@ int32_t DosFiles::read(int16_t handle, void* buffer, uint16_t n) {
 // here and would lose data, so such a write does nothing.
 int32_t DosFiles::write(int16_t handle, const void* data, uint16_t n) {
     const int fd = fd_of(handle);
-    if (fd < 0) return -1;
+    if (fd < 0 || injected_failure()) return -1;
     size_t done = 0;
     while (done < n) {
         const ssize_t r = ::write(fd, static_cast<const uint8_t*>(data) + done, n - done);
@@ -186,7 +186,7 @@ int32_t DosFiles::seek(int16_t handle, int32_t offset, uint8_t whence) {
 
 int16_t DosFiles::commit(int16_t handle) {
     const int fd = fd_of(handle);
-    return fd >= 0 && ::fsync(fd) == 0 ? 0 : -1;
+    return fd >= 0 && !injected_failure() && ::fsync(fd) == 0 ? 0 : -1;
 }
 
 int16_t DosFiles::close(int16_t handle) {

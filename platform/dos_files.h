@@ -36,6 +36,10 @@ struct DosFiles {
     std::string current_directory = ".";
     std::vector<std::string> path;
     std::map<int16_t, HostFile> open_files;
+    // Test hook: the n-th write or commit from now fails before it touches the disk, as
+    // on a full or failing disk (0: off).
+    uint64_t fail_countdown = 0;
+    void fail_nth(uint64_t n) { fail_countdown = n; }
 
     // PATH as the host gives it: split on ':', empty entries dropped, relative entries
     // made absolute against the process's working directory.
@@ -54,6 +58,7 @@ struct DosFiles {
 
 private:
     int fd_of(int16_t handle) const;
+    bool injected_failure() { return fail_countdown != 0 && --fail_countdown == 0; }
 };
 
 }  // namespace pc98

@@ -223,4 +223,48 @@ TEST_F(SlotFiles, BackupThatCannotBeWrittenLeavesTheSlotAlone) {
     EXPECT_TRUE(machine.files.open_files.empty());
 }
 
+// Each write and flush of a save failing in turn (1: the backup's write, 2: its flush,
+// 3: the slot file's write, 4: its flush). A failure on the backup is a message box and
+// leaves the slot as it was; a failure on the slot file is told on the console, after a
+// backup that holds the bytes as loaded. The slot file is either as it was or whole.
+TEST_F(SlotFiles, EveryFailingWriteOrFlushOfASaveIsReported) {
+    struct Case {
+        uint64_t failing;
+        const uint8_t* message_box;   // null: the console tells it
+        bool backup_written;
+        bool slot_written;
+    };
+    const Case cases[] = {
+        {1, "書き込みに失敗しました"_sj, false, false},
+        {2, "書き込みに失敗しました"_sj, true, false},
+        {3, nullptr, true, false},
+        {4, nullptr, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        fs::remove(cwd / "SAVE2.old");
+        write(cwd / "SAVE2.ZKN", image_bytes(a));
+        waits.clear();
+        mark_console();
+        ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+        working_image.weapons[0].power = 1;
+        if (c.message_box) key(pc98::HostKey::esc);
+        machine.files.fail_nth(c.failing);
+        EXPECT_EQ(save(), -1);
+        if (c.message_box) {
+            ASSERT_EQ(waits.size(), 1u);
+            const test::Planes shown = waits[0];
+            EXPECT_EQ(shown, message_screen(c.message_box));
+            EXPECT_EQ(console_text(), "");
+        } else {
+            EXPECT_TRUE(waits.empty());
+            EXPECT_EQ(console_text(), "書き込みに失敗しました");
+        }
+        EXPECT_EQ(read(cwd / "SAVE2.old"), c.backup_written ? image_bytes(a) : Bytes{});
+        EXPECT_EQ(read(cwd / "SAVE2.ZKN"),
+                  c.slot_written ? image_bytes(working_image) : image_bytes(a));
+        EXPECT_TRUE(machine.files.open_files.empty());
+    }
+}
+
 }  // namespace
