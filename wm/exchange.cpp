@@ -9,6 +9,60 @@
 #include "platform/pc98.h"
 #include "wm/wm.h"
 
+namespace {
+
+// The end of the run of map bytes equal to `value` that starts at `from`, at most `n`;
+// eight bytes are compared at a time where they can be.
+int run_end(const uint8_t* map, int from, int n, uint8_t value) {
+    const uint64_t all = value * uint64_t{0x0101010101010101};
+    int j = from;
+    for (; j + 8 <= n; j += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, map + j, 8);
+        if (eight != all) break;
+    }
+    while (j < n && map[j] == value) ++j;
+    return j;
+}
+
+// The three-way rotation over n bytes of one plane: q (the window above) gets w's byte,
+// w gets the image's, the image gets q's former one. The three never overlap: they
+// lie in three different windows' stores.
+template <int B>
+void rotate_blocks(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
+    // The last B bytes are read first and written last, so that a tail shorter than a
+    // block needs no byte loop: the bytes it shares with the last whole block get the
+    // same values twice.
+    uint8_t tq[B], tw[B], ti[B];
+    std::memcpy(tq, q + n - B, B);
+    std::memcpy(tw, w + n - B, B);
+    std::memcpy(ti, i + n - B, B);
+    for (int j = 0; j + B <= n; j += B) {
+        uint8_t t[B];
+        std::memcpy(t, q + j, B);
+        std::memcpy(q + j, w + j, B);
+        std::memcpy(w + j, i + j, B);
+        std::memcpy(i + j, t, B);
+    }
+    std::memcpy(q + n - B, tw, B);
+    std::memcpy(w + n - B, ti, B);
+    std::memcpy(i + n - B, tq, B);
+}
+
+void rotate_run(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
+    if (n >= 16) return rotate_blocks<16>(q, w, i, n);
+    if (n >= 8) return rotate_blocks<8>(q, w, i, n);
+    if (n >= 4) return rotate_blocks<4>(q, w, i, n);
+    for (int j = 0; j < n; ++j) {
+        const uint8_t t = q[j];
+        q[j] = w[j];
+        w[j] = i[j];
+        i[j] = t;
+    }
+}
+
+}  // namespace
+
 void window_raise(Window* w) {
     if (window_stack == w) return;
     Window* image = window_take_out(w);
@@ -105,16 +159,16 @@ void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1
     uint8_t* Q = save_under_chunk(p, ip, 1) + kp * cp * planes + bp;
 
     for (int y = y1; y < y2; ++y) {
-        int m = (y - w->y) * cw + bw;
-        for (int j = 0; j < n; ++j, ++W, ++I, ++Q, ++m) {
-            if (map[m] != 0) continue;
-            for (int k = 0; k < planes; ++k) {
-                const uint8_t t = Q[k * cp];
-                Q[k * cp] = W[k * cw];
-                W[k * cw] = I[k * cw];
-                I[k * cw] = t;
-            }
-            map[m] = 1;
+        uint8_t* row_map = map + (y - w->y) * cw + bw;
+        // Runs of bytes not yet exchanged are rotated plane by plane as whole runs.
+        for (int j = 0; j < n;) {
+            j = run_end(row_map, j, n, 1);
+            if (j == n) break;
+            const int end = run_end(row_map, j, n, 0);
+            for (int k = 0; k < planes; ++k)
+                rotate_run(Q + k * cp + j, W + k * cw + j, I + k * cw + j, end - j);
+            std::memset(row_map + j, 1, size_t(end - j));
+            j = end;
         }
         if (y + 1 == y2) break;
         if (++kw == w->chunk_rows) {
@@ -123,15 +177,15 @@ void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1
             I = image->chunks[iw] + bw;
             kw = 0;
         } else {
-            W += cw * planes - n;
-            I += cw * planes - n;
+            W += cw * planes;
+            I += cw * planes;
         }
         if (++kp == p->chunk_rows) {
             ++ip;
             Q = save_under_chunk(p, ip, 1) + bp;
             kp = 0;
         } else {
-            Q += cp * planes - n;
+            Q += cp * planes;
         }
     }
 }
