@@ -1,7 +1,7 @@
 // The window manager's copies: opening and closing a 53x12 shadowed window (the slot
 // editor's weapon window) with its save-under in EMS and in conventional memory, and
-// raising the lowest of three overlapping windows; each beside memcpy of the same
-// number of bytes (the save-under written and read back once).
+// raising the lowest of three overlapping windows; each counts the bytes it moves, so
+// that its bytes per second set beside memcpy's give the ratio to memcpy.
 #include <cstring>
 #include <vector>
 
@@ -66,7 +66,35 @@ BENCHMARK(BM_OpenCloseEms);
 void BM_OpenCloseConventional(benchmark::State& state) { open_close(state, 0); }
 BENCHMARK(BM_OpenCloseConventional);
 
-// Raising the lowest of three overlapping windows; each raise makes another one lowest.
+// Byte positions (row, byte column) of w's rectangle that the windows above exchange:
+// those of w's body and shadow strips lying in a body or shadow strip of one of them.
+// The transparent corners are exchanged by no one.
+int64_t exchanged_positions(const Window& w, const std::vector<const Window*>& above) {
+    auto in_part = [](const Window& v, int x, int y) {
+        const int x2 = v.x + v.width, y2 = v.y + v.height, s = v.shadow;
+        if (x < v.x || x >= x2 || y < v.y || y >= y2) return false;
+        const bool right = x >= x2 - s, bottom = y >= y2 - s;
+        if (right && y < v.y + s) return false;    // top-right corner
+        if (bottom && x < v.x + s) return false;   // bottom-left corner
+        return true;
+    };
+    int64_t count = 0;
+    for (int y = w.y; y < w.y + w.height; ++y) {
+        for (int x = w.x; x < w.x + w.width; x += 8) {
+            if (!in_part(w, x, y)) continue;
+            for (const Window* p : above) {
+                if (in_part(*p, x, y)) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+// Raising the lowest of three overlapping windows; each raise makes another one lowest,
+// so the three arrangements come in turn.
 void BM_RaiseLowestOfThree(benchmark::State& state) {
     Session session;
     Window* windows[3] = {open_weapon_window(40, 40), open_weapon_window(80, 72),
@@ -77,15 +105,25 @@ void BM_RaiseLowestOfThree(benchmark::State& state) {
             return;
         }
     }
+    // What a raise moves: the image of the raised window captured and restored (twice
+    // its bytes), and three bytes written for each byte exchanged with a window above.
+    int64_t raise_bytes[3];
+    for (int i = 0; i < 3; ++i) {
+        const Window& lowest = *windows[i];
+        raise_bytes[i] = 2 * WINDOW_BYTES + 3 * plane_count *
+                         exchanged_positions(lowest, {windows[(i + 1) % 3], windows[(i + 2) % 3]});
+    }
+    int64_t bytes = 0;
+    int turn = 0;
     for (auto _ : state) {
         Window* lowest = window_stack;
         while (lowest->next != nullptr) lowest = lowest->next;
         window_raise(lowest);
         benchmark::ClobberMemory();
+        bytes += raise_bytes[turn];
+        turn = (turn + 1) % 3;
     }
-    // The image of the raised window is captured and restored: twice its bytes, plus
-    // the exchange with the two windows above.
-    state.SetBytesProcessed(state.iterations() * 2 * WINDOW_BYTES);
+    state.SetBytesProcessed(bytes);
     for (Window* w : windows) window_close(w);
 }
 BENCHMARK(BM_RaiseLowestOfThree);
