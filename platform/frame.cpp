@@ -5,6 +5,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/machine.h"
 
 namespace pc98 {
@@ -29,24 +33,75 @@ constexpr std::array<uint32_t, 256> make_spread() {
 }
 constexpr std::array<uint32_t, 256> spread = make_spread();
 
+// The colour indices of the 8 pixels of plane byte i, as 8 nibbles (the left pixel low).
+inline uint32_t pixel_nibbles(const uint8_t* const planes[4], int i, uint32_t plane3_mask) {
+    return spread[planes[0][i]] | spread[planes[1][i]] << 1 | spread[planes[2][i]] << 2 |
+           (spread[planes[3][i]] << 3 & plane3_mask);
+}
+
+void convert_portable(const uint8_t* const planes[4], uint32_t plane3_mask,
+                      const uint32_t palette[16], uint32_t* out) {
+    std::array<std::array<uint32_t, 2>, 256> pairs;
+    for (int i = 0; i < 256; ++i) pairs[i] = {palette[i & 0x0F], palette[i >> 4]};
+    for (int i = 0; i < PLANE_BYTES; ++i, out += 8) {
+        const uint32_t index = pixel_nibbles(planes, i, plane3_mask);
+        for (int k = 0; k < 4; ++k) std::memcpy(out + 2 * k, pairs[(index >> (8 * k)) & 0xFF].data(), 8);
+    }
+}
+
+#if defined(__x86_64__)
+// byte_spread[b] holds bit 7 - k of b in byte k, so the colour indices of the 8 pixels come out
+// as the 8 bytes of one 64-bit OR of shifted lookups (the left pixel low).
+constexpr std::array<uint64_t, 256> make_bytes() {
+    std::array<uint64_t, 256> t = {};
+    for (int b = 0; b < 256; ++b)
+        for (int k = 0; k < 8; ++k)
+            if (b & (0x80 >> k)) t[b] |= uint64_t{1} << (8 * k);
+    return t;
+}
+constexpr std::array<uint64_t, 256> byte_spread = make_bytes();
+
+// The same with AVX2: the 8 indices are widened into the lanes of one register and
+// looked up in the palette held in two registers, 8 pixels a store.
+__attribute__((target("avx2"))) void convert_avx2(const uint8_t* const planes[4],
+                                                  uint32_t plane3_mask,
+                                                  const uint32_t palette[16], uint32_t* out) {
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(palette + 8));
+    const uint8_t* p0 = planes[0];
+    const uint8_t* p1 = planes[1];
+    const uint8_t* p2 = planes[2];
+    const uint8_t* p3 = planes[3];
+    const uint64_t mask3 = plane3_mask ? ~uint64_t{0} : 0;
+    for (int i = 0; i < PLANE_BYTES; ++i, out += 8) {
+        const uint64_t index = byte_spread[p0[i]] | byte_spread[p1[i]] << 1 | byte_spread[p2[i]] << 2 |
+                               (byte_spread[p3[i]] << 3 & mask3);
+        const __m256i v = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(index)));
+        // Bit 3 of an index moved to the sign bit picks the upper half of the palette.
+        const __m256 upper = _mm256_castsi256_ps(_mm256_slli_epi32(v, 28));
+        const __m256 rgb = _mm256_blendv_ps(_mm256_castsi256_ps(_mm256_permutevar8x32_epi32(low, v)),
+                                            _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(high, v)),
+                                            upper);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_castps_si256(rgb));
+    }
+}
+#endif
+
 void draw_graphics(const Vram& vram, uint32_t* out) {
     if (!vram.display_on) {
         std::fill_n(out, SCREEN_W * SCREEN_H, BLACK);
         return;
     }
-    std::array<std::array<uint32_t, 2>, 256> pairs;
-    for (int i = 0; i < 256; ++i)
-        pairs[i] = {vram.rgb(static_cast<uint8_t>(i & 0x0F)), vram.rgb(static_cast<uint8_t>(i >> 4))};
-    const uint8_t* p0 = vram.planes[0].data();
-    const uint8_t* p1 = vram.planes[1].data();
-    const uint8_t* p2 = vram.planes[2].data();
-    const uint8_t* p3 = vram.planes[3].data();
+    uint32_t palette[16];
+    for (int i = 0; i < 16; ++i) palette[i] = vram.rgb(static_cast<uint8_t>(i));
+    const uint8_t* const planes[4] = {vram.planes[0].data(), vram.planes[1].data(),
+                                      vram.planes[2].data(), vram.planes[3].data()};
     const uint32_t plane3_mask = vram.planes_in_use() == 4 ? ~0u : 0u;
-    for (int i = 0; i < PLANE_BYTES; ++i, out += 8) {
-        const uint32_t index = spread[p0[i]] | spread[p1[i]] << 1 | spread[p2[i]] << 2 |
-                               (spread[p3[i]] << 3 & plane3_mask);
-        for (int k = 0; k < 4; ++k) std::memcpy(out + 2 * k, pairs[(index >> (8 * k)) & 0xFF].data(), 8);
-    }
+#if defined(__x86_64__)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return convert_avx2(planes, plane3_mask, palette, out);
+#endif
+    convert_portable(planes, plane3_mask, palette, out);
 }
 
 bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
