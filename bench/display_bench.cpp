@@ -4,40 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app.h"
-#include "display/display.h"
-#include "input/input.h"
-#include "platform/machine.h"
-#include "wm/wm.h"
+#include "bench/session.h"
 
 namespace {
 
-// A started display on a fresh machine for the length of one benchmark.
-class StartedDisplay {
-public:
-    StartedDisplay() : machine_(config()) {
-        display_reset();
-        wm_reset();
-        input_reset();
-        app_reset();
-        display_start(8, 16, 0, nullptr, 4);
-    }
-    ~StartedDisplay() { display_stop(); }
-    pc98::Machine& machine() { return machine_; }
-
-private:
-    static pc98::MachineConfig config() {
-        static const auto fonts = pc98::FontRom::load();
-        pc98::MachineConfig c;
-        c.fonts = fonts;
-        return c;
-    }
-    pc98::Machine machine_;
-};
-
 // Writes a line of text over and over across the 25 rows of the root window.
 void write_text(benchmark::State& state, const uint8_t* line, size_t bytes, size_t chars) {
-    StartedDisplay display;
+    bench::StartedDisplay display;
     int16_t row = 0;
     for (auto _ : state) {
         put_string_at(&root_window, 0, row, line);
@@ -66,7 +39,7 @@ BENCHMARK(BM_PutCharKanji);
 
 // The whole screen through tile_fill, and the same 4 x 32000 bytes through memset.
 void BM_TileFillScreen(benchmark::State& state) {
-    StartedDisplay display;
+    bench::StartedDisplay display;
     for (auto _ : state) {
         tile_fill(0, 0, 639, 399, 64, desktop_tile);
         benchmark::ClobberMemory();
@@ -76,7 +49,7 @@ void BM_TileFillScreen(benchmark::State& state) {
 BENCHMARK(BM_TileFillScreen);
 
 void BM_MemsetScreen(benchmark::State& state) {
-    StartedDisplay display;
+    bench::StartedDisplay display;
     uint8_t value = 0;
     for (auto _ : state) {
         for (int p = 0; p < 4; ++p) std::memset(plane_table[p], value, 32000);

@@ -14,14 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app.h"
-#include "display/display.h"
+#include "bench/session.h"
 #include "host/screen_watch.h"
 #include "host/window.h"
-#include "input/input.h"
-#include "platform/machine.h"
 #include "tools/samples.h"
-#include "wm/wm.h"
 
 namespace {
 
@@ -45,13 +41,6 @@ using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 // The window's surface at the default scale: 1280x800, 32-bit RGB.
 Surface window_sized_surface() {
     return Surface(SDL_CreateRGBSurfaceWithFormat(0, 2 * pc98::SCREEN_W, 2 * pc98::SCREEN_H, 32, SDL_PIXELFORMAT_RGB888));
-}
-
-void reset_layers() {
-    display_reset();
-    wm_reset();
-    input_reset();
-    app_reset();
 }
 
 pc98::MachineConfig config(std::shared_ptr<const pc98::FontRom> fonts) {
@@ -88,7 +77,7 @@ struct Key {
 
 void key_to_frame(benchmark::State& state, std::vector<Key> keys) {
     static const auto fonts = pc98::FontRom::load();
-    reset_layers();
+    bench::reset_layers();
     pc98::Machine machine(config(fonts));
     StepHost host;
     host::ScreenWatch watch;
@@ -122,7 +111,7 @@ void key_to_frame(benchmark::State& state, std::vector<Key> keys) {
     run_program(machine, host);
     if (state.iterations() > 0)
         state.counters["changed_px"] = benchmark::Counter(double(changed_pixels) / double(state.iterations()));
-    reset_layers();
+    bench::reset_layers();
 }
 
 // A digit typed into the power field, then HOME CLR blanking the field again. (A move
@@ -137,7 +126,7 @@ BENCHMARK(BM_KeyToFrameTypeAndClear)->UseRealTime();
 // on our side.
 void BM_LookUnchanged(benchmark::State& state) {
     static const auto fonts = pc98::FontRom::load();
-    reset_layers();
+    bench::reset_layers();
     pc98::Machine machine(config(fonts));
     StepHost host;
     host::ScreenWatch watch;
@@ -147,7 +136,7 @@ void BM_LookUnchanged(benchmark::State& state) {
         throw pc98::ProgramExit{0};
     };
     run_program(machine, host);
-    reset_layers();
+    bench::reset_layers();
 }
 BENCHMARK(BM_LookUnchanged);
 
@@ -156,7 +145,7 @@ BENCHMARK(BM_LookUnchanged);
 void BM_StartupToMenuFrame(benchmark::State& state) {
     Surface target = window_sized_surface();
     for (auto _ : state) {
-        reset_layers();
+        bench::reset_layers();
         pc98::Machine machine(config(pc98::FontRom::build()));
         StepHost host;
         host::ScreenWatch watch;
@@ -166,7 +155,7 @@ void BM_StartupToMenuFrame(benchmark::State& state) {
         };
         run_program(machine, host);
     }
-    reset_layers();
+    bench::reset_layers();
 }
 BENCHMARK(BM_StartupToMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

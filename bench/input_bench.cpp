@@ -3,11 +3,7 @@
 // timed per pass while the pointer rests on a zone and while it rests off the items.
 #include <benchmark/benchmark.h>
 
-#include "app/app.h"
-#include "display/display.h"
-#include "input/input.h"
-#include "platform/machine.h"
-#include "wm/wm.h"
+#include "bench/session.h"
 
 namespace {
 
@@ -28,20 +24,9 @@ private:
     uint64_t idles_ = 0;
 };
 
-pc98::MachineConfig bench_config() {
-    static const auto fonts = pc98::FontRom::load();
-    pc98::MachineConfig c;
-    c.fonts = fonts;
-    return c;
-}
-
 void wait_pass(benchmark::State& state, bool on_zone) {
-    pc98::Machine machine(bench_config());
-    display_reset();
-    wm_reset();
-    input_reset();
-    app_reset();
-    display_start(8, 16, 0, nullptr, 4);
+    bench::StartedDisplay display;
+    pc98::Machine& machine = display.machine();
     // The slot menu's window and zones: one column of ten rows of 14 cells.
     Window* w = window_open(160, 80, 16, 10, 8, 18, 20, false);
     HotZone zones[11] = {};
@@ -56,7 +41,6 @@ void wait_pass(benchmark::State& state, bool on_zone) {
 
     unregister_zones(zones);
     window_close(w);
-    display_stop();
 }
 
 void BM_WaitEventPassOnZone(benchmark::State& state) { wait_pass(state, true); }

@@ -7,35 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app.h"
-#include "display/display.h"
-#include "input/input.h"
-#include "platform/machine.h"
-#include "wm/wm.h"
+#include "bench/session.h"
 
 namespace {
-
-// A fresh machine with the display started (4 planes, EMS detected).
-class Session {
-public:
-    Session() : machine_(config()) {
-        display_reset();
-        wm_reset();
-        input_reset();
-        app_reset();
-        display_start(8, 16, 0, nullptr, 4);
-    }
-    ~Session() { display_stop(); }
-
-private:
-    static pc98::MachineConfig config() {
-        static const auto fonts = pc98::FontRom::load();
-        pc98::MachineConfig c;
-        c.fonts = fonts;
-        return c;
-    }
-    pc98::Machine machine_;
-};
 
 // The weapon window: 52 + 1 columns, 254 rows, 4 planes.
 constexpr int16_t COLS = 52, ROWS = 12, CELL_H = 18, TITLE_H = 22;
@@ -46,7 +20,7 @@ Window* open_weapon_window(int16_t x, int16_t y) {
 }
 
 void open_close(benchmark::State& state, uint16_t use_ems) {
-    Session session;
+    bench::StartedDisplay session;
     ems_available = use_ems ? ems_available : 0;
     for (auto _ : state) {
         Window* w = open_weapon_window(120, 48);
@@ -96,7 +70,7 @@ int64_t exchanged_positions(const Window& w, const std::vector<const Window*>& a
 // Raising the lowest of three overlapping windows; each raise makes another one lowest,
 // so the three arrangements come in turn.
 void BM_RaiseLowestOfThree(benchmark::State& state) {
-    Session session;
+    bench::StartedDisplay session;
     Window* windows[3] = {open_weapon_window(40, 40), open_weapon_window(80, 72),
                           open_weapon_window(120, 104)};
     for (Window* w : windows) {
