@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "input/field_edit.h"
 #include "input/input.h"
 
 namespace {
@@ -65,13 +66,7 @@ KeyCode numeric_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_
         return KEY_ESC;
     }
 
-    const uint16_t saved_attr = w->attr;
-    update_attr(w, ATTR_WIDE, ATTR_CLEAR);
-
-    if (flags & FIELD_CLEAR) {
-        std::memset(text, ' ', static_cast<size_t>(width));
-        put_bytes_at(w, col, row, text, width);
-    }
+    const uint16_t saved_attr = field_begin(w, text, col, row, width, flags);
 
     uint8_t entry_buffer[ENTRY_SIZE];
     std::memset(entry_buffer, ' ', sizeof entry_buffer);
@@ -134,9 +129,24 @@ KeyCode numeric_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_
     }
 
     put_bytes_at(w, col, row, text, width);
+    field_end(w, text, width, flags, saved_attr);
+    return e;
+}
+
+uint16_t field_begin(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t width,
+                     uint16_t flags) {
+    const uint16_t saved_attr = w->attr;
+    update_attr(w, ATTR_WIDE, ATTR_CLEAR);
+    if (flags & FIELD_CLEAR) {
+        std::memset(text, ' ', static_cast<size_t>(width));
+        put_bytes_at(w, col, row, text, width);
+    }
+    return saved_attr;
+}
+
+void field_end(Window* w, uint8_t* text, int16_t width, uint16_t flags, uint16_t saved_attr) {
     if (flags & FIELD_TERMINATE) text[width] = 0x00;
     update_attr(w, saved_attr, ATTR_ASSIGN);
-    return e;
 }
 
 KeyCode form_run(Window* w, FieldDesc* fields, int16_t first, HotZone* zones,

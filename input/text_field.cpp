@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "input/field_edit.h"
 #include "input/input.h"
 #include "platform/pc98.h"
 #include "wm/wm.h"
@@ -58,13 +59,7 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
         return KEY_ESC;
     }
 
-    const uint16_t saved_attr = w->attr;
-    update_attr(w, ATTR_WIDE, ATTR_CLEAR);
-
-    if (flags & FIELD_CLEAR) {
-        std::memset(text, ' ', static_cast<size_t>(width));
-        put_bytes_at(w, col, row, text, width);
-    }
+    const uint16_t saved_attr = field_begin(w, text, col, row, width, flags);
 
     Window* const strip = (flags & FIELD_KANJI) ? open_input_strip() : nullptr;
     if (strip) input_strip = strip;
@@ -180,7 +175,6 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
         window_close(strip);
         input_strip = nullptr;
     }
-    if (flags & FIELD_TERMINATE) text[width] = 0x00;
-    update_attr(w, saved_attr, ATTR_ASSIGN);
+    field_end(w, text, width, flags, saved_attr);
     return e;
 }

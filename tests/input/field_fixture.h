@@ -13,6 +13,20 @@
 #include "support/program_test.h"
 #include "wm/wm.h"
 
+// Key bytes as the installed key strings send them; string literals are split after
+// each so that a following character is not read as part of the escape.
+#define BS "\x08"
+#define HOME "\x0B"
+#define CLR "\x0C"
+#define ENTER "\x0D"
+#define INS "\x11"
+#define ESC "\x1B"
+#define RIGHT "\x1C"
+#define LEFT "\x1D"
+#define UP "\x1E"
+#define DOWN "\x1F"
+#define DEL "\x7F"
+
 namespace test {
 
 using Screen = std::vector<uint8_t>;

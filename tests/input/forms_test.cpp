@@ -25,20 +25,6 @@ struct NumericCase {
     int beeps;
 };
 
-// Key bytes as the installed key strings send them; string literals are split after
-// each so that a following character is not read as part of the escape.
-#define BS "\x08"
-#define HOME "\x0B"
-#define CLR "\x0C"
-#define ENTER "\x0D"
-#define INS "\x11"
-#define ESC "\x1B"
-#define RIGHT "\x1C"
-#define LEFT "\x1D"
-#define UP "\x1E"
-#define DOWN "\x1F"
-#define DEL "\x7F"
-
 const NumericCase numeric_cases[] = {
     {"two digits", "12" ENTER, 3, 0, 0, " 42", " 12", KEY_ENTER, 0},
     {"one digit", "7" ENTER, 3, 0, 0, " 42", "  7", KEY_ENTER, 0},

@@ -14,19 +14,6 @@ using test::FieldTest;
 
 constexpr int16_t COL = 6, ROW = 3;
 
-// Key bytes as the installed key strings send them; literals are split after each so
-// that a following character is not read as part of the escape.
-#define BS "\x08"
-#define HOME "\x0B"
-#define CLR "\x0C"
-#define ENTER "\x0D"
-#define INS "\x11"
-#define ESC "\x1B"
-#define RIGHT "\x1C"
-#define LEFT "\x1D"
-#define UP "\x1E"
-#define DEL "\x7F"
-
 struct TextCase {
     const char* what;
     std::string keys;     // console bytes (this source is compiled to Shift-JIS)
