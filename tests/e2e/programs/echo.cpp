@@ -7,22 +7,14 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "machine_program.h"
 #include "platform/lio.h"
 #include "platform/pc98.h"
 
 namespace {
 
-uint32_t ticks = 0;
-pc98::Vector previous_timer;
-
-void on_timer() {
-    ++ticks;
-    pc98::call_handler(previous_timer);
-}
-
-void print(const char* text) {
-    pc98::dos_write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-}
+using machine_program::print;
+using machine_program::ticks;
 
 template <typename... Args>
 void printf_console(const char* format, Args... args) {
@@ -73,8 +65,7 @@ int echo_program() {
     hook_lio();
     set_palette();
     draw_picture();
-    previous_timer = pc98::get_vector(0x15);
-    pc98::set_vector(0x15, pc98::Vector{0x1000, 0, on_timer});
+    machine_program::hook_timer();
     bool has_mouse = pc98::mouse_driver_reset() != 0;
     if (has_mouse) pc98::mouse_driver_show();
     print(has_mouse ? "echo: ready\r\n" : "echo: ready, no mouse\r\n");
@@ -95,7 +86,7 @@ int echo_program() {
             printf_console("key %02X\r\n", b);
             if (b == 't') printf_console("ticks %u\r\n", static_cast<unsigned>(ticks));
             if (b == 'q' || b == 'x') {
-                pc98::set_vector(0x15, previous_timer);
+                machine_program::unhook_timer();
                 print("漢字で終了\r\n");
                 pc98::dos_exit(b == 'q' ? 0 : 7);
             }

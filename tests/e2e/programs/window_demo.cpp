@@ -4,21 +4,13 @@
 #include <cstring>
 
 #include "host/host.h"
+#include "machine_program.h"
 #include "platform/pc98.h"
 
 namespace {
 
-uint32_t ticks = 0;
-pc98::Vector previous_timer;
-
-void on_timer() {
-    ++ticks;
-    pc98::call_handler(previous_timer);
-}
-
-void print(const char* text) {
-    pc98::dos_write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
-}
+using machine_program::print;
+using machine_program::ticks;
 
 }  // namespace
 
@@ -34,13 +26,12 @@ int window_demo() {
         }
     }
     if (pc98::mouse_driver_reset()) pc98::mouse_driver_show();
-    previous_timer = pc98::get_vector(0x15);
-    pc98::set_vector(0x15, pc98::Vector{0x1000, 0, on_timer});
+    machine_program::hook_timer();
     print("window: shown\a\r\n");
     // Waits as an editor does, polling the keyboard; keys are ignored.
     while (ticks < 60)
         if (pc98::dos_key_available()) pc98::dos_read_key();
-    pc98::set_vector(0x15, previous_timer);
+    machine_program::unhook_timer();
     print("window: done\r\n");
     pc98::dos_exit(0);
 }
