@@ -1,6 +1,7 @@
 // What the screen shows, as 640x400 pixels of 0x00RRGGBB: the graphics planes through
 // the palette, the text layer over them, and the mouse pointer when asked for and shown.
-// Shared by the PNG screenshots and the window host.
+// Shared by the PNG screenshots and the window host. Any band of whole pixel rows can be
+// made on its own, exactly as those rows of the whole frame.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,19 @@ namespace pc98 {
 
 class Machine;
 
+// How the planes are turned into pixels: `fastest` takes the AVX2 kernel where the
+// processor has it; `portable` is the plain C++ reference. Both give the same pixels.
+enum class Conversion : uint8_t { fastest, portable };
+
+// True when `fastest` runs the AVX2 kernel on this processor.
+bool vector_conversion_available();
+
+// Rows top .. bottom-1 (0 <= top <= bottom <= 400) into out, row `top` first, 640 pixels
+// a row.
+void render_rows(const Machine& m, int top, int bottom, uint32_t* out, bool with_pointer,
+                 Conversion conversion = Conversion::fastest);
+
+// The whole frame: render_rows over all 400 rows.
 void render_frame(const Machine& m, uint32_t* out, bool with_pointer);
 
 }  // namespace pc98

@@ -1,6 +1,7 @@
 #include "platform/frame.h"
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,22 @@ protected:
     uint32_t at(int x, int y) const { return frame[y * 640 + x]; }
     void put_text(int col, int row, const char* bytes) {
         std::memcpy(machine.console.text.cells.data() + row * 80 + col, bytes, std::strlen(bytes));
+    }
+    // Noise in every plane byte and palette entry, narrow and wide text with the
+    // function-key row, and the pointer shown.
+    void fill_busy_screen(uint32_t seed) {
+        std::mt19937 random(seed);
+        for (auto& plane : machine.vram.planes)
+            for (int i = 0; i < pc98::PLANE_BYTES; ++i) plane[i] = static_cast<uint8_t>(random());
+        for (auto& entry : machine.vram.palette) entry = static_cast<uint16_t>(random() & 0xFFF);
+        put_text(0, 0, "A:\\>zkedit");
+        put_text(40, 12, "\x88\x9F\x82\xA0 x");
+        put_text(70, 23, "\x88\x9F");
+        machine.console.key_strings.fill('k');
+        machine.console.text.function_row = true;
+        machine.mouse.shown = true;
+        machine.mouse.x = 630;
+        machine.mouse.y = 190;
     }
 
     std::vector<uint32_t> frame;
@@ -159,6 +176,40 @@ TEST_F(FrameTest, PointerOnlyWhenAskedForAndShown) {
     render(true);
     EXPECT_EQ(at(639, 399), BLACK);
     EXPECT_EQ(at(638, 399), 0x555555u);
+}
+
+// The AVX2 kernel and the plain C++ reference make the same frame, in both colour modes.
+TEST_F(FrameTest, VectorAndPortableConversionsAgree) {
+    if (!pc98::vector_conversion_available()) GTEST_SKIP() << "no AVX2 on this processor";
+    fill_busy_screen(17);
+    std::vector<uint32_t> vector(640 * 400), portable(640 * 400, 1);
+    for (const uint8_t mode : {2, 0}) {
+        machine.vram.palette_mode = mode;
+        pc98::render_rows(machine, 0, 400, vector.data(), true, pc98::Conversion::fastest);
+        pc98::render_rows(machine, 0, 400, portable.data(), true, pc98::Conversion::portable);
+        for (size_t i = 0; i < vector.size(); ++i)
+            ASSERT_EQ(vector[i], portable[i]) << "mode " << int(mode) << " at " << i % 640 << "," << i / 640;
+    }
+}
+
+// A band of rows is exactly those rows of the whole frame: graphics, a glyph or the
+// pointer cut at the band's edge, the function-key row.
+TEST_F(FrameTest, ABandIsThoseRowsOfTheWholeFrame) {
+    fill_busy_screen(5);
+    render(true);
+    struct Band {
+        int top, bottom;
+    };
+    for (const Band b : {Band{0, 1}, Band{7, 9}, Band{195, 200}, Band{199, 230}, Band{383, 400},
+                         Band{390, 400}, Band{0, 400}, Band{100, 100}}) {
+        for (const auto conversion : {pc98::Conversion::fastest, pc98::Conversion::portable}) {
+            std::vector<uint32_t> band(size_t(b.bottom - b.top) * 640 + 1, 0xDEADBEEF);
+            pc98::render_rows(machine, b.top, b.bottom, band.data(), true, conversion);
+            EXPECT_TRUE(std::equal(band.begin(), band.end() - 1, frame.begin() + b.top * 640))
+                << b.top << ".." << b.bottom;
+            EXPECT_EQ(band.back(), 0xDEADBEEFu) << "written past the band " << b.top << ".." << b.bottom;
+        }
+    }
 }
 
 }  // namespace
