@@ -14,7 +14,7 @@
 #include "host/headless.h"
 #include "host/options.h"
 #include "host/script.h"
-#include "host/window.h"
+#include "host/window_loader.h"
 #include "platform/font_rom.h"
 #include "platform/machine.h"
 
@@ -112,8 +112,8 @@ int main(int argc, char** argv, int (*program)()) {
             HeadlessHost h(std::move(script), directory);
             status = run(machine, h);
         } else {
-            WindowHost w(WindowOptions{o.scale, o.fullscreen, name, directory});
-            status = run(machine, w);
+            std::unique_ptr<pc98::HostPort> w = open_window(WindowOptions{o.scale, o.fullscreen, name, directory});
+            status = run(machine, *w);
         }
     } catch (const pc98::FontError& e) {
         std::fflush(stdout);

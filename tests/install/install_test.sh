@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # cmake --install into a temporary prefix, then checks what it put there: the binary
-# (it runs and names the version), the desktop entry (the keys a launcher needs; checked
+# (it runs and names the version, and needs no SDL2 until it opens a window), the window
+# module (the installed binary finds and loads it), the desktop entry (the keys a launcher needs; checked
 # by desktop-file-validate when installed) and the manual page (it formats cleanly).
 #
 #   install_test.sh CMAKE BUILD_DIR VERSION
@@ -20,6 +21,18 @@ manual=$prefix/share/man/man1/zkedit.1
 for f in "$binary" "$desktop" "$manual"; do [[ -f $f ]] || fail "not installed: ${f#$prefix/}"; done
 [[ -x $binary ]] || fail "bin/zkedit is not executable"
 [[ $("$binary" --version) == "zkedit $version" ]] || fail "zkedit --version does not say 'zkedit $version'"
+
+modules=$(find "$prefix" -name zkedit-window.so)
+[[ $modules == "$prefix"/lib*/zkedit/zkedit-window.so ]] || fail "the window module is not LIBDIR/zkedit/zkedit-window.so: ${modules:-none}"
+readelf -d "$binary" | grep -q 'NEEDED.*SDL' && fail "bin/zkedit loads SDL2 at start-up"
+# With a display that does not exist, opening the window fails inside the module, after
+# it was found and loaded; the loader's own errors name the module.
+work=$(mktemp -d)
+trap 'rm -rf "$prefix" "$work"' EXIT
+status=0
+SDL_VIDEODRIVER=x11 DISPLAY=:nowhere "$binary" "$work" >/dev/null 2>"$work/stderr" || status=$?
+[[ $status -eq 1 ]] || fail "zkedit without a display: status $status, expected 1"
+grep -q 'zkedit-window.so' "$work/stderr" && fail "the installed binary cannot load its window module: $(cat "$work/stderr")"
 
 for key in 'Type=Application' 'Name=zkedit' 'Exec=zkedit' 'Terminal=false'; do
     grep -q "^$key" "$desktop" || fail "zkedit.desktop has no line '$key'"
