@@ -1,7 +1,10 @@
 // The window host's view of the screen: a copy of everything the picture is made from,
 // so that an unchanged screen costs a comparison of those bytes rather than a conversion
-// of the planes, and the frame last shown, so that only the part of a new conversion that
-// differs from it (a blinking cursor, the pointer's old and new place) is shown again.
+// of the planes, and the frame last shown. A look finds the band of pixel rows that
+// what changed can reach (changed plane lines, text rows, the pointer's old and new
+// rows), converts only that band, a slice at a time, and compares it with the frame
+// shown, so that only what differs (a blinking cursor, the pointer's old and new place)
+// is shown again.
 #pragma once
 
 #include <array>
@@ -28,9 +31,18 @@ public:
     // 640x400 pixels of 0x00RRGGBB, the pointer drawn in (see render_frame).
     const uint32_t* frame() const { return shown_.data(); }
 
+    // Pixel rows converted at a time: the size of the slice buffer.
+    static constexpr int SLICE_ROWS = 32;
+
 private:
-    // Takes the machine's state; true when it differs from what was held.
-    bool take(const pc98::Machine& m);
+    // Rows top .. bottom-1 that can look different from what was held; takes the
+    // machine's state.
+    struct Rows {
+        int top = pc98::SCREEN_H, bottom = 0;
+        void add(int from, int to);
+        bool empty() const { return top >= bottom; }
+    };
+    Rows take(const pc98::Machine& m);
 
     std::vector<uint8_t> planes_ = std::vector<uint8_t>(4 * pc98::PLANE_BYTES);
     std::array<uint16_t, 16> palette_ = {};
@@ -39,12 +51,11 @@ private:
     pc98::TextLayer text_;
     std::array<uint8_t, pc98::KEY_STRINGS_SIZE> key_strings_ = {};
     std::map<uint16_t, std::array<uint8_t, 34>> user_chars_;
-    bool cursor_shown_ = false;
     int16_t mouse_x_ = 0, mouse_y_ = 0;
     bool mouse_shown_ = false;
     bool first_ = true;
 
-    std::vector<uint32_t> converted_ = std::vector<uint32_t>(pc98::SCREEN_W * pc98::SCREEN_H);
+    std::vector<uint32_t> slice_ = std::vector<uint32_t>(SLICE_ROWS * pc98::SCREEN_W);
     std::vector<uint32_t> shown_ = std::vector<uint32_t>(pc98::SCREEN_W * pc98::SCREEN_H);
 };
 

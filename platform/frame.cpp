@@ -257,8 +257,10 @@ constexpr const char* POINTER[] = {
     "      XX",
 };
 
+static_assert(std::size(POINTER) == POINTER_ROWS);
+
 void draw_pointer(int px, int py, const Band& band) {
-    for (int r = 0; r < static_cast<int>(std::size(POINTER)); ++r) {
+    for (int r = 0; r < POINTER_ROWS; ++r) {
         const int y = py + r;
         if (y < band.top || y >= band.bottom) continue;
         for (int c = 0; POINTER[r][c]; ++c) {

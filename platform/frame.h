@@ -10,6 +10,9 @@ namespace pc98 {
 
 class Machine;
 
+// Rows of the mouse pointer's picture, from the pointer position down.
+constexpr int POINTER_ROWS = 17;
+
 // How the planes are turned into pixels: `fastest` takes the AVX2 kernel where the
 // processor has it; `portable` is the plain C++ reference. Both give the same pixels.
 enum class Conversion : uint8_t { fastest, portable };
