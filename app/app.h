@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "input/input.h"
+#include "platform/pc98.h"
 
 // ---- Save image ----------------------------------------------------------------------------------
 #pragma pack(push, 1)
@@ -64,6 +66,31 @@ void draw_desktop();
 int16_t run_slot_menu();
 
 // ---- Slot files and the slot editor -------------------------------------------------------------
+// What became of a slot file operation; only load_slot and save_slot show it to the user.
+enum class SlotError : int16_t {
+    done,
+    not_found,            // no slot file of that name in the current directory or on PATH
+    not_opened,           // found, but it cannot be opened (read-only, for writing)
+    too_short,            // the file ends before the whole image is read
+    read_failed,
+    backup_not_created,
+    backup_not_written,   // the slot file is not touched
+    slot_not_opened,      // the backup is written; the slot file is not in the current directory
+    slot_not_written,
+};
+// The slot's file as the editor finds it: the DOS name in the current directory, else
+// the path in the first PATH folder that has it; empty when there is none.
+std::string find_slot_file(int16_t slot);
+// Reads the whole image of the slot's file (found as above, opened with `mode`) into
+// `image`; on any failure `image` is left as it was.
+SlotError read_slot_file(int16_t slot, SaveImage* image, pc98::OpenMode mode);
+// The save: `loaded` into the backup file, then `working` into the slot file (current
+// directory only), each written whole and flushed, in that order.
+SlotError write_slot_files(const uint8_t* slot_name, const uint8_t* backup_name,
+                           const SaveImage* loaded, const SaveImage* working);
+// The slot's backup name, its name with "old" in place of the extension (SAVE0.old), in
+// a 10-byte field filled with NUL bytes.
+void make_backup_name(int16_t slot, uint8_t name[10]);
 int16_t load_slot(int16_t slot, SaveImage* loaded, SaveImage* working);
 int16_t save_slot(const uint8_t* slot_name, const uint8_t* backup_name,
                   const SaveImage* loaded, const SaveImage* working);
@@ -79,3 +106,6 @@ void edit_weapons(Window* w, SaveImage* image);
 void run_weapon_form(Window* w, SaveImage* image, int16_t count);
 void switch_items(Window* w, SaveImage* image);
 void switch_expansions(Window* w, SaveImage* image);
+// What the two switches write when they end set.
+void set_all_items(SaveImage* image);
+void set_all_expansions(SaveImage* image);

@@ -1,8 +1,6 @@
 // The slot editor: loads the chosen slot, opens the weapon, item and expansion windows,
 // runs the three editors in turn on the working image, asks whether to save, saves
 // with a backup on yes, and closes its windows in reverse order.
-#include <cstring>
-
 #include "app/app.h"
 #include "display/display.h"
 #include "wm/wm.h"
@@ -41,10 +39,8 @@ int16_t edit_slot() {
     switch_expansions(windows[2], &working_image);
 
     if (confirm_save() == 1) {
-        // The slot's name with "old" in place of its extension: SAVE0.old.
-        uint8_t backup_name[10] = {};
-        std::memcpy(backup_name, slot_names[current_slot], 6);
-        std::memcpy(backup_name + 6, "old", 3);
+        uint8_t backup_name[10];
+        make_backup_name(current_slot, backup_name);
         save_slot(slot_names[current_slot], backup_name, &loaded_image, &working_image);
     }
 

@@ -1,7 +1,10 @@
 // Loading a slot file into the two save images and saving it: the unchanged image goes
 // to the backup file first, then the edited image to the slot file. Files are opened
 // for reading and writing without truncation, so bytes beyond the image stay, and only
-// a transfer of the whole image counts as done.
+// a transfer of the whole image counts as done. The file work itself (find_slot_file,
+// read_slot_file, write_slot_files) reports what failed and shows nothing, so that the
+// command-line tools write exactly as the editor's save does; load_slot and save_slot
+// add the editor's messages.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,17 +25,18 @@ public:
 
     bool is_open() const { return handle_ >= 0; }
 
-    // Reads the whole image; a short file or an error is a failure.
-    bool read_image(SaveImage* image) {
+    // Reads the whole image: done, too_short (the file ends first) or read_failed.
+    SlotError read_image(SaveImage* image) {
         auto* bytes = reinterpret_cast<uint8_t*>(image);
         size_t done = 0;
         while (done < SAVE_IMAGE_SIZE) {
             const int32_t n = pc98::dos_read(handle_, bytes + done,
                                              static_cast<uint16_t>(SAVE_IMAGE_SIZE - done));
-            if (n <= 0) return false;
+            if (n < 0) return SlotError::read_failed;
+            if (n == 0) return SlotError::too_short;
             done += static_cast<size_t>(n);
         }
-        return true;
+        return SlotError::done;
     }
 
     // Writes the whole image from the start of the file and flushes it to the disk.
@@ -59,9 +63,14 @@ private:
 
 const char* as_chars(const uint8_t* text) { return reinterpret_cast<const char*>(text); }
 
-// The slot file's path: the current directory first, then each PATH directory in order.
-// Empty when it is nowhere.
-std::string find_slot_file(const char* name) {
+void print_console(const char* text) {
+    pc98::dos_write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+}
+
+}  // namespace
+
+std::string find_slot_file(int16_t slot) {
+    const char* name = as_chars(slot_names[slot]);
     if (pc98::dos_file_exists(name)) return name;
     for (size_t i = 0; i < pc98::dos_path_count(); ++i) {
         std::string path = pc98::dos_path_entry(i);
@@ -73,60 +82,73 @@ std::string find_slot_file(const char* name) {
     return {};
 }
 
-void print_console(const char* text) {
-    pc98::dos_write(reinterpret_cast<const uint8_t*>(text), std::strlen(text));
+SlotError read_slot_file(int16_t slot, SaveImage* image, pc98::OpenMode mode) {
+    const std::string path = find_slot_file(slot);
+    if (path.empty()) return SlotError::not_found;
+    DosFile file(pc98::dos_open(path.c_str(), mode));
+    if (!file.is_open()) return SlotError::not_opened;
+    // Read aside, so that a file too short to be a save leaves the image as it was.
+    SaveImage read;
+    const SlotError result = file.read_image(&read);
+    if (result == SlotError::done) *image = read;
+    return result;
 }
 
-}  // namespace
+SlotError write_slot_files(const uint8_t* slot_name, const uint8_t* backup_name,
+                           const SaveImage* loaded, const SaveImage* working) {
+    {
+        DosFile backup(pc98::dos_open_or_create(as_chars(backup_name), pc98::OpenMode::write));
+        if (!backup.is_open()) return SlotError::backup_not_created;
+        if (!backup.write_image(loaded)) return SlotError::backup_not_written;
+    }
+    DosFile slot(pc98::dos_open(as_chars(slot_name), pc98::OpenMode::read_write));
+    if (!slot.is_open()) return SlotError::slot_not_opened;
+    if (!slot.write_image(working)) return SlotError::slot_not_written;
+    return SlotError::done;
+}
+
+void make_backup_name(int16_t slot, uint8_t name[10]) {
+    std::memset(name, 0, 10);
+    std::memcpy(name, slot_names[slot], 6);
+    std::memcpy(name + 6, "old", 3);
+}
 
 int16_t load_slot(int16_t slot, SaveImage* loaded, SaveImage* working) {
-    const std::string path = find_slot_file(as_chars(slot_names[slot]));
-    const int16_t handle =
-        path.empty() ? int16_t(-1) : pc98::dos_open(path.c_str(), pc98::OpenMode::read_write);
-    DosFile file(handle);
-    if (!file.is_open()) {
+    SaveImage image;
+    switch (read_slot_file(slot, &image, pc98::OpenMode::read_write)) {
+    case SlotError::done:
+        *loaded = image;
+        *working = image;
+        return 0;
+    case SlotError::not_found:
+    case SlotError::not_opened:
         show_message("ファイルが見つかりません "_sj);
         return -1;
-    }
-    // Read aside, so that a file too short to be a save leaves both images as they were.
-    SaveImage image;
-    if (!file.read_image(&image)) {
-        file.close();
+    default:
         show_message("読み込みに失敗しました"_sj);
         return -1;
     }
-    *loaded = image;
-    *working = image;
-    file.close();
-    return 0;
 }
 
 int16_t save_slot(const uint8_t* slot_name, const uint8_t* backup_name,
                   const SaveImage* loaded, const SaveImage* working) {
-    {
-        DosFile backup(pc98::dos_open_or_create(as_chars(backup_name), pc98::OpenMode::write));
-        if (!backup.is_open()) {
-            show_message("ファイルが作成できません"_sj);
-            return -1;
-        }
-        if (!backup.write_image(loaded)) {
-            backup.close();
-            show_message("書き込みに失敗しました"_sj);
-            return -1;
-        }
-    }
-
-    DosFile slot(pc98::dos_open(as_chars(slot_name), pc98::OpenMode::read_write));
-    if (!slot.is_open()) {
+    switch (write_slot_files(slot_name, backup_name, loaded, working)) {
+    case SlotError::done:
+        return 0;
+    case SlotError::backup_not_created:
+        show_message("ファイルが作成できません"_sj);
+        return -1;
+    case SlotError::backup_not_written:
+        show_message("書き込みに失敗しました"_sj);
+        return -1;
+    case SlotError::slot_not_opened: {
         char text[64];
         std::snprintf(text, sizeof text, "ファイルが見つかりません (%s)", as_chars(slot_name));
         print_console(text);
         return -1;
     }
-    if (!slot.write_image(working)) {
-        slot.close();
+    default:
         print_console("書き込みに失敗しました");
         return -1;
     }
-    return 0;
 }

@@ -32,13 +32,19 @@ bool run_switch(Window* w, const uint8_t* unset_text, const uint8_t* set_text) {
 
 }  // namespace
 
-void switch_items(Window* w, SaveImage* image) {
-    if (!run_switch(w, "設定しない　　"_sj, "すべて設定する"_sj)) return;
+void set_all_items(SaveImage* image) {
     std::memset(image->item_flags, 1, sizeof image->item_flags);
     image->item_flags[703 - 694] = 8;
 }
 
-void switch_expansions(Window* w, SaveImage* image) {
-    if (!run_switch(w, "増設しない"_sj, "増設する　"_sj)) return;
+void set_all_expansions(SaveImage* image) {
     std::memset(image->expansions, 0x50, sizeof image->expansions);
+}
+
+void switch_items(Window* w, SaveImage* image) {
+    if (run_switch(w, "設定しない　　"_sj, "すべて設定する"_sj)) set_all_items(image);
+}
+
+void switch_expansions(Window* w, SaveImage* image) {
+    if (run_switch(w, "増設しない"_sj, "増設する　"_sj)) set_all_expansions(image);
 }

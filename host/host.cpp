@@ -13,7 +13,9 @@
 
 #include "host/headless.h"
 #include "host/options.h"
+#include "host/place.h"
 #include "host/script.h"
+#include "host/verbs.h"
 #include "host/window_loader.h"
 #include "platform/font_rom.h"
 #include "platform/machine.h"
@@ -44,6 +46,9 @@ std::string read_script(const std::string& name, std::string& text) {
 int main(int argc, char** argv, int (*program)()) {
     std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!args.empty())
+        if (const Verb* verb = find_verb(args[0]))
+            return run_verb(*verb, std::vector<std::string>(args.begin() + 1, args.end()), name);
     ParseResult parsed = parse_options(args);
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s; see %s --help\n", name.c_str(), parsed.error.c_str(), name.c_str());
@@ -59,12 +64,12 @@ int main(int argc, char** argv, int (*program)()) {
         return 0;
     }
 
-    std::error_code ec;
-    std::string directory = o.directory.empty() ? std::filesystem::current_path(ec).string() : o.directory;
-    if (!std::filesystem::is_directory(directory, ec)) {
-        std::fprintf(stderr, "%s: '%s' is not a folder\n", name.c_str(), directory.c_str());
-        return EXIT_USAGE;
+    const PlaceResult place = resolve_place(o.directory);
+    if (!place.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), place.error.c_str());
+        return place.status;
     }
+    const std::string& directory = place.place.folder;
 
     Script script;
     bool headless = !o.script.empty();
@@ -87,7 +92,7 @@ int main(int argc, char** argv, int (*program)()) {
     config.mouse_installed = !o.no_mouse;
     config.ems_pages = o.ems_pages;
     config.conv_kb = o.conv_kb;
-    config.current_directory = directory;
+    configure_machine(place.place, config);
     if (const char* path = std::getenv("PATH")) config.path_variable = path;
     config.real_time_clock = !headless;
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "host/verbs.h"
+
 namespace host {
 
 namespace {
@@ -22,18 +24,16 @@ bool parse_number(const std::string& text, long lo, long hi, long& out) {
 ParseResult parse_options(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
-    bool have_directory = false;
     bool options_ended = false;
 
     for (size_t i = 0; i < args.size(); ++i) {
         std::string arg = args[i];
         if (options_ended || arg == "-" || arg.size() < 2 || arg[0] != '-') {
-            if (have_directory) {
-                r.error = "more than one folder given: '" + o.directory + "' and '" + arg + "'";
+            if (o.directory) {
+                r.error = "more than one folder given: '" + *o.directory + "' and '" + arg + "'";
                 return r;
             }
             o.directory = arg;
-            have_directory = true;
             continue;
         }
         if (arg == "--") {
@@ -109,9 +109,11 @@ ParseResult parse_options(const std::vector<std::string>& args) {
 }
 
 std::string usage_text(const std::string& program) {
-    return "Usage: " + program + " [options] [DIR]\n"
+    return "Usage: " + program + " [options] [PLACE]\n"
+           "       " + program + " VERB ... (below)\n"
            "Edit the save slots SAVE0.ZKN ... SAVE9.ZKN of the PC-98 game.\n"
-           "DIR is the DOS current directory (default: the working directory).\n"
+           "PLACE, the DOS current directory, is a folder (default: the working directory)\n"
+           "or a slot file such as SAVE3.ZKN (its folder).\n"
            "\n"
            "  --script FILE    headless: no window; input comes from FILE (- for stdin)\n"
            "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) + " (default 2)\n"
@@ -124,9 +126,8 @@ std::string usage_text(const std::string& program) {
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"
-           "Exit status: the program's own when it ends by itself; 1 when the host fails\n"
-           "(no font, no window, a screenshot cannot be written); 2 for a usage or script\n"
-           "error; 3 when a script has run out while the program waits for input.\n";
+           "Verbs, for scripts (" + program + " VERB --help describes one):\n" +
+           verbs_usage(program) + "\n" + exit_status_text();
 }
 
 std::string version_text(const std::string& program) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct Options {
     bool no_mouse = false;
     uint16_t ems_pages = 256;    // 0: no EMS driver
     uint32_t conv_kb = 400;      // free conventional memory in KB
-    std::string directory;       // DOS current directory; empty: the working directory
+    std::optional<std::string> directory;   // PLACE as given; none: the working directory
     bool help = false;
     bool version = false;
 };

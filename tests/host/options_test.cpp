@@ -15,7 +15,7 @@ TEST(Options, DefaultsWithoutArguments) {
     EXPECT_FALSE(r.options.no_mouse);
     EXPECT_EQ(r.options.ems_pages, 256);
     EXPECT_EQ(r.options.conv_kb, 400u);
-    EXPECT_EQ(r.options.directory, "");
+    EXPECT_EQ(r.options.directory, std::nullopt);
 }
 
 TEST(Options, EveryOptionInBothSpellings) {
@@ -93,7 +93,7 @@ TEST(Options, BadCommandLines) {
 TEST(Options, UsageNamesEveryOption) {
     std::string usage = host::usage_text("zkedit");
     for (const char* option : {"--script FILE", "--scale N", "--fullscreen", "--no-mouse", "--ems-pages N",
-                               "--conv-kb N", "--help", "--version", "[DIR]"})
+                               "--conv-kb N", "--help", "--version", "[PLACE]", "list [--json] [PLACE]"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(host::version_text("zkedit").rfind("zkedit ", 0), 0u);
 }

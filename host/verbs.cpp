@@ -1,0 +1,135 @@
+#include "host/verbs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "host/host.h"
+#include "host/slot_verbs.h"
+
+namespace host {
+
+namespace {
+
+const char PLACE_AND_SLOT[] =
+    "PLACE is a folder (default: the working directory) or a slot file (its folder).\n"
+    "SLOT is 0-9 or a slot file name such as SAVE3.ZKN, in any case.\n";
+
+// The verbs, in the order zkedit --help lists them.
+const Verb VERBS[] = {
+    {"list", "[--json] [PLACE]", "one line a slot: file, state, weapons, items, expansions",
+     "Shows the ten slots, one line each: number, file name, state (present, missing,\n"
+     "too short, unreadable), the weapon count with the first names, whether the items\n"
+     "are all set, and the four expansion values. Slots are found as the editor finds\n"
+     "them: the folder first, then the folders of PATH, names in any case.\n"
+     "  --json   a JSON array of the same, one object a slot\n",
+     {"--json"}, verb_list},
+};
+
+// The text of `zkedit VERB --help`.
+std::string verb_help(const Verb& verb, const std::string& program) {
+    return "Usage: " + program + " " + verb.name + " " + verb.synopsis + "\n" + verb.description +
+           "\n" + PLACE_AND_SLOT + "\n" + exit_status_text();
+}
+
+// The name the binary was started as, for messages of the verbs.
+std::string current_program;
+std::string current_verb;
+
+}  // namespace
+
+bool VerbArgs::has(const std::string& flag) const {
+    return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+void fail(int status, std::string message) { throw VerbFailure{status, std::move(message)}; }
+
+void usage_failure(std::string message) {
+    fail(EXIT_USAGE, message + "; see " + current_program + " " + current_verb + " --help");
+}
+
+const Verb* find_verb(const std::string& name) {
+    for (const Verb& v : VERBS)
+        if (name == v.name) return &v;
+    return nullptr;
+}
+
+std::string verbs_usage(const std::string& program) {
+    std::string text;
+    for (const Verb& v : VERBS)
+        text += "  " + program + " " + v.name + " " + v.synopsis + "\n      " + v.summary + "\n";
+    return text;
+}
+
+std::string exit_status_text() {
+    return "Exit status: 0 done (the editor: the program's own when it ends by itself);\n"
+           "1 an I/O, image or lock failure, or no font or window for the editor;\n"
+           "2 a usage error (bad option, key, value, JSON or script); 3 a headless script\n"
+           "ran out while the program waits for input; 4 no such slot file (or version).\n";
+}
+
+int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {
+    current_program = program;
+    current_verb = verb.name;
+    VerbArgs a;
+    a.program = program;
+    try {
+        bool options_ended = false;
+        for (const std::string& arg : args) {
+            if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
+                if (arg.empty()) usage_failure("an empty argument");
+                a.operands.push_back(arg);
+            } else if (arg == "--") {
+                options_ended = true;
+            } else if (arg == "--help" || arg == "-h") {
+                std::fputs(verb_help(verb, program).c_str(), stdout);
+                return 0;
+            } else if (std::find(verb.flags.begin(), verb.flags.end(), arg) != verb.flags.end()) {
+                if (!a.has(arg)) a.flags.push_back(arg);
+            } else {
+                usage_failure("unknown option '" + arg + "'");
+            }
+        }
+        const int status = verb.run(a);
+        std::fflush(stdout);
+        return status;
+    } catch (const VerbFailure& f) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s %s: %s\n", program.c_str(), verb.name, f.message.c_str());
+        return f.status;
+    }
+}
+
+Place resolve_verb_place(const std::optional<std::string>& place) {
+    PlaceResult r = resolve_place(place);
+    if (!r.error.empty()) usage_failure(r.error);
+    return r.place;
+}
+
+SlotTarget resolve_slot_target(const std::optional<std::string>& place, const std::string& slot) {
+    SlotTarget t;
+    t.slot = parse_slot(slot);
+    if (place || t.slot >= 0) {
+        t.place = resolve_verb_place(place);
+    } else if (slot.find('/') != std::string::npos) {
+        // A lone path to a slot file: its folder and its slot.
+        t.place = resolve_verb_place(slot);
+        t.slot = t.place.slot;
+    }
+    if (t.slot < 0) usage_failure("bad SLOT '" + slot + "' (0-9 or a slot file name such as SAVE3.ZKN)");
+    return t;
+}
+
+pc98::MachineConfig verb_machine_config(const Place& place) {
+    pc98::MachineConfig config;
+    config.mouse_installed = false;
+    config.ems_pages = 0;
+    if (const char* path = std::getenv("PATH")) config.path_variable = path;
+    // Verbs draw nothing: a blank font ROM, so that no font file is read.
+    config.fonts = std::make_shared<const pc98::FontRom>();
+    configure_machine(place, config);
+    return config;
+}
+
+}  // namespace host
