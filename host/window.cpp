@@ -11,6 +11,7 @@
 #include "host/headless.h"
 #include "host/keymap.h"
 #include "host/png.h"
+#include "host/pointer_feed.h"
 #include "host/screen_watch.h"
 
 namespace host {
@@ -40,6 +41,7 @@ struct WindowHost::Impl {
     bool composing = false;       // an input method is composing text
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
+    PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
     uint64_t ticks_seen = 0;      // timer ticks delivered when the last idle returned
 
     explicit Impl(const WindowOptions& o) : options(o) {
@@ -125,8 +127,8 @@ struct WindowHost::Impl {
         }
     }
 
-    // One host event into the machine; true when the program has something new.
-    bool handle(const SDL_Event& e) {
+    // One host event into the machine (the pointer's into the feed).
+    void handle(const SDL_Event& e) {
         auto& m = pc98::machine();
         switch (e.type) {
         case SDL_QUIT:
@@ -137,42 +139,40 @@ struct WindowHost::Impl {
                 e.window.event == SDL_WINDOWEVENT_RESTORED)
                 must_present = true;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc98::ProgramExit{0};
-            return false;
+            return;
         case SDL_TEXTEDITING:
             composing = e.edit.text[0] != '\0';
-            return false;
+            return;
         case SDL_TEXTINPUT: {
             composing = false;
-            std::string sjis = pc98::utf8_to_sjis(e.text.text);
-            for (char c : sjis) m.console.type_byte(static_cast<uint8_t>(c));
-            return !sjis.empty();
+            for (char c : pc98::utf8_to_sjis(e.text.text)) m.console.type_byte(static_cast<uint8_t>(c));
+            return;
         }
         case SDL_KEYDOWN: {
-            if (composing) return false;   // the input method owns the keys while composing
+            if (composing) return;   // the input method owns the keys while composing
             KeyAction a = map_key(e.key.keysym.sym, e.key.keysym.mod);
             switch (a.kind) {
-            case KeyAction::key: m.console.press(a.host_key); return true;
-            case KeyAction::ctrl: m.console.press_ctrl(a.letter); return true;
-            case KeyAction::screenshot: screenshot(); return false;
-            case KeyAction::none: return false;
+            case KeyAction::key: m.console.press(a.host_key); return;
+            case KeyAction::ctrl: m.console.press_ctrl(a.letter); return;
+            case KeyAction::screenshot: screenshot(); return;
+            case KeyAction::none: return;
             }
-            return false;
+            return;
         }
         case SDL_MOUSEMOTION: {
             auto [x, y] = screen_point(e.motion.x, e.motion.y);
-            m.mouse.move_to(x, y);
-            return true;
+            pointer.move(x, y);
+            return;
         }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
-            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return false;
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return;
             auto [x, y] = screen_point(e.button.x, e.button.y);
-            m.mouse.move_to(x, y);
-            m.mouse.set_button(e.button.button == SDL_BUTTON_LEFT, e.type == SDL_MOUSEBUTTONDOWN);
-            return true;
+            pointer.button(x, y, e.button.button == SDL_BUTTON_LEFT, e.type == SDL_MOUSEBUTTONDOWN);
+            return;
         }
         default:
-            return false;
+            return;
         }
     }
 
@@ -184,19 +184,18 @@ struct WindowHost::Impl {
             ticks_seen = m.interrupts.ticks_delivered;
             return;
         }
+        // A button change held back until the program had read the move before it.
+        if (pointer.feed(m.mouse)) return;
         present();
         // Nothing for the program: sleep until the host has an event or IDLE_TICKS ticks
         // are due. The wait pumps the host's events first, so queued ones come back at once.
-        // After a button change the rest stays queued until the program has read the
-        // mouse, so that a quick click's press is seen before its release.
+        // Behind a button change the rest stays queued until it has been fed, so that the
+        // host's events reach the program in their order.
         SDL_Event e;
-        auto take = [&](const SDL_Event& event) {
-            handle(event);
-            return event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
-        };
-        if (SDL_WaitEventTimeout(&e, static_cast<int>(ms_to_tick(m.now_ms(), IDLE_TICKS))) && !take(e))
-            while (SDL_PollEvent(&e) && !take(e)) {
-            }
+        if (!SDL_WaitEventTimeout(&e, static_cast<int>(ms_to_tick(m.now_ms(), IDLE_TICKS)))) return;
+        do handle(e);
+        while (!pointer.button_pending() && SDL_PollEvent(&e));
+        pointer.feed(m.mouse);
     }
 
     void beep() {

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# The editor in the window host under a virtual X server (Xvfb), driven as a user drives
+# it, with xdotool: each case starts zkedit on fresh sample slots, acts, and checks what
+# the editor wrote, printed and ended with.
+#   window_host_test.sh ZKEDIT MAKE_SAMPLES OUT_DIR [CASE...]
+set -uo pipefail
+zkedit=$(realpath "$1")
+make_samples=$(realpath "$2")
+out=$3/e2e-work/window_host
+shift 3
+for tool in Xvfb xdotool; do
+    if ! command -v $tool >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed (Debian packages xvfb, xdotool)"
+        exit 77
+    fi
+done
+rm -rf "$out" && mkdir -p "$out"
+export SDL_AUDIODRIVER=dummy
+
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null
+    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# start_x WIDTHxHEIGHT: a fresh X server (no window manager) as DISPLAY.
+start_x() {
+    [[ -n $xvfb_pid ]] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
+    local n=$((90 + RANDOM % 800))
+    while [[ -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
+    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [[ -e /tmp/.X11-unix/X$n ]] && break
+        sleep 0.05
+    done
+    export DISPLAY=":$n"
+}
+
+# start_app CASE [OPTIONS...]: zkedit on fresh samples in $out/CASE/slots; sets $window.
+start_app() {
+    dir=$out/$1
+    shift
+    mkdir -p "$dir/slots"
+    "$make_samples" "$dir/slots" >/dev/null
+    (cd "$dir" && exec "$zkedit" "$@" slots >stdout 2>stderr) &
+    app_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^zkedit' | head -1)
+    if [[ -z $window ]]; then
+        echo "broke: no window appeared"
+        cat "$dir/stderr"
+        failures=$((failures + 1))
+        return 1
+    fi
+    xdotool windowfocus --sync "$window"
+    sleep 0.3   # the slot menu's first frame
+}
+
+# end_app: the user leaves (RETURN off the items, y); sets $status.
+end_app() {
+    xdotool mousemove --window "$window" 630 5 sleep 0.1 key Return sleep 0.2 key y
+    wait_app
+}
+
+# wait_app: waits for the editor to end (10 s at most); sets $status.
+wait_app() {
+    for _ in $(seq 100); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$app_pid" 2>/dev/null; then
+        kill "$app_pid"
+        echo "broke: the editor did not end"
+    fi
+    wait "$app_pid"
+    status=$?
+    app_pid=""
+}
+
+failures=0
+check() {   # DESCRIPTION COMMAND...: a failed command is a failure of the case
+    local what=$1
+    shift
+    if ! "$@"; then
+        echo "wrong: $what"
+        failures=$((failures + 1))
+    fi
+}
+ended_well() {   # the editor ended with 0 and nothing on stderr
+    check "exit status $status, expected 0" test "$status" -eq 0
+    check "stderr is not empty: $(head -c 400 "$dir/stderr")" test ! -s "$dir/stderr"
+}
+
+# A move onto SAVE1.ZKN and a click sent together open the slot (and not the question
+# about leaving that the old place of the pointer would give): ESC past the form and
+# both switches, y to the save question writes the backup.
+case_click_with_move() {
+    start_x 1280x1024
+    start_app click_with_move --scale 1 || return
+    xdotool mousemove --window "$window" 600 20 sleep 0.3
+    xdotool mousemove --window "$window" 240 125 click 1
+    sleep 0.3
+    xdotool key --delay 80 Escape Escape Escape y
+    sleep 0.3
+    check "the click did not open SAVE1.ZKN (no SAVE1.old)" test -f "$dir/slots/SAVE1.old"
+    end_app
+    ended_well
+}
+
+cases=("$@")
+[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move)
+for c in "${cases[@]}"; do
+    before=$failures
+    "case_$c"
+    [[ $failures -eq $before ]] && echo "ok: $c" || echo "FAILED: $c"
+done
+exit $((failures > 0))
