@@ -1,11 +1,6 @@
 #include "platform/dos_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "platform/machine.h"
@@ -18,79 +13,48 @@ namespace {
 
 constexpr int16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
 constexpr int16_t LAST_HANDLE = 254;
+// Files are held whole in memory; nothing the program opens comes near this.
+constexpr uint64_t MAX_FILE_BYTES = 16u << 20;
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-bool is_kind(const std::string& path, bool folder) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && (folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
-}
-
-// The entry of `folder` named `leaf` in any case, a file or a folder as asked: the exact
-// name first, else the first in byte order of those that differ only in case. Empty
-// when there is none.
-std::string find_entry(const std::string& folder, const std::string& leaf, bool want_folder) {
-    if (leaf.empty()) return {};
-    if (is_kind(folder + "/" + leaf, want_folder)) return leaf;
-    std::string best;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (same_ignoring_case(name, leaf) && is_kind(folder + "/" + name, want_folder) &&
-            (best.empty() || name < best))
-            best = name;
-    }
-    return best;
-}
-
-struct SplitName {
-    std::string folder;   // host folder, empty when a folder of the name is missing
-    std::string leaf;
+struct Located {
+    Volume* volume = nullptr;   // null: a folder of the name is missing
+    std::string folder, leaf;
 };
 
 // A DOS name relative to the current directory has its folders matched without regard
 // to case too; an absolute name (a PATH entry) names host folders as they are.
-SplitName split(const std::string& current_directory, const std::string& name) {
+Located locate(Volume& current, Volume& host_root, const std::string& name) {
     std::string n = name;
     std::replace(n.begin(), n.end(), '\\', '/');
     const size_t slash = n.rfind('/');
-    if (slash == std::string::npos) return {current_directory, n};
+    if (slash == std::string::npos) return {&current, "", n};
     const std::string leaf = n.substr(slash + 1);
-    if (n[0] == '/') return {slash == 0 ? "/" : n.substr(0, slash), leaf};
-    std::string folder = current_directory;
+    if (n[0] == '/') return {&host_root, n.substr(1, slash == 0 ? 0 : slash - 1), leaf};
+    std::vector<std::string> folders;
+    auto joined = [&folders] {
+        std::string folder;
+        for (const std::string& f : folders) folder += (folder.empty() ? "" : "/") + f;
+        return folder;
+    };
     size_t start = 0;
     while (start < slash) {
         const size_t end = n.find('/', start);
         const std::string part = n.substr(start, end - start);
         start = end + 1;
         if (part.empty() || part == ".") continue;
-        const std::string found = part == ".." ? part : find_entry(folder, part, true);
-        if (found.empty()) return {{}, leaf};
-        folder += "/" + found;
+        if (part == "..") {
+            if (folders.empty()) return {};
+            folders.pop_back();
+            continue;
+        }
+        const auto found = current.find(joined(), part, true);
+        if (!found) return {};
+        folders.push_back(found->name);
     }
-    return {folder, leaf};
-}
-
-// The read-only attribute, checked by hand because root may write anywhere.
-bool owner_may_write(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && (st.st_mode & S_IWUSR);
+    return {&current, joined(), leaf};
 }
 
 }  // namespace
-
-HostFile::~HostFile() { close(); }
-
-int HostFile::close() {
-    if (fd_ < 0) return 0;
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r;
-}
 
 void DosFiles::set_path(const std::string& variable) {
     path.clear();
@@ -107,94 +71,115 @@ void DosFiles::set_path(const std::string& variable) {
     }
 }
 
-std::string DosFiles::resolve(const std::string& name) const {
-    const SplitName s = split(current_directory, name);
-    if (s.folder.empty()) return {};
-    const std::string leaf = find_entry(s.folder, s.leaf, false);
-    return leaf.empty() ? std::string() : s.folder + "/" + leaf;
+bool DosFiles::exists(const std::string& name) {
+    const Located at = locate(*current, host_root_, name);
+    return at.volume != nullptr && at.volume->find(at.folder, at.leaf, false).has_value();
 }
 
 int16_t DosFiles::open(const std::string& name, int mode, bool create, bool truncate) {
-    static constexpr int ACCESS[] = {O_RDONLY, O_WRONLY, O_RDWR};
     if (mode < 0 || mode > 2) return -1;
     int16_t handle = FIRST_HANDLE;
     while (handle <= LAST_HANDLE && open_files.count(handle)) ++handle;
     if (handle > LAST_HANDLE) return -1;
 
-    int flags = ACCESS[mode] | O_CLOEXEC;
-    std::string host_path = resolve(name);
-    if (!host_path.empty()) {
-        if (mode != 0 && !owner_may_write(host_path)) return -1;
-        if (truncate) flags |= O_TRUNC;
+    const Located at = locate(*current, host_root_, name);
+    if (at.volume == nullptr || at.leaf.empty()) return -1;
+    OpenFile f;
+    f.volume = at.volume;
+    f.folder = at.folder;
+    f.readable = mode != 1;
+    f.writable = mode != 0;
+    if (const auto entry = at.volume->find(at.folder, at.leaf, false)) {
+        if ((f.writable && entry->read_only) || entry->size > MAX_FILE_BYTES) return -1;
+        if (!at.volume->read_file(at.folder, entry->name, f.held)) return -1;
+        f.name = entry->name;
+        f.exists = true;
+        if (truncate) f.unstored = true;
+        else f.bytes = f.held;
     } else {
-        if (!create) return -1;
-        const SplitName s = split(current_directory, name);
-        if (s.folder.empty() || s.leaf.empty() || !owner_may_write(s.folder)) return -1;
-        host_path = s.folder + "/" + s.leaf;
-        flags |= O_CREAT | O_EXCL;
+        if (!create || at.volume->find(at.folder, at.leaf, true) ||
+            !at.volume->takes_new_files(at.folder))
+            return -1;
+        f.name = at.leaf;
+        f.unstored = true;
     }
-    int fd;
-    do fd = ::open(host_path.c_str(), flags, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return -1;
-    open_files.emplace(handle, HostFile(fd));
+    open_files.emplace(handle, std::move(f));
     return handle;
 }
 
-int DosFiles::fd_of(int16_t handle) const {
+OpenFile* DosFiles::file_of(int16_t handle) {
     const auto it = open_files.find(handle);
-    return it == open_files.end() ? -1 : it->second.fd();
+    return it == open_files.end() ? nullptr : &it->second;
 }
 
 int32_t DosFiles::read(int16_t handle, void* buffer, uint16_t n) {
-    const int fd = fd_of(handle);
-    if (fd < 0 || injected_failure()) return -1;
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::read(fd, static_cast<uint8_t*>(buffer) + done, n - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    return static_cast<int32_t>(done);
+    OpenFile* f = file_of(handle);
+    if (f == nullptr || !f->readable || faults.fails(FileStep::read)) return -1;
+    const size_t size = f->bytes.size();
+    const size_t count = f->position >= size ? 0 : std::min<size_t>(n, size - f->position);
+    std::copy_n(f->bytes.begin() + f->position, count, static_cast<uint8_t*>(buffer));
+    f->position += static_cast<uint32_t>(count);
+    return static_cast<int32_t>(count);
 }
 
 // DOS cuts the file at the file pointer on a write of 0 bytes; that is never wanted
-// here and would lose data, so such a write does nothing.
+// here and would lose data, so such a write does nothing. A write past the end fills
+// the gap with zero bytes.
 int32_t DosFiles::write(int16_t handle, const void* data, uint16_t n) {
-    const int fd = fd_of(handle);
-    if (fd < 0 || injected_failure()) return -1;
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::write(fd, static_cast<const uint8_t*>(data) + done, n - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return -1;
-        done += static_cast<size_t>(r);
+    OpenFile* f = file_of(handle);
+    if (f == nullptr || !f->writable) return -1;
+    const uint64_t end = uint64_t(f->position) + n;
+    if (faults.fails(FileStep::write) || end > MAX_FILE_BYTES) {
+        f->unstored = false;   // the program was told; the close leaves the file as it was
+        return -1;
     }
-    return static_cast<int32_t>(done);
+    if (n == 0) return 0;
+    if (end > f->bytes.size()) f->bytes.resize(end, 0);
+    std::copy_n(static_cast<const uint8_t*>(data), n, f->bytes.begin() + f->position);
+    f->position = static_cast<uint32_t>(end);
+    f->unstored = true;
+    return n;
 }
 
 int32_t DosFiles::seek(int16_t handle, int32_t offset, uint8_t whence) {
-    static constexpr int WHENCE[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    const int fd = fd_of(handle);
-    if (fd < 0 || whence > 2) return -1;
-    const off_t r = ::lseek(fd, offset, WHENCE[whence]);
-    if (r < 0 || r > INT32_MAX) return -1;
-    return static_cast<int32_t>(r);
+    OpenFile* f = file_of(handle);
+    if (f == nullptr || whence > 2) return -1;
+    const int64_t base = whence == 0 ? 0 : whence == 1 ? int64_t(f->position) : int64_t(f->bytes.size());
+    const int64_t to = base + offset;
+    if (to < 0 || to > INT32_MAX) return -1;
+    f->position = static_cast<uint32_t>(to);
+    return static_cast<int32_t>(to);
+}
+
+// The whole contents go to the volume in one step. A failure is not tried again.
+bool DosFiles::store(OpenFile& f) {
+    f.unstored = false;
+    bool stored;
+    if (f.exists) {
+        if (before_replace) before_replace(*f.volume, f.folder, f.name, f.held);
+        stored = f.volume->replace_file(f.folder, f.name, f.bytes, faults);
+    } else {
+        stored = f.volume->create_file(f.folder, f.name, f.bytes, faults);
+    }
+    if (stored) {
+        f.held = f.bytes;
+        f.exists = true;
+    }
+    return stored;
 }
 
 int16_t DosFiles::commit(int16_t handle) {
-    const int fd = fd_of(handle);
-    return fd >= 0 && !injected_failure() && ::fsync(fd) == 0 ? 0 : -1;
+    OpenFile* f = file_of(handle);
+    if (f == nullptr) return -1;
+    return !f->unstored || store(*f) ? 0 : -1;
 }
 
 int16_t DosFiles::close(int16_t handle) {
     const auto it = open_files.find(handle);
     if (it == open_files.end()) return -1;
-    const int r = it->second.close();
+    const bool stored = !it->second.unstored || store(it->second);
     open_files.erase(it);
-    return r == 0 ? 0 : -1;
+    return stored ? 0 : -1;
 }
 
 // INT 21h AH=3Dh
@@ -257,7 +242,7 @@ int16_t dos_close(int16_t handle) {
 bool dos_file_exists(const char* name) {
     Machine& m = machine();
     m.enter();
-    return !m.files.resolve(name).empty();
+    return m.files.exists(name);
 }
 
 size_t dos_path_count() {

@@ -1,53 +1,66 @@
 // DOS file services (INT 21h AH=3Ch create, 3Dh open, 3Eh close, 3Fh read, 40h write,
-// 42h seek, 4Eh find, 68h commit, 6Ch open or create) over a host folder: the DOS
-// current directory is a host folder; names are matched without regard to case, as
-// save files copied off a disk image are often lower case (the folders of an absolute
-// host path, such as a PATH entry, excepted); '\' and '/' both separate components.
-// PATH comes from the host environment, split on ':'. The read-only attribute is the
-// absence of the owner's write permission, honoured even for root: such a file cannot
-// be opened for writing, and a folder without it takes no new files. Files still open
-// are closed when the machine goes.
+// 42h seek, 4Eh find, 68h commit, 6Ch open or create) over a volume (volume.h): the DOS
+// current directory is the root of a volume, a host folder or a folder inside a disk
+// image; names are matched without regard to case, as save files copied off a disk image
+// are often lower case; '\' and '/' both separate components. An absolute name (a PATH
+// entry) names host folders as they are, whatever the current volume. PATH comes from the
+// host environment, split on ':'. A file marked read-only cannot be opened for writing;
+// a folder that takes no new files refuses a create.
+//
+// Files are whole: an open reads the file, reads, writes and seeks work on its contents
+// in memory, and a commit (or the close, when something is left) hands the whole new
+// contents to the volume, which replaces the file as one step. A file created by an open
+// appears only then. After a failed write or commit the file stays as it was: the close
+// stores nothing unless a later write succeeds. Before an existing file is replaced, the host's before_replace hook gets
+// what it held (the history of saves). Files still open are closed, without storing
+// their unstored contents, when the machine goes.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/host_folder.h"
+#include "platform/volume.h"
+
 namespace pc98 {
 
-// A host file descriptor, closed when it goes.
-class HostFile {
-public:
-    explicit HostFile(int fd) : fd_(fd) {}
-    ~HostFile();
-    HostFile(HostFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    HostFile& operator=(HostFile&&) = delete;
-    HostFile(const HostFile&) = delete;
-    HostFile& operator=(const HostFile&) = delete;
-    int fd() const { return fd_; }
-    int close();   // 0 or -1
-
-private:
-    int fd_;
+// One open DOS file: where it is, what it held when opened and what it holds now.
+struct OpenFile {
+    Volume* volume = nullptr;
+    std::string folder, name;     // the name as stored (as given, for a new file)
+    bool readable = false, writable = false;
+    bool exists = false;          // false: created by this open and not stored yet
+    bool unstored = false;        // holds changes the volume has not got
+    std::vector<uint8_t> held;    // the file's contents as the volume holds them
+    std::vector<uint8_t> bytes;   // its contents now
+    uint32_t position = 0;
 };
 
+// Called with the volume, folder and stored name of a file and the bytes it holds, just
+// before the volume replaces them.
+using BeforeReplace = std::function<void(const Volume& volume, const std::string& folder,
+                                         const std::string& name, const std::vector<uint8_t>& held)>;
+
 struct DosFiles {
-    std::string current_directory = ".";
+    // The DOS current directory: the root of this volume (a host folder by default).
+    std::shared_ptr<Volume> current = std::make_shared<HostFolder>(".");
     std::vector<std::string> path;
-    std::map<int16_t, HostFile> open_files;
-    // Test hook: the n-th write or commit from now fails before it touches the disk, as
-    // on a full or failing disk (0: off).
-    uint64_t fail_countdown = 0;
-    void fail_nth(uint64_t n) { fail_countdown = n; }
+    std::map<int16_t, OpenFile> open_files;
+    FileFaults faults;             // test hook: fail the n-th read, write, flush or rename
+    BeforeReplace before_replace;  // the host's history; none: nothing is kept
+
+    // Test hook of old: the n-th step of any kind from now fails.
+    void fail_nth(uint64_t n) { faults.fail_nth(n); }
 
     // PATH as the host gives it: split on ':', empty entries dropped, relative entries
     // made absolute against the process's working directory.
     void set_path(const std::string& variable);
-    // Host path of an existing regular file, matched without regard to case (an exact
-    // match first); empty when not found. A new file of a name that matches no file is
-    // created under the name as given.
-    std::string resolve(const std::string& name) const;
+    // Whether `name` is an existing file (in any case).
+    bool exists(const std::string& name);
     // The services behind dos_open and friends; -1 on failure.
     int16_t open(const std::string& name, int mode, bool create, bool truncate);
     int32_t read(int16_t handle, void* buffer, uint16_t n);
@@ -57,8 +70,9 @@ struct DosFiles {
     int16_t close(int16_t handle);
 
 private:
-    int fd_of(int16_t handle) const;
-    bool injected_failure() { return fail_countdown != 0 && --fail_countdown == 0; }
+    HostFolder host_root_{"/"};   // absolute names
+    OpenFile* file_of(int16_t handle);
+    bool store(OpenFile& f);
 };
 
 }  // namespace pc98

@@ -35,7 +35,7 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
     if (ems.installed)
         interrupts.vectors[EMS_VECTOR] = Vector{EMS_DRIVER_SEGMENT, EMS_ENTRY_OFFSET, nullptr};
     memory.free_bytes = static_cast<size_t>(config.conv_kb) * 1024;
-    files.current_directory = config.current_directory;
+    files.current = config.volume ? config.volume : std::make_shared<HostFolder>(config.current_directory);
     files.set_path(config.path_variable);
     start_real_ms_ = steady_ms();
     current = this;

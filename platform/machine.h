@@ -45,6 +45,7 @@ struct MachineConfig {
     uint16_t ems_pages = 256;            // 0: no EMS driver
     uint32_t conv_kb = 400;              // free conventional memory
     std::string current_directory = "."; // host folder that is the DOS current directory
+    std::shared_ptr<Volume> volume;      // instead of that folder: this volume's root
     std::string path_variable;           // PATH as the host environment gives it
     bool real_time_clock = false;        // interactive: real clock; headless: virtual
     std::shared_ptr<const FontRom> fonts;  // nullptr: built from the installed fonts

@@ -335,13 +335,11 @@ TEST_F(FileFaults, WriteCutShortByAFileSizeLimit) {
         fs::remove(cwd / "SAVE2.old", ignored);
         bool console_told = true;
         // The backup comes first and is cut short: the box tells it, the slot file is
-        // as it was, the backup holds what it could of the bytes as loaded.
+        // as it was, and no backup is made of a part of the bytes as loaded.
         EXPECT_EQ(run_limited(folder_config(), limit, console_told), write_failed);
         EXPECT_FALSE(console_told);
         EXPECT_EQ(read(cwd / "SAVE2.ZKN"), samples::bytes_of(original));
-        const Bytes backup = read(cwd / "SAVE2.old");
-        const Bytes loaded = samples::bytes_of(original);
-        EXPECT_EQ(backup, Bytes(loaded.begin(), loaded.begin() + long(limit)));
+        EXPECT_EQ(cwd_names(), std::vector<std::string>{"SAVE2.ZKN"});
     }
     // A limit that holds the image lets the whole save through.
     bool console_told = true;

@@ -223,47 +223,63 @@ TEST_F(SlotFiles, BackupThatCannotBeWrittenLeavesTheSlotAlone) {
     EXPECT_TRUE(machine.files.open_files.empty());
 }
 
-// Each write and flush of a save failing in turn (1: the backup's write, 2: its flush,
-// 3: the slot file's write, 4: its flush). A failure on the backup is a message box and
-// leaves the slot as it was; a failure on the slot file is told on the console, after a
-// backup that holds the bytes as loaded. The slot file is either as it was or whole.
-TEST_F(SlotFiles, EveryFailingWriteOrFlushOfASaveIsReported) {
+// Each step of a save failing in turn: for the backup, then for the slot file, the DOS
+// write, the new file's write and flush, its rename over the old one and the folder's
+// flush. A failure on the backup is a message box and leaves the slot as it was; a
+// failure on the slot file is told on the console, after a backup that holds the bytes
+// as loaded. Each file is either as it was or whole (the new contents are in place only
+// when no more than the folder's flush failed), and no new file is left beside them.
+// Both with a first backup and with an older one to replace.
+TEST_F(SlotFiles, EveryFailingStepOfASaveLeavesWholeFiles) {
     struct Case {
         uint64_t failing;
         const uint8_t* message_box;   // null: the console tells it
         bool backup_written;
         bool slot_written;
     };
+    const uint8_t* write_failed = "書き込みに失敗しました"_sj;
     const Case cases[] = {
-        {1, "書き込みに失敗しました"_sj, false, false},
-        {2, "書き込みに失敗しました"_sj, true, false},
-        {3, nullptr, true, false},
-        {4, nullptr, true, true},
+        {1, write_failed, false, false}, {2, write_failed, false, false},
+        {3, write_failed, false, false}, {4, write_failed, false, false},
+        {5, write_failed, true, false},  {6, nullptr, true, false},
+        {7, nullptr, true, false},       {8, nullptr, true, false},
+        {9, nullptr, true, false},       {10, nullptr, true, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.failing);
-        fs::remove(cwd / "SAVE2.old");
-        write(cwd / "SAVE2.ZKN", image_bytes(a));
-        waits.clear();
-        mark_console();
-        ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
-        working_image.weapons[0].power = 1;
-        if (c.message_box) key(pc98::HostKey::esc);
-        machine.files.fail_nth(c.failing);
-        EXPECT_EQ(save(), -1);
-        if (c.message_box) {
-            ASSERT_EQ(waits.size(), 1u);
-            const test::Planes shown = waits[0];
-            EXPECT_EQ(shown, message_screen(c.message_box));
-            EXPECT_EQ(console_text(), "");
-        } else {
-            EXPECT_TRUE(waits.empty());
-            EXPECT_EQ(console_text(), "書き込みに失敗しました");
+    const Bytes older_backup(3000, 0x42);
+    for (const bool first_backup : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.failing) + (first_backup ? ", first backup" : ", older backup"));
+            fs::remove(cwd / "SAVE2.old");
+            if (!first_backup) write(cwd / "SAVE2.old", older_backup);
+            write(cwd / "SAVE2.ZKN", with_tail(image_bytes(a), 10, 0x77));
+            waits.clear();
+            mark_console();
+            ASSERT_EQ(load_slot(2, &loaded_image, &working_image), 0);
+            working_image.weapons[0].power = 1;
+            if (c.message_box) key(pc98::HostKey::esc);
+            machine.files.fail_nth(c.failing);
+            EXPECT_EQ(save(), -1);
+            EXPECT_EQ(machine.files.faults.countdown, 0u);
+            if (c.message_box) {
+                ASSERT_EQ(waits.size(), 1u);
+                const test::Planes shown = waits[0];
+                EXPECT_EQ(shown, message_screen(c.message_box));
+                EXPECT_EQ(console_text(), "");
+            } else {
+                EXPECT_TRUE(waits.empty());
+                EXPECT_EQ(console_text(), "書き込みに失敗しました");
+            }
+            const Bytes new_backup =
+                first_backup ? image_bytes(a) : with_tail(image_bytes(a), 3000 - SAVE_IMAGE_SIZE, 0x42);
+            EXPECT_EQ(read(cwd / "SAVE2.old"),
+                      c.backup_written ? new_backup : first_backup ? Bytes{} : older_backup);
+            EXPECT_EQ(read(cwd / "SAVE2.ZKN"),
+                      with_tail(image_bytes(c.slot_written ? working_image : a), 10, 0x77));
+            const std::vector<std::string> with_backup = {"SAVE2.ZKN", "SAVE2.old"};
+            const std::vector<std::string> without = {"SAVE2.ZKN"};
+            EXPECT_EQ(cwd_files(), c.backup_written || !first_backup ? with_backup : without);
+            EXPECT_TRUE(machine.files.open_files.empty());
         }
-        EXPECT_EQ(read(cwd / "SAVE2.old"), c.backup_written ? image_bytes(a) : Bytes{});
-        EXPECT_EQ(read(cwd / "SAVE2.ZKN"),
-                  c.slot_written ? image_bytes(working_image) : image_bytes(a));
-        EXPECT_TRUE(machine.files.open_files.empty());
     }
 }
 

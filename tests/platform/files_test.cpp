@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -219,14 +220,174 @@ TEST_F(FilesTest, AFileIsFoundThroughAPathEntry) {
     EXPECT_GE(h, 0);
 }
 
-TEST_F(FilesTest, OpenFilesAreClosedWithTheMachine) {
+// An open DOS file is held in memory: no host file stays open while it is, and the
+// machine going drops it without writing what was not stored.
+TEST_F(FilesTest, OpenFilesHoldNoHostFileAndGoWithTheMachine) {
     put("A", "a");
     auto open_fds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), {}); };
     const auto before = open_fds();
-    for (int i = 0; i < 3; ++i) ASSERT_GE(pc98::dos_open("A", OpenMode::read), 0);
-    EXPECT_EQ(open_fds(), before + 3);
+    for (int i = 0; i < 3; ++i) ASSERT_GE(pc98::dos_open("A", OpenMode::read_write), 0);
+    EXPECT_EQ(open_fds(), before);
+    EXPECT_EQ(pc98::dos_write_file(5, "b", 1), 1);
     m.reset();
     EXPECT_EQ(open_fds(), before);
+    EXPECT_EQ(get("A"), "a");
+}
+
+// ---- Whole files ----------------------------------------------------------------------------
+
+// Writes go to the file only at the commit or the close, all at once; a created file
+// appears only then. Reads and seeks see the contents as written so far.
+TEST_F(FilesTest, ContentsAreStoredWholeAtTheCommitOrTheClose) {
+    put("SAVE0.ZKN", "0123456789");
+    int16_t h = pc98::dos_open("SAVE0.ZKN", OpenMode::read_write);
+    EXPECT_EQ(pc98::dos_write_file(h, "ab", 2), 2);
+    EXPECT_EQ(get("SAVE0.ZKN"), "0123456789");
+    EXPECT_EQ(pc98::dos_seek(h, 0, 0), 0);
+    EXPECT_EQ(read_all(h), "ab23456789");
+    EXPECT_EQ(pc98::dos_commit(h), 0);
+    EXPECT_EQ(get("SAVE0.ZKN"), "ab23456789");
+    EXPECT_EQ(pc98::dos_seek(h, 12, 0), 12);   // a write past the end fills with zeros
+    EXPECT_EQ(pc98::dos_write_file(h, "z", 1), 1);
+    EXPECT_EQ(pc98::dos_close(h), 0);
+    EXPECT_EQ(get("SAVE0.ZKN"), std::string("ab23456789\0\0z", 13));
+
+    h = pc98::dos_open_or_create("SAVE0.OLD", OpenMode::write);
+    ASSERT_GE(h, 0);
+    EXPECT_FALSE(fs::exists(fs::path(dir) / "SAVE0.OLD"));
+    EXPECT_EQ(pc98::dos_read(h, nullptr, 0), -1);   // a write-only file cannot be read
+    EXPECT_EQ(pc98::dos_close(h), 0);
+    EXPECT_EQ(get("SAVE0.OLD"), "");   // made empty, as DOS makes it
+    EXPECT_EQ(files_in_dir(), 2u);
+}
+
+class WholeFiles : public FilesTest {
+protected:
+    // Opens `name`, writes `bytes` from its start and commits; the commit's result.
+    int16_t save(const char* name, const std::string& bytes, bool create = false) {
+        const int16_t h = create ? pc98::dos_open_or_create(name, OpenMode::read_write)
+                                 : pc98::dos_open(name, OpenMode::read_write);
+        EXPECT_GE(h, 0) << name;
+        if (pc98::dos_write_file(h, bytes.data(), uint16_t(bytes.size())) != int32_t(bytes.size())) {
+            pc98::dos_close(h);
+            return -1;
+        }
+        const int16_t r = pc98::dos_commit(h);
+        pc98::dos_close(h);
+        return r;
+    }
+    std::vector<std::string> names_in(const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static mode_t mode_of(const fs::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+};
+
+// Each step of a replacement and of a creation failing in turn: the DOS write, the new
+// file's write and flush, the rename and the folder's flush. The file is old or new as
+// a whole, only a failed folder flush leaves the new contents (in place, but not known
+// to be on the disk), no new file is left beside it, and nothing is tried again at the
+// close.
+TEST_F(WholeFiles, EachFailingStepLeavesTheOldFileOrTheNewOneWhole) {
+    struct Case {
+        pc98::FileStep step;
+        bool new_contents;
+    };
+    const Case cases[] = {
+        {pc98::FileStep::write, false},   // the DOS write
+        {pc98::FileStep::write, false},   // the new file's data (the 2nd write)
+        {pc98::FileStep::flush, false},
+        {pc98::FileStep::rename, false},
+        {pc98::FileStep::folder_flush, true},
+    };
+    const std::string old_bytes = "old contents, longer than the new", new_bytes = "NEW";
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        for (const bool creating : {false, true}) {
+            SCOPED_TRACE(std::to_string(n) + (creating ? " creating" : " replacing"));
+            fs::remove_all(fs::path(dir) / "SAVE1.ZKN");
+            if (!creating) put("SAVE1.ZKN", old_bytes);
+            const uint64_t nth = n == 1 ? 2 : 1;
+            machine().files.faults.fail_nth(nth, cases[n].step);
+            EXPECT_EQ(save("SAVE1.ZKN", new_bytes, creating), -1);
+            EXPECT_EQ(machine().files.faults.countdown, 0u);
+            const std::string expected = new_bytes + old_bytes.substr(creating ? 0 : 3);
+            if (cases[n].new_contents) {
+                EXPECT_EQ(get("SAVE1.ZKN"), creating ? new_bytes : expected);
+            } else if (creating) {
+                EXPECT_FALSE(fs::exists(fs::path(dir) / "SAVE1.ZKN"));
+            } else {
+                EXPECT_EQ(get("SAVE1.ZKN"), old_bytes);
+            }
+            const bool left = cases[n].new_contents || !creating;
+            EXPECT_EQ(names_in(dir), left ? std::vector<std::string>{"SAVE1.ZKN"} : std::vector<std::string>{});
+        }
+    }
+    // The same save without a fault goes through.
+    put("SAVE1.ZKN", old_bytes);
+    EXPECT_EQ(save("SAVE1.ZKN", new_bytes), 0);
+    EXPECT_EQ(get("SAVE1.ZKN"), new_bytes + old_bytes.substr(3));
+}
+
+// The new file keeps the old one's permissions; a symbolic link keeps pointing where it
+// did and its target gets the new contents.
+TEST_F(WholeFiles, ReplacingKeepsPermissionsAndSymbolicLinks) {
+    put("SAVE2.ZKN", "target", "real");
+    ::chmod((fs::path(dir) / "real/SAVE2.ZKN").c_str(), 0640);
+    fs::create_symlink("real/SAVE2.ZKN", fs::path(dir) / "SAVE2.ZKN");
+    EXPECT_EQ(save("save2.zkn", "TAR"), 0);
+    EXPECT_TRUE(fs::is_symlink(fs::path(dir) / "SAVE2.ZKN"));
+    EXPECT_EQ(fs::read_symlink(fs::path(dir) / "SAVE2.ZKN"), "real/SAVE2.ZKN");
+    EXPECT_EQ(get("real/SAVE2.ZKN"), "TARget");
+    EXPECT_EQ(mode_of(fs::path(dir) / "real/SAVE2.ZKN"), 0640u);
+    EXPECT_EQ(names_in(fs::path(dir) / "real"), std::vector<std::string>{"SAVE2.ZKN"});
+}
+
+// A file the program creates is writable by its owner whatever the umask, so that it
+// never turns into a read-only file that the next save cannot open.
+TEST_F(WholeFiles, CreatedFilesAreWritableByTheOwnerWhateverTheUmask) {
+    const std::pair<mode_t, mode_t> cases[] = {{0022, 0644}, {0222, 0644}, {0277, 0600}, {0777, 0600}};
+    for (const auto& [mask, mode] : cases) {
+        SCOPED_TRACE(mask);
+        fs::remove(fs::path(dir) / "SAVE3.old");
+        const mode_t saved = ::umask(mask);
+        const int16_t r = save("SAVE3.old", "backup", true);
+        ::umask(saved);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(mode_of(fs::path(dir) / "SAVE3.old"), mode);
+        EXPECT_EQ(save("SAVE3.OLD", "second", true), 0);   // and it takes the next save
+        EXPECT_EQ(get("SAVE3.old"), "second");
+    }
+}
+
+// The host's hook sees what a file held before it is touched, once per replacement;
+// a created file has nothing to keep.
+TEST_F(WholeFiles, TheHookGetsTheOldContentsBeforeTheFileIsReplaced) {
+    struct Seen {
+        std::string folder, name, held, on_disk;
+    };
+    std::vector<Seen> seen;
+    machine().files.before_replace = [&](const pc98::Volume& v, const std::string& folder,
+                                         const std::string& name, const std::vector<uint8_t>& held) {
+        EXPECT_EQ(v.origin(folder), fs::canonical(dir).string() + (folder.empty() ? "" : "/" + folder));
+        seen.push_back({folder, name, std::string(held.begin(), held.end()), get(folder + "/" + name)});
+    };
+    put("save4.zkn", "first", "Sub");
+    EXPECT_EQ(save("SUB\\SAVE4.ZKN", "SECOND"), 0);
+    EXPECT_EQ(save("sub/save4.zkn", "third!"), 0);
+    EXPECT_EQ(save("NEW.TXT", "x", true), 0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].folder, "Sub");
+    EXPECT_EQ(seen[0].name, "save4.zkn");
+    EXPECT_EQ(seen[0].held, "first");
+    EXPECT_EQ(seen[0].on_disk, "first");
+    EXPECT_EQ(seen[1].held, "SECOND");
+    EXPECT_EQ(get("Sub/save4.zkn"), "third!");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ TEST_F(MachineTest, ConfigurationReachesTheDevices) {
     EXPECT_FALSE(machine().mouse.installed);
     EXPECT_EQ(machine().ems.free_pages, 17);
     EXPECT_EQ(machine().memory.free_bytes, 33u * 1024);
-    EXPECT_EQ(machine().files.current_directory, "/tmp");
+    EXPECT_EQ(machine().files.current->origin(""), "/tmp");
 }
 
 TEST_F(MachineTest, OnlyOneMachineAtATime) {

@@ -1,0 +1,91 @@
+// The place the DOS file services work over: a host folder (host_folder.h) or a folder of
+// a FAT volume inside a disk image. A volume deals in whole files: it lists a folder,
+// reads a file, replaces the whole contents of an existing file and creates a new one.
+// The DOS calls of the program (open, read, write, seek, commit, close) are gathered
+// above it, in dos_files.h, and carried out as one such whole-file operation, so that a
+// failure never leaves a file half old and half new.
+//
+// Folders are named by a path of their stored names from the volume's root, joined by
+// '/' ("" is the root, "GAMES/ZK" a folder two deep); a name is one component as stored.
+// Every operation that changes the volume takes the fault hook and asks it before each
+// step, so that tests can fail any step of a save.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pc98 {
+
+// The steps of file work that the fault hook can fail.
+enum class FileStep : uint8_t {
+    read,           // a DOS read
+    write,          // a DOS write, or a volume writing a file's data
+    flush,          // data to the disk (fsync of a new file, of an image)
+    rename,         // a new file put in place of the old one, or under its name
+    folder_flush,   // the folder's entry to the disk (fsync of the folder)
+};
+
+// Test hook: the n-th step from now fails before it touches the disk, as on a full or
+// failing disk (0: off). With a kind given, only steps of that kind are counted.
+struct FileFaults {
+    uint64_t countdown = 0;
+    std::optional<FileStep> only;
+
+    void fail_nth(uint64_t n, std::optional<FileStep> kind = std::nullopt) {
+        countdown = n;
+        only = kind;
+    }
+    // Called once per step, just before it is done: true when it is to fail.
+    bool fails(FileStep step) {
+        if (countdown == 0 || (only && *only != step)) return false;
+        return --countdown == 0;
+    }
+};
+
+struct VolumeEntry {
+    std::string name;         // as stored
+    bool folder = false;
+    bool read_only = false;   // the DOS read-only attribute
+    uint64_t size = 0;        // bytes of a file
+};
+
+class Volume {
+public:
+    virtual ~Volume() = default;
+
+    // What a folder of the volume is, for people and for the history of saves: a host
+    // folder's absolute path, or an image's path with the DOS folder inside it.
+    virtual std::string origin(const std::string& folder) const = 0;
+    // The files and folders of `folder`; false when it cannot be read.
+    virtual bool list(const std::string& folder, std::vector<VolumeEntry>& entries) const = 0;
+    // The entry of `folder` named `name` without regard to case (ASCII letters only), a
+    // file or a folder as asked: the exact name first, else the first in byte order of
+    // those that differ only in case. By default found in list().
+    virtual std::optional<VolumeEntry> find(const std::string& folder, const std::string& name,
+                                            bool want_folder) const;
+    // The whole contents of a file; false when it cannot be read.
+    virtual bool read_file(const std::string& folder, const std::string& name,
+                           std::vector<uint8_t>& bytes) const = 0;
+    // Whether `folder` takes a new file (a host folder with the owner's write permission;
+    // an image opened for writing).
+    virtual bool takes_new_files(const std::string& folder) const = 0;
+    // Replaces the whole contents of the existing file `name`: afterwards it holds either
+    // all of `bytes` or, on failure (false), exactly what it held before, except when
+    // only the last flush failed: the file then holds all of `bytes`, not known to be on
+    // the disk. A volume that cannot be written at all (a read-only image) fails here,
+    // not when the file is opened, so that its files can still be read.
+    virtual bool replace_file(const std::string& folder, const std::string& name,
+                              const std::vector<uint8_t>& bytes, FileFaults& faults) = 0;
+    // Creates the file `name`, which does not exist, holding `bytes`, as an ordinary file
+    // that is neither read-only nor hidden; on failure (false) no such file is left,
+    // except when only the last flush failed (as for replace_file).
+    virtual bool create_file(const std::string& folder, const std::string& name,
+                             const std::vector<uint8_t>& bytes, FileFaults& faults) = 0;
+};
+
+// ASCII letters folded, every other byte (a Shift-JIS trail byte among them) as it is.
+bool same_name_ignoring_case(const std::string& a, const std::string& b);
+
+}  // namespace pc98
