@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/headless.h"
+#include "host/lock.h"
 #include "host/options.h"
 #include "host/place.h"
 #include "host/script.h"
@@ -87,6 +88,10 @@ int main(int argc, char** argv, int (*program)()) {
         }
         script = std::move(r.script);
     }
+
+    // One zkedit at a time on a folder, or a second one's saves would undo the first's.
+    PlaceLock lock;
+    if (lock_or_report(directory, name, lock) != 0) return EXIT_HOST_FAILURE;
 
     pc98::MachineConfig config;
     config.mouse_installed = !o.no_mouse;

@@ -5,7 +5,7 @@
 
 namespace host {
 
-constexpr int EXIT_HOST_FAILURE = 1;   // no font, no window, a shot not written
+constexpr int EXIT_HOST_FAILURE = 1;   // no font, no window, a shot not written, place in use
 constexpr int EXIT_USAGE = 2;          // bad command line or script
 
 int main(int argc, char** argv, int (*program)());
