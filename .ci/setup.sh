@@ -2,7 +2,8 @@
 # configures and builds a CMake build folder. Sourced, not run.
 
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome
-libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool"
+libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool
+mtools dosfstools"
 
 # Installs only what dpkg does not already list as installed, so a second run is quick.
 zk_install_missing() {

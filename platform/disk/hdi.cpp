@@ -1,0 +1,39 @@
+// HDI hard-disk and FDI floppy images: a 32-byte header (all fields 32-bit): header size
+// at 08h, data size 0Ch, sector size 10h, sectors per track 14h, heads 18h, cylinders 1Ch;
+// the sectors follow the header in a row. The header has no signature: it is recognised
+// by its first field (zero), a plausible header size and a valid sector size. A disk of
+// at most two heads and 85 cylinders is a floppy.
+#include "platform/disk/device.h"
+
+namespace pc98::disk {
+
+Probe probe_hdi(const ImageFile& file) {
+    uint8_t h[32];
+    if (!file.read(0, h, sizeof h)) return {};
+    const uint32_t header = le32(h + 0x08), data = le32(h + 0x0C), size = le32(h + 0x10);
+    const Geometry g{le32(h + 0x1C), le32(h + 0x18), le32(h + 0x14)};
+    if (le32(h) != 0 || header < sizeof h || header > 0x10000 || !valid_sector_size(size)) return {};
+    const bool floppy = g.heads <= 2 && g.cylinders <= 85;
+    const std::string name = floppy ? "FDI" : "HDI";
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.heads > 255 || g.sectors > 255 ||
+        g.cylinders > 65535)
+        return {std::nullopt, name + " header: impossible geometry " + std::to_string(g.cylinders) +
+                                  "x" + std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
+    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * size;
+    if (data != bytes)
+        return {std::nullopt, name + " header: data size " + std::to_string(data) +
+                                  " does not match the geometry (" + std::to_string(bytes) + " bytes)"};
+    if (header + bytes > file.size)
+        return {std::nullopt, name + " image truncated: " + std::to_string(header + bytes) +
+                                  " bytes expected, " + std::to_string(file.size) + " present"};
+    Layout layout;
+    layout.format = name;
+    layout.floppy = floppy;
+    layout.sector_size = size;
+    layout.geometry = g;
+    layout.sector_count = bytes / size;
+    layout.data_offset = header;
+    return Probe{layout, {}};
+}
+
+}  // namespace pc98::disk

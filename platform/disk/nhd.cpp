@@ -1,0 +1,37 @@
+// NHD hard-disk images: the signature "T98HDDIMAGE.R0", header size (32-bit) at 110h,
+// cylinders (32-bit) 114h, heads (16-bit) 118h, sectors per track 11Ah, sector size 11Ch;
+// the sectors follow the header in a row.
+#include <cstring>
+
+#include "platform/disk/device.h"
+
+namespace pc98::disk {
+
+Probe probe_nhd(const ImageFile& file) {
+    uint8_t h[0x120];
+    if (!file.read(0, h, 16) || std::memcmp(h, "T98HDDIMAGE.R0", 15) != 0) return {};
+    if (!file.read(0, h, sizeof h)) return {std::nullopt, "NHD header truncated"};
+    const uint32_t header = le32(h + 0x110), size = le16(h + 0x11C);
+    const Geometry g{le32(h + 0x114), le16(h + 0x118), le16(h + 0x11A)};
+    if (header < sizeof h || header > 0x10000)
+        return {std::nullopt, "NHD header: impossible header size " + std::to_string(header)};
+    if (!valid_sector_size(size))
+        return {std::nullopt, "NHD header: impossible sector size " + std::to_string(size)};
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.cylinders > 65535 || g.heads > 255 ||
+        g.sectors > 255)
+        return {std::nullopt, "NHD header: impossible geometry " + std::to_string(g.cylinders) + "x" +
+                                  std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
+    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * size;
+    if (header + bytes > file.size)
+        return {std::nullopt, "NHD image truncated: " + std::to_string(header + bytes) +
+                                  " bytes expected, " + std::to_string(file.size) + " present"};
+    Layout layout;
+    layout.format = "NHD";
+    layout.sector_size = size;
+    layout.geometry = g;
+    layout.sector_count = bytes / size;
+    layout.data_offset = header;
+    return Probe{layout, {}};
+}
+
+}  // namespace pc98::disk

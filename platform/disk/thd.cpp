@@ -1,0 +1,36 @@
+// THD hard-disk images: a 256-byte header holding only the number of cylinders (16-bit at
+// 0); 8 heads, 33 sectors of 256 bytes per track, the sectors from byte 256 in a row. With
+// no signature, a file is taken for one when its size fits the cylinder count, or, for
+// the report of a truncated image, when the rest of its header is zero.
+#include <algorithm>
+
+#include "platform/disk/device.h"
+
+namespace pc98::disk {
+
+Probe probe_thd(const ImageFile& file) {
+    constexpr uint32_t HEADER = 256, SIZE = 256;
+    constexpr Geometry TRACKS{0, 8, 33};
+    uint8_t h[HEADER];
+    if (!file.read(0, h, sizeof h)) return {};
+    const Geometry g{le16(h), TRACKS.heads, TRACKS.sectors};
+    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * SIZE;
+    if (g.cylinders == 0) return {};
+    if (HEADER + bytes > file.size) {
+        uint32_t raw_size;
+        const bool zero_rest = std::all_of(h + 2, h + HEADER, [](uint8_t b) { return b == 0; });
+        if (!zero_rest || raw_floppy_geometry(file.size, raw_size).sectors != 0) return {};
+        return {std::nullopt, "THD image truncated: " + std::to_string(HEADER + bytes) +
+                                  " bytes expected, " + std::to_string(file.size) + " present"};
+    }
+    if (HEADER + bytes != file.size) return {};
+    Layout layout;
+    layout.format = "THD";
+    layout.sector_size = SIZE;
+    layout.geometry = g;
+    layout.sector_count = bytes / SIZE;
+    layout.data_offset = HEADER;
+    return Probe{layout, {}};
+}
+
+}  // namespace pc98::disk
