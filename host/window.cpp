@@ -1,6 +1,7 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +26,42 @@ namespace {
 // that was busy, so the program sees every tick, at most 33 ms late (a text cursor blink
 // among them); a host event still wakes the host at once.
 constexpr uint64_t IDLE_TICKS = 4;
+
+// Starts SDL's video on a driver that shows a window: x11 or wayland, each only when its
+// display is named, unless SDL_VIDEODRIVER chooses. Without this SDL falls back to its
+// offscreen driver, and the program would run where nobody sees it.
+void start_video() {
+    if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw WindowError(std::string("no window can be opened: ") + SDL_GetError() +
+                              "; --script FILE runs without one");
+        return;
+    }
+    std::string why = "no display (DISPLAY is not set)";
+    const std::pair<const char*, const char*> drivers[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    for (const auto& [driver, variable] : drivers) {
+        const char* display = SDL_getenv(variable);
+        if (!display || !*display) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        why = std::string("cannot reach the display ") + variable + "=" + display + " (" + SDL_GetError() + ")";
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    throw WindowError("no window can be opened: " + why + "; --script FILE runs without one");
+}
+
+// ALSA reports a missing sound card on stderr, line after line, each time SDL looks for
+// one; a missing sound device only means no beep. ALSA's report handler is set in the
+// library SDL loads itself, when it is there.
+void ignore_alsa_report(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler) set_handler(ignore_alsa_report);
+}
 
 constexpr int BEEP_RATE = 22050;
 constexpr int BEEP_HZ = 2000;      // the PC-98 buzzer's pitch
@@ -52,8 +89,7 @@ struct WindowHost::Impl {
         // where there is no graphics card (a virtual X server). The environment variable
         // SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            throw WindowError(std::string("cannot open a window: ") + SDL_GetError());
+        start_video();
         std::error_code ec;
         std::string folder = std::filesystem::absolute(o.directory, ec).lexically_normal().string();
         std::string title = o.program + " \xE2\x80\x94 " + folder;
@@ -62,6 +98,9 @@ struct WindowHost::Impl {
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   pc98::SCREEN_W * o.scale, pc98::SCREEN_H * o.scale, flags);
         if (!window) fail("cannot open a window");
+        // Smaller, the picture would not fit; window managers keep to this, and what is
+        // drawn is clipped to the window in case one does not.
+        SDL_SetWindowMinimumSize(window, pc98::SCREEN_W, pc98::SCREEN_H);
         // The picture is drawn into the window's own surface, so that a change shows by
         // updating only its rectangle.
         SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -100,7 +139,7 @@ struct WindowHost::Impl {
         SDL_Rect drawn = draw_frame(surface, screen.frame(), changed, must_present);
         if (must_present)
             SDL_UpdateWindowSurface(window);
-        else
+        else if (drawn.w > 0 && drawn.h > 0)
             SDL_UpdateWindowSurfaceRects(window, &drawn, 1);
         must_present = false;
     }
@@ -201,6 +240,7 @@ struct WindowHost::Impl {
     void beep() {
         if (!audio_tried) {
             audio_tried = true;
+            quiet_alsa();
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
             SDL_AudioSpec want{}, have{};
             want.freq = BEEP_RATE;
@@ -230,17 +270,24 @@ SDL_Rect draw_frame(SDL_Surface* target, const uint32_t* frame, const Area& area
     const Placement p = place(target->w, target->h);
     Area a = whole ? Area{0, 0, pc98::SCREEN_W, pc98::SCREEN_H} : area;
     if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    SDL_Rect drawn{p.x + a.x * p.scale, p.y + a.y * p.scale, a.w * p.scale, a.h * p.scale};
-    if (a.empty()) return drawn;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint32_t*>(frame), pc98::SCREEN_W, pc98::SCREEN_H, 32, pc98::SCREEN_W * 4, SDL_PIXELFORMAT_RGB888);
-    if (!source) return drawn;
-    SDL_Rect from{a.x, a.y, a.w, a.h};
-    SDL_Rect to = drawn;   // the blit clips its copy of the rectangle to the target
-    SDL_BlitScaled(source, &from, target, &to);
-    SDL_FreeSurface(source);
-    if (whole) drawn = {0, 0, target->w, target->h};
-    return drawn;
+    const SDL_Rect bounds{0, 0, target->w, target->h};
+    SDL_Rect drawn{0, 0, 0, 0};
+    if (!a.empty()) {
+        // Clipped to the window: a rectangle sent beyond its edge is an X error that
+        // would end the host.
+        const SDL_Rect placed{p.x + a.x * p.scale, p.y + a.y * p.scale, a.w * p.scale, a.h * p.scale};
+        SDL_IntersectRect(&placed, &bounds, &drawn);
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame), pc98::SCREEN_W,
+                                                                 pc98::SCREEN_H, 32, pc98::SCREEN_W * 4,
+                                                                 SDL_PIXELFORMAT_RGB888);
+        if (source && drawn.w > 0 && drawn.h > 0) {
+            SDL_Rect from{a.x, a.y, a.w, a.h};
+            SDL_Rect to = placed;   // the blit clips its copy of the rectangle to the target
+            SDL_BlitScaled(source, &from, target, &to);
+        }
+        SDL_FreeSurface(source);
+    }
+    return whole ? bounds : drawn;
 }
 
 WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>(options)) {}

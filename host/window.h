@@ -54,7 +54,8 @@ struct Placement {
 Placement place(int width, int height);
 
 // Draws `area` of a 640x400 frame (0x00RRGGBB) into `target` as place() puts it, or with
-// `whole` all of it and the black around it; returns the rectangle of `target` drawn.
+// `whole` all of it and the black around it; returns the rectangle of `target` drawn,
+// always inside `target` (empty when nothing of `area` falls inside it).
 // The window host's own part of presenting a picture (and the latency bench's).
 SDL_Rect draw_frame(SDL_Surface* target, const uint32_t* frame, const Area& area, bool whole);
 

@@ -110,8 +110,28 @@ case_click_with_move() {
     ended_well
 }
 
+# A window of any size: the editor asks for at least 640x400, and when it gets less (no
+# window manager keeps to the request here) every change on screen still shows without
+# an X error; then the user leaves as usual.
+case_narrow_window() {
+    start_x 1280x1024
+    start_app narrow_window --scale 1 || return
+    check "no minimum size of 640x400 asked for" \
+        grep -q "minimum size: 640 by 400" <(xprop -id "$window" WM_NORMAL_HINTS)
+    local size
+    for size in "20 400" "8 792" "640 10" "1 1"; do
+        xdotool windowsize "$window" $size sleep 0.2
+        # Changes on screen: a hovered item, a key's frame.
+        xdotool mousemove --window "$window" 4 4 sleep 0.1 mousemove --window "$window" 240 109 sleep 0.1 key Down
+        sleep 0.2
+    done
+    xdotool windowsize "$window" 640 400 sleep 0.2
+    end_app
+    ended_well
+}
+
 cases=("$@")
-[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move)
+[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window)
 for c in "${cases[@]}"; do
     before=$failures
     "case_$c"
