@@ -20,7 +20,6 @@ constexpr const char* DEFAULT_FONT_DIR = "/usr/share/fonts/X11/misc";
 constexpr const char* ANK_FILE = "shnm8x16r.pcf.gz";
 constexpr const char* KANJI_FILE = "shnmk16.pcf.gz";
 constexpr int CELL_ROWS = 16;
-constexpr int JIS_CELLS = 94;
 
 [[noreturn]] void fail(const std::string& path, const char* what) {
     throw FontError("font file " + path + " " + what +
@@ -136,15 +135,6 @@ std::shared_ptr<const FontRom> FontRom::build(const std::string& dir) {
         rom->kanji_present_[row * JIS_CELLS + col] = true;
     });
     return rom;
-}
-
-bool FontRom::kanji(uint16_t jis, uint8_t* rows32) const {
-    const int row = (jis >> 8) - 0x21, col = (jis & 0xFF) - 0x21;
-    if (row < 0 || row >= JIS_CELLS || col < 0 || col >= JIS_CELLS) return false;
-    const size_t i = static_cast<size_t>(row * JIS_CELLS + col);
-    if (i >= kanji_present_.size() || !kanji_present_[i]) return false;
-    std::memcpy(rows32, kanji_[i].data(), 32);
-    return true;
 }
 
 }  // namespace pc98

@@ -2,10 +2,14 @@
 // xfonts-shinonome) through FreeType: shnm8x16r.pcf.gz for the 8x16 ANK set (ASCII and
 // half-width katakana) and shnmk16.pcf.gz for JIS X 0208 16x16. The fonts' charmap is
 // the JIS code itself. Glyphs are placed in the 16-row cell by the font's ascent.
+// A built ROM also travels as a flat image (image(), from_image()): the web page, which
+// has no FreeType, gets the ROM the native build made from the installed fonts.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -27,10 +31,26 @@ public:
     // Always reads the fonts anew (start-up as a fresh process does it).
     static std::shared_ptr<const FontRom> build(const std::string& dir = "");
 
+    // The ROM as a flat image of IMAGE_BYTES bytes: a magic, the ANK glyphs, the kanji
+    // glyphs and one presence byte per kanji cell (font_image.cpp).
+    std::vector<uint8_t> image() const;
+    // The ROM of an image; throws FontError when it is not one (wrong size or magic).
+    static std::shared_ptr<const FontRom> from_image(const uint8_t* data, size_t size);
+
     // 16 rows of the 8x16 glyph of byte c.
     const uint8_t* ank(uint8_t c) const { return ank_[c].data(); }
     // 16 rows of two bytes of a JIS X 0208 character; false when it has no glyph.
-    bool kanji(uint16_t jis, uint8_t* rows32) const;
+    bool kanji(uint16_t jis, uint8_t* rows32) const {
+        const int row = (jis >> 8) - 0x21, col = (jis & 0xFF) - 0x21;
+        if (row < 0 || row >= JIS_CELLS || col < 0 || col >= JIS_CELLS) return false;
+        const size_t i = static_cast<size_t>(row * JIS_CELLS + col);
+        if (i >= kanji_present_.size() || !kanji_present_[i]) return false;
+        std::memcpy(rows32, kanji_[i].data(), 32);
+        return true;
+    }
+
+    static constexpr int JIS_CELLS = 94;   // rows and columns of JIS X 0208
+    static const size_t IMAGE_BYTES;
 
 private:
     std::array<std::array<uint8_t, 16>, 256> ank_ = {};
