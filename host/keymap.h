@@ -1,20 +1,23 @@
-// How the window host reads the host keyboard: editing and function keys become PC-98
-// keys (sent through the console's current key strings), Ctrl+letter a control byte,
-// F12 a screenshot. Characters, Space included, come from SDL's text input instead, so
-// that an input method's text arrives whole. The table is also what the README lists.
+// How the interactive hosts read the host keyboard: editing and function keys become
+// PC-98 keys (sent through the console's current key strings), Ctrl+letter a control
+// byte, F12 a screenshot. Characters, Space included, come from the host's text input
+// instead, so that an input method's text arrives whole. One table serves the window host
+// (SDL key codes) and the web page (the browser's key names); it is also what the README
+// lists.
 #pragma once
 
-#include <SDL.h>
-
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "platform/console.h"
 
 namespace host {
 
 struct KeyMapEntry {
-    SDL_Keycode sym;
-    bool shift;           // true: only with Shift held; false: only without
+    int32_t sym;             // the SDL_Keycode of the window host (0 in the web build)
+    const char* dom_key;     // the browser's KeyboardEvent.key of the web page
+    bool shift;              // true: only with Shift held; false: only without
     pc98::HostKey key;
     const char* host_name;   // the host key as the README names it
     const char* pc98_name;   // the PC-98 key it stands for
@@ -29,7 +32,15 @@ struct KeyAction {
     char letter = 0;                               // kind ctrl: 'A'..'Z'
 };
 
-// The action of a key-down event with the modifier state `mod`.
-KeyAction map_key(SDL_Keycode sym, uint16_t mod);
+#ifndef __EMSCRIPTEN__
+// The action of an SDL key-down event with the modifier state `mod` (SDL_Keymod).
+KeyAction map_key(int32_t sym, uint16_t mod);
+#endif
+
+struct KeyModifiers {
+    bool shift = false, ctrl = false, alt = false;   // alt: Alt or the system key (Meta)
+};
+// The action of a browser keydown with KeyboardEvent.key `key`.
+KeyAction map_dom_key(std::string_view key, KeyModifiers mods);
 
 }  // namespace host

@@ -1,10 +1,15 @@
 #include "host/keymap.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using host::KeyAction;
+using host::KEY_MAP;
+using host::KEY_MAP_SIZE;
+using host::KeyModifiers;
+using host::map_dom_key;
 using host::map_key;
 using pc98::HostKey;
 
@@ -58,6 +63,51 @@ TEST(KeyMap, ControlLettersScreenshotAndIgnoredKeys) {
         EXPECT_EQ(map_key(sym, 0).kind, KeyAction::none) << SDL_GetKeyName(sym);
     EXPECT_EQ(map_key(SDLK_RETURN, KMOD_LALT).kind, KeyAction::none);
     EXPECT_EQ(map_key(SDLK_F1, KMOD_LCTRL).kind, KeyAction::none);
+}
+
+// The web page reads the same rows by the browser's key names: every row acts there as it
+// does in the window, with and without Shift.
+TEST(KeyMap, BrowserKeysActAsTheWindowsKeys) {
+    for (size_t i = 0; i < KEY_MAP_SIZE; ++i)
+        for (bool shift : {false, true}) {
+            const KeyAction window = map_key(KEY_MAP[i].sym, shift ? KMOD_LSHIFT : 0);
+            const KeyAction page = map_dom_key(KEY_MAP[i].dom_key, KeyModifiers{shift, false, false});
+            EXPECT_EQ(page.kind, window.kind) << KEY_MAP[i].dom_key << " shift " << shift;
+            EXPECT_EQ(page.host_key, window.host_key) << KEY_MAP[i].dom_key << " shift " << shift;
+        }
+}
+
+TEST(KeyMap, BrowserControlLettersScreenshotAndIgnoredKeys) {
+    struct Case {
+        const char* key;
+        KeyModifiers mods;
+        KeyAction::Kind kind;
+        char letter;
+    };
+    const Case cases[] = {
+        {"c", {false, true, false}, KeyAction::ctrl, 'C'},
+        {"Z", {true, true, false}, KeyAction::ctrl, 'Z'},   // Ctrl+Shift+Z
+        {"F12", {}, KeyAction::screenshot, 0},
+        {"F12", {true, false, false}, KeyAction::none, 0},
+        // Characters come from text input; keys the table does not name do nothing.
+        {"a", {}, KeyAction::none, 0},
+        {" ", {}, KeyAction::none, 0},
+        {"1", {}, KeyAction::none, 0},
+        {"F11", {}, KeyAction::none, 0},
+        {"Process", {}, KeyAction::none, 0},      // a key an input method takes
+        {"Unidentified", {}, KeyAction::none, 0},
+        {"", {}, KeyAction::none, 0},
+        {"Enter", {false, false, true}, KeyAction::none, 0},
+        {"F1", {false, true, false}, KeyAction::none, 0},
+        {"c", {false, true, true}, KeyAction::none, 0},   // Ctrl+Alt: AltGr on some layouts
+    };
+    for (const Case& c : cases) {
+        const KeyAction a = map_dom_key(c.key, c.mods);
+        EXPECT_EQ(a.kind, c.kind) << '"' << c.key << '"';
+        if (c.kind == KeyAction::ctrl) {
+            EXPECT_EQ(a.letter, c.letter) << c.key;
+        }
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "host/keymap.h"
