@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/script.h"
+#include "host/ticks.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -30,10 +31,5 @@ private:
     size_t next_ = 0;
     uint64_t wait_left_ms_ = 0;   // the rest of a `wait` in progress
 };
-
-// Milliseconds from `now_ms` until `ticks` more 120 Hz timer ticks have fallen due (at
-// least 1): ms_to_tick(now, 1) is the time to the next tick.
-uint64_t ms_to_tick(uint64_t now_ms, uint64_t ticks);
-uint64_t ms_to_next_tick(uint64_t now_ms);
 
 }  // namespace host
