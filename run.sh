@@ -2,9 +2,15 @@
 # ./run.sh [options] [DIR]: installs what is missing, builds, and runs the editor on DIR.
 # Without DIR it runs on a scratch copy of made-up sample slots (scratch/samples), so
 # that trying it never touches real saves. Options are passed to zkedit (see --help).
+# ./run.sh --web builds the web page and serves it on 127.0.0.1 (web/build.sh).
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
+# ./run.sh --web: the web page instead, built and served on 127.0.0.1.
+if [ "${1:-}" = "--web" ]; then
+  "$ZK_ROOT/web/build.sh"
+  exec node "$ZK_ROOT/web/serve.mjs" "$ZK_ROOT/build-web/page"
+fi
 zk_install_missing
 zk_build "$ZK_ROOT/build" -- zkedit zk_make_samples
 

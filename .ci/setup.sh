@@ -4,11 +4,14 @@
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool
 mtools dosfstools"
+# The web page's build and its browser test (web/build.sh, web/test.sh).
+ZK_WEB_PACKAGES="emscripten chromium nodejs"
 
-# Installs only what dpkg does not already list as installed, so a second run is quick.
+# zk_install_missing [PACKAGES]: installs those of PACKAGES (default ZK_PACKAGES) that dpkg
+# does not already list as installed, so a second run is quick.
 zk_install_missing() {
   missing=""
-  for p in $ZK_PACKAGES; do
+  for p in ${1:-$ZK_PACKAGES}; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing="$missing $p"
     fi

@@ -1,0 +1,59 @@
+// The web page's program: the editor run on the in-memory folder the page fills with the
+// user's files, started again whenever the page opens other files, until the page goes.
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "app/app.h"
+#include "display/display.h"
+#include "host/web/web_host.h"
+#include "platform/font_rom.h"
+#include "platform/machine.h"
+#include "wm/wm.h"
+
+namespace {
+
+// The in-memory folder that is the program's current directory (made by the page).
+constexpr const char* FOLDER = "/saves";
+
+EM_JS(void, page_ended, (int status), { Module.zk.ended(status); });
+EM_JS(void, page_failed, (const char* why), { Module.zk.failed(UTF8ToString(why)); });
+
+}  // namespace
+
+int main() {
+    host::listen_to_page("#screen", "#keys");
+    for (bool first = true;; first = false) {
+        int status = 0;
+        try {
+            if (!first) {
+                // A run that a restart cut short left its statics where it was.
+                display_reset();
+                wm_reset();
+                input_reset();
+                app_reset();
+            }
+            pc98::MachineConfig config;
+            config.current_directory = FOLDER;
+            config.real_time_clock = true;
+            config.fonts = pc98::FontRom::load();
+            pc98::Machine machine(config);
+            host::WebHost web(FOLDER);
+            machine.host = &web;
+            try {
+                status = zkedit_main();
+            } catch (const pc98::ProgramExit& e) {
+                status = e.status;
+            }
+            machine.host = nullptr;
+        } catch (const host::RestartRequest&) {
+            continue;
+        } catch (const pc98::FontError& e) {
+            page_failed(e.what());
+            return 1;
+        }
+        std::fflush(stdout);
+        page_ended(status);
+        host::wait_for_restart();
+    }
+}

@@ -1,0 +1,64 @@
+// zk_sjis_source IN OUT: copies a C++ source with each non-ASCII character written as
+// octal escapes of its Shift-JIS (CP932) bytes, converted as the native build's
+// -fexec-charset=CP932 converts them. The web build's compiler has no such option; in a
+// string literal the escapes are the bytes the native build makes, in a comment they
+// are harmless. A character without a Shift-JIS form is left as it is (only a comment
+// can hold one: the native build refuses it in a literal).
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/console.h"
+
+namespace {
+
+// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
+size_t sequence_length(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: zk_sjis_source IN OUT\n");
+        return 2;
+    }
+    std::ifstream in(argv[1], std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "zk_sjis_source: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            out += text[i++];
+            continue;
+        }
+        const std::string ch = text.substr(i, sequence_length(lead));
+        i += ch.size();
+        const std::string sjis = pc98::utf8_to_sjis(ch);
+        if (sjis.empty()) {
+            out += ch;
+            continue;
+        }
+        for (const char b : sjis) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned char>(b));
+            out += escape;
+        }
+    }
+    std::ofstream file(argv[2], std::ios::binary | std::ios::trunc);
+    file << out;
+    file.close();
+    if (!file) {
+        std::fprintf(stderr, "zk_sjis_source: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,21 @@
+#!/bin/sh
+# web/build.sh: builds the web page into build-web/page (static files: index.html, its
+# script and style, zkedit.js with the program inside, zkedit-font.js with the font ROM).
+# The native build (build/) comes first: it makes the font ROM image from the installed
+# fonts and the Shift-JIS copies of the program's sources (web/sjis.cmake).
+# Used by ./run.sh --web and ./test.sh.
+set -eu
+ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ZK_ROOT/.ci/setup.sh"
+zk_install_missing
+zk_install_missing "$ZK_WEB_PACKAGES"
+zk_build "$ZK_ROOT/build" -- zk_font_image zk_sjis_source
+# Debian's emscripten finds its JavaScript dependencies among Debian's node modules.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+dir="$ZK_ROOT/build-web"
+if [ ! -f "$dir/CMakeCache.txt" ]; then
+  emcmake cmake -S "$ZK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
+    -DZK_NATIVE_BUILD="$ZK_ROOT/build" >/dev/null
+fi
+cmake --build "$dir" -j"$(nproc)"
+echo "Web page built in $dir/page"

@@ -1,0 +1,345 @@
+// The page around the program (zkedit.js): its in-memory folder, filled with the user's
+// files by picker or drop; the canvas scaled by whole device pixels; typed text, input
+// method text included; after every save, the files the program wrote offered for
+// download under their own names and, where the browser allows, written back to the
+// picked folder or files. Nothing is sent anywhere.
+'use strict';
+
+var Module;   // the program's module object, read by zkedit.js
+
+(function () {
+  const FOLDER = '/saves';             // the program's current directory (host/web/main.cpp)
+  const SCREEN_W = 640, SCREEN_H = 400;
+  const MAX_FILE_BYTES = 1 << 20;      // slot files are 2326 bytes, the font file 4096
+  // The files the program reads or writes in its folder: slots, their backups, its font.
+  const USABLE_NAME = /^(save[0-9]\.(zkn|old)|ank\.fnt)$/i;
+
+  const canvas = document.getElementById('screen');
+  const keys = document.getElementById('keys');
+  const status = document.getElementById('status');
+  const offers = document.getElementById('offers');
+  const startAgain = document.getElementById('start-again');
+  const context = canvas.getContext('2d', { alpha: false });
+
+  // Figures the browser test reads: page load to the first frame, key to frame.
+  const metrics = window.zkMetrics = { firstFrame: null, frames: 0, keyToFrame: [] };
+  let keyTime = null;
+
+  // What was opened: a label for the status line, and where the files may be written
+  // back (a folder handle, or handles of single files by name).
+  let opened = { label: null, folder: null, files: new Map() };
+  let offerUrls = [];
+  let running = false;
+
+  function say(text) { status.textContent = text; }
+
+  // ---- The canvas --------------------------------------------------------------------
+
+  // The largest whole factor of device pixels that fits; never below 1.
+  function fit() {
+    const stage = canvas.parentElement.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    const factor = Math.max(1, Math.floor(Math.min(stage.width * ratio / SCREEN_W,
+                                                   stage.height * ratio / SCREEN_H)));
+    canvas.style.width = (SCREEN_W * factor / ratio) + 'px';
+    canvas.style.height = (SCREEN_H * factor / ratio) + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  canvas.addEventListener('mousedown', function () { keys.focus(); });
+  canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
+
+  // ---- Typed text ----------------------------------------------------------------------
+
+  function type(text) {
+    if (!text || !running) return;
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const at = Module._malloc(size);
+    Module.stringToUTF8(text, at, size);
+    Module._zk_web_text(at);
+    Module._free(at);
+  }
+  keys.addEventListener('keydown', function (e) { keyTime = e.timeStamp; }, true);
+  keys.addEventListener('input', function (e) {
+    if (e.isComposing) return;   // the input method's text arrives whole at its end
+    if (e.inputType === 'insertText') type(e.data);
+    else if (e.inputType === 'insertFromPaste' || e.inputType === 'insertFromDrop') type(keys.value);
+    keys.value = '';
+  });
+  keys.addEventListener('compositionend', function (e) {
+    type(e.data);
+    keys.value = '';
+  });
+
+  // ---- Opening files -------------------------------------------------------------------
+
+  // Puts the usable ones of `entries` ({name, file, handle}) into the program's folder,
+  // in place of what was there, and starts the editor again on them.
+  async function open(label, entries, folder) {
+    const taken = [], skipped = [];
+    const contents = [];
+    for (const entry of entries) {
+      if (!USABLE_NAME.test(entry.name) || entry.file.size > MAX_FILE_BYTES) {
+        skipped.push(entry.name);
+        continue;
+      }
+      contents.push({ name: entry.name, bytes: new Uint8Array(await entry.file.arrayBuffer()),
+                      handle: entry.handle });
+    }
+    // Two names that differ only in case: DOS would see one file; keep the first.
+    const seen = new Set();
+    const files = new Map();
+    for (const c of contents) {
+      const key = c.name.toUpperCase();
+      if (seen.has(key)) { skipped.push(c.name); continue; }
+      seen.add(key);
+      taken.push(c);
+      if (c.handle) files.set(c.name, c.handle);
+    }
+    if (taken.length === 0) {
+      say('Nothing opened from ' + label + ': no slot files (SAVE0.ZKN … SAVE9.ZKN)' +
+          (skipped.length ? '; not used: ' + skipped.join(', ') : '') + '.');
+      return;
+    }
+    for (const name of Module.FS.readdir(FOLDER))
+      if (name !== '.' && name !== '..') Module.FS.unlink(FOLDER + '/' + name);
+    for (const c of taken) Module.FS.writeFile(FOLDER + '/' + c.name, c.bytes);
+    opened = { label: label, folder: folder || null, files: files };
+    clearOffers();
+    const back = folder ? ' Saves can be written back to it.' :
+                 files.size ? ' Saves can be written back to the opened files.' : '';
+    say('Opened ' + label + ': ' + taken.map(function (c) { return c.name; }).join(', ') +
+        (skipped.length ? ' (not used: ' + skipped.join(', ') + ')' : '') + '.' + back);
+    restart();
+  }
+
+  function restart() {
+    startAgain.hidden = true;
+    running = true;
+    Module._zk_web_restart();
+    keys.focus();
+  }
+  startAgain.addEventListener('click', restart);
+
+  async function entriesOfFolder(handle) {
+    const entries = [];
+    for await (const child of handle.values())
+      if (child.kind === 'file') entries.push({ name: child.name, file: await child.getFile(), handle: child });
+    return entries;
+  }
+
+  function entriesOfFiles(list) {
+    return Array.from(list, function (file) { return { name: file.name, file: file, handle: null }; });
+  }
+
+  // A picker the user closed without choosing is no error.
+  function unlessAborted(e) {
+    if (e && e.name === 'AbortError') return;
+    say('Cannot open: ' + (e && e.message ? e.message : e));
+  }
+
+  document.getElementById('open-folder').addEventListener('click', function () {
+    if (!window.showDirectoryPicker) return document.getElementById('folder-input').click();
+    window.showDirectoryPicker({ mode: 'readwrite' }).then(async function (handle) {
+      await open('folder ' + handle.name, await entriesOfFolder(handle), handle);
+    }).catch(unlessAborted);
+  });
+  document.getElementById('open-files').addEventListener('click', function () {
+    if (!window.showOpenFilePicker) return document.getElementById('files-input').click();
+    window.showOpenFilePicker({ multiple: true }).then(async function (handles) {
+      const entries = [];
+      for (const h of handles) entries.push({ name: h.name, file: await h.getFile(), handle: h });
+      await open(handles.length === 1 ? handles[0].name : handles.length + ' files', entries, null);
+    }).catch(unlessAborted);
+  });
+  // Without the pickers (or in tests): plain file inputs, whose files cannot be written back.
+  document.getElementById('folder-input').addEventListener('change', function (e) {
+    const list = e.target.files;
+    // A folder input lists every file below the folder: only those directly in it count.
+    const direct = Array.from(list).filter(function (f) {
+      return f.webkitRelativePath.split('/').length <= 2;
+    });
+    const top = list.length ? list[0].webkitRelativePath.split('/')[0] : '';
+    open('folder ' + top, entriesOfFiles(direct), null).catch(unlessAborted);
+    e.target.value = '';
+  });
+  document.getElementById('files-input').addEventListener('change', function (e) {
+    const list = e.target.files;
+    open(list.length === 1 ? list[0].name : list.length + ' files', entriesOfFiles(list), null)
+      .catch(unlessAborted);
+    e.target.value = '';
+  });
+
+  // Dropped files or one dropped folder; with handles where the browser gives them.
+  document.addEventListener('dragover', function (e) {
+    e.preventDefault();
+    document.body.classList.add('dragging');
+  });
+  document.addEventListener('dragleave', function () { document.body.classList.remove('dragging'); });
+  document.addEventListener('drop', function (e) {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    const items = Array.from(e.dataTransfer.items).filter(function (i) { return i.kind === 'file'; });
+    const files = Array.from(e.dataTransfer.files);
+    const handles = items.map(function (i) { return i.getAsFileSystemHandle ? i.getAsFileSystemHandle() : null; });
+    const entries = items.map(function (i) { return i.webkitGetAsEntry ? i.webkitGetAsEntry() : null; });
+    (async function () {
+      const got = await Promise.all(handles);
+      if (got.length === 1 && got[0] && got[0].kind === 'directory')
+        return open('folder ' + got[0].name, await entriesOfFolder(got[0]), got[0]);
+      if (entries.length === 1 && entries[0] && entries[0].isDirectory) {
+        const list = await new Promise(function (resolve, reject) {
+          entries[0].createReader().readEntries(resolve, reject);
+        });
+        const direct = [];
+        for (const child of list)
+          if (child.isFile) direct.push(await new Promise(function (r, j) { child.file(r, j); }));
+        return open('folder ' + entries[0].name, entriesOfFiles(direct), null);
+      }
+      const picked = files.map(function (file, i) {
+        const h = got[i] && got[i].kind === 'file' ? got[i] : null;
+        return { name: file.name, file: file, handle: h };
+      });
+      return open(files.length === 1 ? files[0].name : files.length + ' files', picked, null);
+    })().catch(unlessAborted);
+  });
+
+  // ---- After a save --------------------------------------------------------------------
+
+  function clearOffers() {
+    for (const url of offerUrls) URL.revokeObjectURL(url);
+    offerUrls = [];
+    offers.textContent = '';
+  }
+
+  // Writes the files back in the order the program wrote them (the backup first).
+  async function writeBack(saved) {
+    for (const file of saved) {
+      const handle = opened.folder ? await opened.folder.getFileHandle(file.name, { create: true })
+                                   : opened.files.get(file.name);
+      if (!handle) continue;
+      if (handle.requestPermission &&
+          await handle.requestPermission({ mode: 'readwrite' }) !== 'granted')
+        throw new Error('the browser did not allow writing ' + file.name);
+      const out = await handle.createWritable();
+      await out.write(file.bytes);
+      await out.close();   // the file is replaced only now, whole
+    }
+  }
+
+  function written(names) {
+    const saved = names.split('\n').filter(Boolean).map(function (name) {
+      return { name: name, bytes: Module.FS.readFile(FOLDER + '/' + name) };
+    });
+    clearOffers();
+    offers.append('Download: ');
+    for (const file of saved) {
+      const url = URL.createObjectURL(new Blob([file.bytes], { type: 'application/octet-stream' }));
+      offerUrls.push(url);
+      const a = document.createElement('a');
+      a.href = url;
+      a.download = file.name;
+      a.textContent = file.name;
+      offers.append(a);
+    }
+    const where = opened.folder ? 'folder ' + opened.folder.name : 'the opened files';
+    const backable = saved.filter(function (f) { return opened.folder || opened.files.has(f.name); });
+    if (backable.length) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = 'Write back to ' + where;
+      button.addEventListener('click', function () {
+        button.disabled = true;
+        writeBack(backable).then(function () {
+          say('Wrote ' + backable.map(function (f) { return f.name; }).join(', ') + ' back to ' + where + '.');
+        }, function (e) {
+          button.disabled = false;
+          say('Cannot write back to ' + where + ': ' + (e && e.message ? e.message : e) +
+              '. The downloads hold the saved files.');
+        });
+      });
+      offers.append(button);
+    }
+    say('Saved ' + saved.map(function (f) { return f.name; }).join(', ') +
+        (opened.label ? ' (opened: ' + opened.label + ')' : '') + '.');
+  }
+
+  // ---- The module ----------------------------------------------------------------------
+
+  function decodeBase64(text) {
+    const raw = atob(text);
+    const bytes = new Uint8Array(raw.length);
+    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+
+  let shots = 0;
+  let audio = null;
+
+  Module = {
+    canvas: canvas,
+    preRun: [function () {
+      Module.FS.mkdir('/fonts');
+      Module.FS.writeFile('/fonts/zkedit-font.bin', decodeBase64(window.ZK_FONT_IMAGE));
+      Module.FS.mkdir(FOLDER);
+      running = true;
+    }],
+    print: function (text) { console.log(text); },
+    printErr: function (text) { console.warn(text); },
+    // Called by the web host (host/web/web_host.cpp, main.cpp).
+    zk: {
+      draw: function (image, x, y) {
+        context.putImageData(image, x, y);
+        metrics.frames += 1;
+        const now = performance.now();
+        if (metrics.firstFrame === null) {
+          metrics.firstFrame = now;
+          say('Open a folder of slot files, or slot files, or drop them here.');
+          keys.focus();
+        }
+        if (keyTime !== null) {
+          metrics.keyToFrame.push(now - keyTime);
+          keyTime = null;
+        }
+      },
+      beep: function () {
+        try {
+          audio = audio || new AudioContext();
+          const tone = audio.createOscillator(), gain = audio.createGain();
+          tone.type = 'square';
+          tone.frequency.value = 2000;   // the PC-98 buzzer's pitch
+          gain.gain.value = 0.1;
+          tone.connect(gain).connect(audio.destination);
+          tone.start();
+          tone.stop(audio.currentTime + 0.1);
+        } catch (e) { /* no sound on this browser */ }
+      },
+      screenshot: function () {
+        canvas.toBlob(function (blob) {
+          const a = document.createElement('a');
+          a.href = URL.createObjectURL(blob);
+          a.download = 'zkedit-shot-' + (++shots) + '.png';
+          a.click();
+          setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
+        });
+      },
+      screenPoint: function (clientX, clientY) {
+        const r = canvas.getBoundingClientRect();
+        const x = Math.floor((clientX - r.left) * SCREEN_W / r.width);
+        const y = Math.floor((clientY - r.top) * SCREEN_H / r.height);
+        return [Math.min(SCREEN_W - 1, Math.max(0, x)), Math.min(SCREEN_H - 1, Math.max(0, y))];
+      },
+      written: written,
+      ended: function (code) {
+        running = false;
+        startAgain.hidden = false;
+        say('The editor has ended (status ' + code + '). Open files, or start it again on the same ones.');
+      },
+      failed: function (why) {
+        running = false;
+        say('The editor cannot start: ' + why);
+      },
+    },
+  };
+})();

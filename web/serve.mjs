@@ -1,0 +1,43 @@
+// node web/serve.mjs [DIR]: serves the built page (default build-web/page) on 127.0.0.1 at a
+// free port and prints its address. Only files directly in DIR are served, read-only; the
+// server listens on the loopback address alone. Also imported by the browser test.
+import { createServer } from 'node:http';
+import { readFile } from 'node:fs/promises';
+import { basename, dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+                '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm' };
+
+// Resolves to { server, url } once it listens.
+export function serve(dir) {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const name = path === '/' ? 'index.html' : path.slice(1);
+    // No folders, no dot files: a name is a file of DIR or nothing.
+    if (request.method !== 'GET' || name !== basename(name) || name.startsWith('.')) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(join(dir, name));
+      const type = TYPES[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
+      response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' }).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  return new Promise((done, failed) => {
+    server.once('error', failed);
+    server.listen(0, '127.0.0.1', () => {
+      done({ server, url: `http://127.0.0.1:${server.address().port}/` });
+    });
+  });
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  const here = dirname(fileURLToPath(import.meta.url));
+  const dir = resolve(process.argv[2] || join(here, '..', 'build-web', 'page'));
+  const { url } = await serve(dir);
+  console.log(`Serving ${dir} at ${url} (Ctrl+C ends it)`);
+}
