@@ -71,8 +71,10 @@ std::string write_new_file(const std::string& folder, const std::string& name,
 // that cannot refuse to replace gets a plain rename (the place lock keeps other editors
 // out of the folder).
 bool rename_to_new_name(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE   // not in the web build's C library, whose files are the page's alone
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
+#endif
     struct stat st;
     return ::lstat(to.c_str(), &st) != 0 && errno == ENOENT && ::rename(from.c_str(), to.c_str()) == 0;
 }

@@ -11,6 +11,7 @@
 
 #include "host/ticks.h"
 #include "host/keymap.h"
+#include "host/pointer_feed.h"
 
 namespace host {
 
@@ -106,28 +107,17 @@ EM_BOOL on_mouse(int type, const EmscriptenMouseEvent* e, void*) {
     return button ? EM_TRUE : EM_FALSE;   // no text selection or menu from a click
 }
 
-// Feeds one event to the machine; true when the events after it must wait until the
-// program has read the mouse. A button change that comes with a new position is fed as
-// the move first and stays queued, so that the program sees the press where it happened.
-bool feed(pc98::Machine& m, PageEvent& e) {
+// Takes one page event in: keys and text into the console, the pointer into its feed.
+void take(pc98::Machine& m, PointerFeed& pointer, const PageEvent& e) {
     switch (e.kind) {
     case PageEvent::key_down: m.console.press(e.key); break;
     case PageEvent::ctrl_letter: m.console.press_ctrl(e.letter); break;
     case PageEvent::typed:
         for (char c : pc98::utf8_to_sjis(e.text)) m.console.type_byte(static_cast<uint8_t>(c));
         break;
-    case PageEvent::pointer_move: m.mouse.move_to(e.x, e.y); break;
-    case PageEvent::button_change:
-        if (m.mouse.x != e.x || m.mouse.y != e.y) {
-            m.mouse.move_to(e.x, e.y);
-            return true;
-        }
-        m.mouse.set_button(e.left, e.down);
-        events.pop_front();
-        return true;
+    case PageEvent::pointer_move: pointer.move(e.x, e.y); break;
+    case PageEvent::button_change: pointer.button(e.x, e.y, e.left, e.down); break;
     }
-    events.pop_front();
-    return false;
 }
 
 std::vector<uint8_t> read_file(const std::filesystem::path& path) {
@@ -171,6 +161,8 @@ void WebHost::idle() {
         ticks_seen_ = m.interrupts.ticks_delivered;
         return;
     }
+    // A button change held back until the program had read the move before it.
+    if (pointer_.feed(m.mouse)) return;
     present();
     // A save happens only in answer to input, and is complete when the program waits.
     if (input_since_look_) {
@@ -183,10 +175,14 @@ void WebHost::idle() {
         events.clear();
         throw RestartRequest{};
     }
-    while (!events.empty()) {
+    // Behind a button change the rest stays queued until it has been fed, so that the
+    // page's events reach the program in their order.
+    while (!events.empty() && !pointer_.button_pending()) {
         input_since_look_ = true;
-        if (feed(m, events.front())) break;
+        take(m, pointer_, events.front());
+        events.pop_front();
     }
+    pointer_.feed(m.mouse);
 }
 
 void WebHost::bell() { page_beep(); }

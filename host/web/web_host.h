@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/pointer_feed.h"
 #include "host/screen_watch.h"
 #include "platform/machine.h"
 
@@ -40,6 +41,7 @@ private:
 
     std::string folder_;
     ScreenWatch screen_;
+    PointerFeed pointer_;                               // page pointer changes not yet fed
     std::vector<uint8_t> rgba_;                         // the changed rectangle for the canvas
     std::map<std::string, std::vector<uint8_t>> seen_;  // the folder's files as last looked at
     uint64_t ticks_seen_ = 0;
