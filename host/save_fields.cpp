@@ -1,12 +1,184 @@
 #include "host/save_fields.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <numeric>
 
 #include "platform/console.h"
 
 namespace host {
+
+namespace {
+
+constexpr const char* WEAPON_FIELDS[] = {"power", "ammo", "consumption", "name", "suffix"};
+
+// A decimal number in [lo, hi], nothing else around it.
+std::optional<long> parse_number(const std::string& text, long lo, long hi) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    auto [at, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || at != end || value < lo || value > hi) return std::nullopt;
+    return value;
+}
+
+bool valid_utf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<uint8_t>(s[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The Shift-JIS form of valid UTF-8 text, every character converted; nullopt when one
+// has none (the conversion drops such characters, so the counts would differ).
+std::optional<std::string> to_sjis_exactly(const std::string& utf8) {
+    if (!valid_utf8(utf8)) return std::nullopt;
+    const std::string sjis = pc98::utf8_to_sjis(utf8);
+    const auto characters_in = std::count_if(utf8.begin(), utf8.end(),
+                                             [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
+    size_t characters_out = 0;
+    for (size_t i = 0; i < sjis.size(); ++characters_out) {
+        const auto b = static_cast<uint8_t>(sjis[i]);
+        i += (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
+    }
+    if (static_cast<size_t>(characters_in) != characters_out) return std::nullopt;
+    return sjis;
+}
+
+std::string quoted(const std::string& utf8) { return "'" + printable(utf8) + "'"; }
+
+// A name or suffix field set to `value`, padded with blanks, its last byte the NUL.
+std::string set_text(uint8_t* field, size_t size, const std::string& value, bool may_be_empty) {
+    if (value.empty() && !may_be_empty) return "a name cannot be empty (the entry would hold no weapon)";
+    for (const char c : value)
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return quoted(value) + " holds a control character";
+    const std::optional<std::string> sjis = to_sjis_exactly(value);
+    if (!sjis) return quoted(value) + " has a character with no Shift-JIS form";
+    if (sjis->size() > size - 1)
+        return quoted(value) + " takes " + std::to_string(sjis->size()) + " bytes in Shift-JIS; the field holds " +
+               std::to_string(size - 1);
+    std::memset(field, ' ', size - 1);
+    std::memcpy(field, sjis->data(), sjis->size());
+    field[size - 1] = 0;
+    return "";
+}
+
+std::string byte_list(const uint8_t* bytes, size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += (i ? " " : "") + std::to_string(bytes[i]);
+    return text;
+}
+
+int16_t number_of(const WeaponRecord& w, Key::Kind kind) {
+    return kind == Key::power ? w.power : kind == Key::ammo ? w.ammo : w.consumption;
+}
+
+}  // namespace
+
+std::optional<Key> parse_key(const std::string& text) {
+    if (text == "items") return Key{Key::items};
+    if (text == "expansions") return Key{Key::expansions};
+    auto indexed = [&](const std::string& prefix, long hi, Key::Kind kind) -> std::optional<Key> {
+        if (text.rfind(prefix, 0) != 0) return std::nullopt;
+        // A plain decimal: no sign and no leading zero.
+        const std::string digits = text.substr(prefix.size());
+        if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+            (digits.size() > 1 && digits[0] == '0'))
+            return std::nullopt;
+        const auto k = parse_number(digits, 0, hi);
+        if (!k) return std::nullopt;
+        return Key{kind, static_cast<int>(*k)};
+    };
+    if (auto key = indexed("items.", 15, Key::item)) return key;
+    if (auto key = indexed("expansions.", 3, Key::expansion)) return key;
+    // weapons.N.FIELD
+    if (text.size() < 10 || text.rfind("weapons.", 0) != 0 || text[8] < '1' || text[8] > '9' || text[9] != '.')
+        return std::nullopt;
+    const std::string field = text.substr(10);
+    for (int f = 0; f < 5; ++f)
+        if (field == WEAPON_FIELDS[f]) return Key{static_cast<Key::Kind>(f), text[8] - '1'};
+    return std::nullopt;
+}
+
+std::string key_name(const Key& key) {
+    switch (key.kind) {
+    case Key::item: return "items." + std::to_string(key.index);
+    case Key::expansion: return "expansions." + std::to_string(key.index);
+    case Key::items: return "items";
+    case Key::expansions: return "expansions";
+    default: return "weapons." + std::to_string(key.index + 1) + "." + WEAPON_FIELDS[key.kind];
+    }
+}
+
+std::string get_value(const SaveImage& image, const Key& key) {
+    const WeaponRecord& w = image.weapons[key.index % 9];
+    switch (key.kind) {
+    case Key::power:
+    case Key::ammo:
+    case Key::consumption: return std::to_string(number_of(w, key.kind));
+    case Key::name: return name_text(w.name, sizeof w.name);
+    case Key::suffix: return name_text(w.suffix, sizeof w.suffix);
+    case Key::item: return std::to_string(image.item_flags[key.index]);
+    case Key::expansion: return std::to_string(image.expansions[key.index]);
+    case Key::items: return byte_list(image.item_flags, sizeof image.item_flags);
+    case Key::expansions: return byte_list(image.expansions, sizeof image.expansions);
+    }
+    return {};
+}
+
+std::string set_value(SaveImage& image, const Key& key, const std::string& value) {
+    const std::string prefix = key_name(key) + ": ";
+    WeaponRecord& w = image.weapons[key.index % 9];
+    switch (key.kind) {
+    case Key::power:
+    case Key::ammo:
+    case Key::consumption: {
+        const auto n = parse_number(value, INT16_MIN, INT16_MAX);
+        if (!n) return prefix + quoted(value) + " is not a whole number from -32768 to 32767";
+        const auto v = static_cast<int16_t>(*n);
+        if (key.kind == Key::power) w.power = v;
+        if (key.kind == Key::ammo) w.ammo = v;
+        if (key.kind == Key::consumption) w.consumption = v;
+        return "";
+    }
+    case Key::name:
+    case Key::suffix: {
+        if (w.name[0] == 0)
+            return prefix + "entry " + std::to_string(key.index + 1) +
+                   " holds no weapon; names are changed only on the weapons a slot holds";
+        const bool is_name = key.kind == Key::name;
+        const std::string why = is_name ? set_text(w.name, sizeof w.name, value, false)
+                                        : set_text(w.suffix, sizeof w.suffix, value, true);
+        return why.empty() ? "" : prefix + why;
+    }
+    case Key::item:
+    case Key::expansion: {
+        const auto n = parse_number(value, 0, 255);
+        if (!n) return prefix + quoted(value) + " is not a whole number from 0 to 255";
+        (key.kind == Key::item ? image.item_flags : image.expansions)[key.index] = static_cast<uint8_t>(*n);
+        return "";
+    }
+    case Key::items:
+    case Key::expansions:
+        if (value != "all")
+            return prefix + "the only value is all, what the editor's switch writes (" + key_name(key) +
+                   ".K sets one)";
+        if (key.kind == Key::items)
+            set_all_items(&image);
+        else
+            set_all_expansions(&image);
+        return "";
+    }
+    return prefix + "not a key";
+}
 
 std::string field_text(const uint8_t* field, size_t size) {
     const auto* end = std::find(field, field + size, uint8_t{0});
@@ -44,6 +216,45 @@ bool expansions_all_set(const SaveImage& image) {
     SaveImage set = image;
     set_all_expansions(&set);
     return std::memcmp(set.expansions, image.expansions, sizeof image.expansions) == 0;
+}
+
+std::vector<std::string> describe_changes(const SaveImage& before, const SaveImage& after) {
+    std::vector<std::string> lines;
+    auto raw = [&](const std::string& area, const uint8_t* a, const uint8_t* b, size_t n) {
+        const auto differing = std::inner_product(a, a + n, b, size_t{0}, std::plus<>(), std::not_equal_to<>());
+        if (differing)
+            lines.push_back(area + ": " + std::to_string(differing) + (differing == 1 ? " byte" : " bytes") +
+                            " the editor does not interpret");
+    };
+    auto text = [&](const Key& key, const uint8_t* a, const uint8_t* b, size_t n) {
+        if (std::memcmp(a, b, n) == 0) return;
+        const std::string old_text = name_text(a, n), new_text = name_text(b, n);
+        if (old_text == new_text)
+            raw(key_name(key), a, b, n);
+        else
+            lines.push_back(key_name(key) + ": " + quoted(old_text) + " -> " + quoted(new_text));
+    };
+    raw("head", before.head, after.head, sizeof before.head);
+    for (int i = 0; i < 9; ++i) {
+        const WeaponRecord &a = before.weapons[i], &b = after.weapons[i];
+        text(Key{Key::name, i}, a.name, b.name, sizeof a.name);
+        text(Key{Key::suffix, i}, a.suffix, b.suffix, sizeof a.suffix);
+        for (const Key::Kind kind : {Key::power, Key::ammo, Key::consumption})
+            if (number_of(a, kind) != number_of(b, kind))
+                lines.push_back(key_name(Key{kind, i}) + ": " + std::to_string(number_of(a, kind)) + " -> " +
+                                std::to_string(number_of(b, kind)));
+        raw("weapons." + std::to_string(i + 1) + ".rest", a.rest, b.rest, sizeof a.rest);
+    }
+    raw("gap", before.gap, after.gap, sizeof before.gap);
+    auto bytes = [&](Key::Kind kind, const uint8_t* a, const uint8_t* b, int n) {
+        for (int k = 0; k < n; ++k)
+            if (a[k] != b[k])
+                lines.push_back(key_name(Key{kind, k}) + ": " + std::to_string(a[k]) + " -> " + std::to_string(b[k]));
+    };
+    bytes(Key::item, before.item_flags, after.item_flags, 16);
+    bytes(Key::expansion, before.expansions, after.expansions, 4);
+    raw("tail", before.tail, after.tail, sizeof before.tail);
+    return lines;
 }
 
 }  // namespace host

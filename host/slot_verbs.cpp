@@ -1,6 +1,12 @@
 #include "host/slot_verbs.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +14,7 @@
 #include "app/app.h"
 #include "host/host.h"
 #include "host/save_fields.h"
+#include "host/save_json.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -16,8 +23,11 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+// A JSON document given to from-json is read whole; a dump is about 10 KB.
+constexpr size_t JSON_INPUT_MAX = 1 << 20;
+
 // One slot file as a verb finds it: the DOS name it was found under (empty when
-// missing), what became of reading it, and its size in bytes when it was opened.
+// missing), what became of reading it, and its size in bytes when it was too short.
 struct SlotFile {
     int slot = 0;
     std::string file;
@@ -25,6 +35,8 @@ struct SlotFile {
     int32_t size = -1;
     SaveImage image{};
 };
+
+std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
 
 int32_t file_size(const std::string& name) {
     const int16_t handle = pc98::dos_open(name.c_str(), pc98::OpenMode::read);
@@ -40,7 +52,27 @@ SlotFile read_slot(int slot, pc98::OpenMode mode) {
     f.file = find_slot_file(static_cast<int16_t>(slot));
     f.state = read_slot_file(static_cast<int16_t>(slot), &f.image, mode);
     if (f.state == SlotError::too_short) f.size = file_size(f.file);
+    if (f.file.empty()) f.file = slot_name(slot);
     return f;
+}
+
+// The slot, or the failure that ends the verb: 4 when there is no such file, 1 when
+// it cannot be read or is too short to be a save.
+SlotFile read_slot_or_fail(const SlotTarget& t, pc98::OpenMode mode) {
+    SlotFile f = read_slot(t.slot, mode);
+    const std::string file = printable(f.file);
+    switch (f.state) {
+    case SlotError::done: return f;
+    case SlotError::not_found:
+        fail(EXIT_NO_SUCH_SLOT, "no slot file " + file + " in " + printable(t.place.shown) + " or on PATH");
+    case SlotError::too_short:
+        fail(EXIT_HOST_FAILURE, file + " is too short to be a save (" + std::to_string(f.size) + " of " +
+                                    std::to_string(SAVE_IMAGE_SIZE) + " bytes)");
+    case SlotError::not_opened:
+        fail(EXIT_HOST_FAILURE, file + " cannot be opened" +
+                                    (mode == pc98::OpenMode::read ? "" : " for writing (is it read-only?)"));
+    default: fail(EXIT_HOST_FAILURE, file + " cannot be read");
+    }
 }
 
 const char* state_name(SlotError state) {
@@ -52,11 +84,14 @@ const char* state_name(SlotError state) {
     }
 }
 
-std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
+int weapon_count(const SaveImage& image) {
+    int n = 0;
+    for (const WeaponRecord& w : image.weapons) n += w.name[0] != 0;
+    return n;
+}
 
 json list_entry(const SlotFile& f) {
-    json j = {{"slot", f.slot}, {"file", f.file.empty() ? slot_name(f.slot) : f.file},
-              {"state", state_name(f.state)}};
+    json j = {{"slot", f.slot}, {"file", f.file}, {"state", state_name(f.state)}};
     if (f.state == SlotError::too_short) j["size"] = f.size;
     if (f.state != SlotError::done) return j;
     json names = json::array();
@@ -65,38 +100,165 @@ json list_entry(const SlotFile& f) {
     j["weapons"] = names.size();
     j["names"] = names;
     j["items_all_set"] = items_all_set(f.image);
-    j["expansions"] = json(std::vector<int>(f.image.expansions, f.image.expansions + 4));
+    j["expansions"] = std::vector<int>(f.image.expansions, f.image.expansions + 4);
     return j;
+}
+
+std::string expansions_text(const SaveImage& image) {
+    std::string text;
+    for (uint8_t e : image.expansions) text += " " + std::to_string(e);
+    return text;
 }
 
 // "0  SAVE0.ZKN  present  3 weapons: A, B, C  items not all set  expansions 10 20 30 40"
 std::string list_line(const SlotFile& f) {
-    std::string line = std::to_string(f.slot) + "  " + printable(f.file.empty() ? slot_name(f.slot) : f.file) +
-                       "  " + state_name(f.state);
+    std::string line = std::to_string(f.slot) + "  " + printable(f.file) + "  " + state_name(f.state);
     if (f.state == SlotError::too_short && f.size >= 0)
         line += " (" + std::to_string(f.size) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
     if (f.state != SlotError::done) return line;
     constexpr int SHOWN_NAMES = 3;
-    int count = 0;
-    std::string names;
-    for (const WeaponRecord& w : f.image.weapons) {
+    const int count = weapon_count(f.image);
+    line += "  " + std::to_string(count) + (count == 1 ? " weapon" : " weapons");
+    for (int i = 0, shown = 0; i < 9 && shown < SHOWN_NAMES; ++i) {
+        const WeaponRecord& w = f.image.weapons[i];
         if (w.name[0] == 0) continue;
-        if (++count <= SHOWN_NAMES) names += (count > 1 ? ", " : ": ") + printable(name_text(w.name, sizeof w.name));
+        line += (shown++ ? ", " : ": ") + printable(name_text(w.name, sizeof w.name));
     }
-    if (count > SHOWN_NAMES) names += ", ...";
-    line += "  " + std::to_string(count) + (count == 1 ? " weapon" : " weapons") + names;
+    if (count > SHOWN_NAMES) line += ", ...";
     line += items_all_set(f.image) ? "  items all set" : "  items not all set";
-    line += "  expansions";
-    for (uint8_t e : f.image.expansions) line += " " + std::to_string(e);
-    return line;
+    return line + "  expansions" + expansions_text(f.image);
+}
+
+// Text padded with blanks to `columns` as the screen counts them: a Shift-JIS byte a
+// column (`sjis` is the field's own bytes up to its NUL).
+std::string padded(const std::string& shown, const uint8_t* sjis, size_t size, size_t columns) {
+    size_t used = std::find(sjis, sjis + size, uint8_t{0}) - sjis;
+    while (used > 0 && sjis[used - 1] == ' ') --used;
+    return shown + std::string(columns > used ? columns - used : 0, ' ');
+}
+
+// Rows of 16 bytes in hex, each with its offset in the image.
+std::string hex_rows(const SaveImage& image, const uint8_t* bytes, size_t n) {
+    const size_t base = bytes - reinterpret_cast<const uint8_t*>(&image);
+    std::string text;
+    char cell[8];
+    for (size_t i = 0; i < n; ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(cell, sizeof cell, "  %04zu ", base + i);
+            text += cell;
+        }
+        std::snprintf(cell, sizeof cell, " %02x", bytes[i]);
+        text += cell;
+        if (i % 16 == 15 || i + 1 == n) text += "\n";
+    }
+    return text;
+}
+
+std::string dump_text(const SlotFile& f) {
+    const SaveImage& image = f.image;
+    const int count = weapon_count(image);
+    std::string text = printable(f.file) + " (slot " + std::to_string(f.slot) + "): " + std::to_string(count) +
+                       (count == 1 ? " weapon\n" : " weapons\n");
+    text += "  N  name                    suffix   power    ammo  consumption\n";
+    for (int i = 0; i < 9; ++i) {
+        const WeaponRecord& w = image.weapons[i];
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, "%7d %7d %12d", w.power, w.ammo, w.consumption);
+        const std::string name = w.name[0] ? printable(name_text(w.name, sizeof w.name)) : "(no weapon)";
+        // An entry without a weapon has no suffix to show, only bytes (in dump --json).
+        const std::string suffix = w.name[0] ? printable(name_text(w.suffix, sizeof w.suffix)) : "-";
+        text += "  " + std::to_string(i + 1) + "  " +
+                (w.name[0] ? padded(name, w.name, sizeof w.name, 22) : name + std::string(11, ' ')) + "  " +
+                (w.name[0] ? padded(suffix, w.suffix, sizeof w.suffix, 4) : suffix + "   ") + " " + numbers + "\n";
+    }
+    std::string items;
+    for (uint8_t b : image.item_flags) items += " " + std::to_string(b);
+    text += "items     " + items + (items_all_set(image) ? "  (all set)\n" : "  (not all set)\n");
+    text += "expansions" + expansions_text(image) + (expansions_all_set(image) ? "  (all raised)\n" : "\n");
+    text += "Bytes the editor does not interpret, in hex, by offset:\n";
+    text += "head\n" + hex_rows(image, image.head, sizeof image.head);
+    for (int i = 0; i < 9; ++i)
+        text += "weapons." + std::to_string(i + 1) + ".rest\n" +
+                hex_rows(image, image.weapons[i].rest, sizeof image.weapons[i].rest);
+    text += "gap\n" + hex_rows(image, image.gap, sizeof image.gap);
+    text += "tail\n" + hex_rows(image, image.tail, sizeof image.tail);
+    return text;
+}
+
+std::optional<std::string> operand(const VerbArgs& args, size_t i) {
+    return i < args.operands.size() ? std::optional(args.operands[i]) : std::nullopt;
+}
+
+// [PLACE] SLOT as the first one or two of the verb's operands, of `count` in all.
+SlotTarget target_of(const VerbArgs& args, size_t count) {
+    return count == 2 ? resolve_slot_target(args.operands[0], args.operands[1])
+                      : resolve_slot_target(std::nullopt, args.operands[0]);
+}
+
+// Reads, edits and writes a slot as the editor's save does; `edit` throws VerbFailure
+// for a value it refuses, before anything is written.
+int write_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit) {
+    pc98::Machine machine(verb_machine_config(t.place));
+    const std::string name = slot_name(t.slot);
+    // The editor's save writes the slot file in the place only, never along PATH.
+    const std::string found = find_slot_file(static_cast<int16_t>(t.slot));
+    if (!found.empty() && found != name)
+        fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + printable(t.place.shown) + " (only " +
+                                    printable(found) + " on PATH), where it would be written");
+    const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read_write);
+    SaveImage working = f.image;
+    edit(working);
+    const std::vector<std::string> changes = describe_changes(f.image, working);
+    std::string text;
+    for (const std::string& line : changes) text += line + "\n";
+    uint8_t backup[10];
+    make_backup_name(static_cast<int16_t>(t.slot), backup);
+    const std::string backup_name = reinterpret_cast<const char*>(backup);
+    if (dry_run)
+        text += changes.empty() ? "dry run: no change\n" : "dry run: nothing written\n";
+    else if (changes.empty())
+        text += "no change; nothing written\n";
+    std::fputs(text.c_str(), stdout);
+    if (dry_run || changes.empty()) return 0;
+
+    switch (write_slot_files(slot_names[t.slot], backup, &f.image, &working)) {
+    case SlotError::done: break;
+    case SlotError::backup_not_created:
+    case SlotError::backup_not_written:
+        fail(EXIT_HOST_FAILURE, "the backup " + backup_name + " cannot be written; " + name + " is unchanged");
+    default: fail(EXIT_HOST_FAILURE, name + " cannot be written; " + backup_name + " holds it as it was");
+    }
+    std::printf("wrote %s; %s holds it as it was\n", printable(f.file).c_str(), backup_name.c_str());
+    return 0;
+}
+
+// The document for from-json, read whole from FILE or standard input ("-").
+std::string read_json_input(const std::string& file) {
+    std::string text;
+    auto take = [&](std::istream& in) {
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            text.append(buffer, static_cast<size_t>(in.gcount()));
+            if (text.size() > JSON_INPUT_MAX) usage_failure("the JSON input is larger than 1 MiB; a dump is about 10 KB");
+        }
+        return !in.bad();
+    };
+    if (file == "-") {
+        if (!take(std::cin)) usage_failure("cannot read the JSON from standard input");
+        return text;
+    }
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) usage_failure("cannot read the JSON file '" + printable(file) + "': " + std::strerror(errno));
+    if (!take(in)) usage_failure("cannot read the JSON file '" + printable(file) + "'");
+    return text;
 }
 
 }  // namespace
 
 int verb_list(const VerbArgs& args) {
     if (args.operands.size() > 1) usage_failure("more than one PLACE");
-    const Place place =
-        resolve_verb_place(args.operands.empty() ? std::nullopt : std::optional(args.operands[0]));
+    const Place place = resolve_verb_place(operand(args, 0));
     pc98::Machine machine(verb_machine_config(place));
     json all = json::array();
     std::string text;
@@ -110,6 +272,63 @@ int verb_list(const VerbArgs& args) {
     if (args.has("--json")) text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
     std::fputs(text.c_str(), stdout);
     return 0;
+}
+
+int verb_dump(const VerbArgs& args) {
+    const size_t n = args.operands.size();
+    if (n < 1 || n > 2) usage_failure(n ? "too many arguments" : "no SLOT given");
+    const SlotTarget t = target_of(args, n);
+    pc98::Machine machine(verb_machine_config(t.place));
+    const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
+    const std::string text = args.has("--json") ? image_json(f.image, f.slot, f.file) : dump_text(f);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int verb_get(const VerbArgs& args) {
+    const size_t n = args.operands.size();
+    if (n < 2 || n > 3) usage_failure(n < 2 ? "SLOT and KEY are needed" : "too many arguments");
+    const std::optional<Key> key = parse_key(args.operands[n - 1]);
+    if (!key) usage_failure("no key '" + printable(args.operands[n - 1]) + "'");
+    const SlotTarget t = target_of(args, n - 1);
+    pc98::Machine machine(verb_machine_config(t.place));
+    const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
+    std::printf("%s\n", printable(get_value(f.image, *key)).c_str());
+    return 0;
+}
+
+int verb_set(const VerbArgs& args) {
+    // [PLACE] SLOT, then KEY=VALUE...: a slot or place never holds '=' where a PLACE SLOT
+    // pair stands, so the second operand tells which.
+    const size_t n = args.operands.size();
+    const size_t lead = n >= 2 && args.operands[1].find('=') == std::string::npos ? 2 : 1;
+    if (n <= lead) usage_failure(n ? "no KEY=VALUE given" : "no SLOT given");
+    std::vector<std::pair<Key, std::string>> changes;
+    for (size_t i = lead; i < n; ++i) {
+        const std::string& arg = args.operands[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos) usage_failure("'" + printable(arg) + "' is not KEY=VALUE");
+        const std::optional<Key> key = parse_key(arg.substr(0, eq));
+        if (!key) usage_failure("no key '" + printable(arg.substr(0, eq)) + "'");
+        changes.emplace_back(*key, arg.substr(eq + 1));
+    }
+    return write_slot(target_of(args, lead), args.has("--dry-run"), [&](SaveImage& image) {
+        for (const auto& [key, value] : changes)
+            if (const std::string why = set_value(image, key, value); !why.empty()) usage_failure(why);
+    });
+}
+
+int verb_from_json(const VerbArgs& args) {
+    // [PLACE] SLOT [FILE|-]: of two operands, a second that is a slot makes them PLACE SLOT.
+    const size_t n = args.operands.size();
+    if (n < 1 || n > 3) usage_failure(n ? "too many arguments" : "no SLOT given");
+    const size_t lead = n == 3 || (n == 2 && parse_slot(args.operands[1]) >= 0) ? 2 : 1;
+    const std::string file = n > lead ? args.operands[lead] : "-";
+    const SlotTarget t = target_of(args, lead);
+    const std::string text = read_json_input(file);
+    return write_slot(t, args.has("--dry-run"), [&](SaveImage& image) {
+        if (const std::string why = apply_json(image, text); !why.empty()) usage_failure(why);
+    });
 }
 
 }  // namespace host

@@ -16,6 +16,12 @@ const char PLACE_AND_SLOT[] =
     "PLACE is a folder (default: the working directory) or a slot file (its folder).\n"
     "SLOT is 0-9 or a slot file name such as SAVE3.ZKN, in any case.\n";
 
+#define KEYS_TEXT                                                                     \
+    "  weapons.N.power, weapons.N.ammo, weapons.N.consumption   N 1-9, 16-bit signed\n" \
+    "  weapons.N.name, weapons.N.suffix                        UTF-8 text\n"          \
+    "  items.K (K 0-15), expansions.K (K 0-3)                  a byte, 0-255\n"       \
+    "  items, expansions                                       all of them\n"
+
 // The verbs, in the order zkedit --help lists them.
 const Verb VERBS[] = {
     {"list", "[--json] [PLACE]", "one line a slot: file, state, weapons, items, expansions",
@@ -25,6 +31,43 @@ const Verb VERBS[] = {
      "them: the folder first, then the folders of PATH, names in any case.\n"
      "  --json   a JSON array of the same, one object a slot\n",
      {"--json"}, verb_list},
+    {"dump", "[--json] [PLACE] SLOT", "the whole slot, readable or as JSON that from-json takes back",
+     "Shows the whole slot: the nine weapon entries (name, suffix, power, ammunition,\n"
+     "consumption), the 16 item bytes, the 4 expansion values, and in hex every byte the\n"
+     "editor does not interpret. Control characters and backslashes in names show as\n"
+     "\\xNN.\n"
+     "  --json   every byte as JSON: weapons 1-9 with name and suffix as UTF-8 text (bytes\n"
+     "           that do not decode show as U+FFFD) and in hex (name_bytes, suffix_bytes),\n"
+     "           power, ammo, consumption and the rest of the entry in hex; items,\n"
+     "           expansions; head, gap and tail in hex. from-json rebuilds the file from it.\n",
+     {"--json"}, verb_dump},
+    {"get", "[PLACE] SLOT KEY", "one value of a slot",
+     "Prints the value of KEY:\n" KEYS_TEXT
+     "A name is shown without the blanks that pad it; items and expansions give all\n"
+     "their bytes.\n",
+     {}, verb_get},
+    {"set", "[--dry-run] [PLACE] SLOT KEY=VALUE...", "change values, with a backup first",
+     "Sets each KEY to VALUE, in order, and writes the slot as the editor's save does:\n"
+     "first the backup SAVEn.old with the bytes as read, then the slot file, each whole\n"
+     "and flushed. Keys:\n" KEYS_TEXT
+     "Numbers are decimal: -32768 to 32767 for the weapon values, 0 to 255 for a byte.\n"
+     "A name or suffix must have a Shift-JIS form that fits its field (22 and 4 bytes);\n"
+     "it is padded with blanks as the game stores it, and only a weapon the slot holds\n"
+     "takes one. items=all and expansions=all write what the editor's switches write.\n"
+     "Any bad key or value is status 2 naming it, and nothing is written. A slot only\n"
+     "found along PATH is not written (status 4), as the editor does not write it.\n"
+     "  --dry-run   print what would change and write nothing\n",
+     {"--dry-run"}, verb_set},
+    {"from-json", "[--dry-run] [PLACE] SLOT [FILE|-]", "write a slot from a JSON dump",
+     "Writes the slot from a document of dump --json, read from FILE or standard input\n"
+     "(-, the default), as set writes it: backup first, then the slot file. Every member\n"
+     "is optional; one left out keeps the slot's bytes. Hex is what is written: a name\n"
+     "beside its name_bytes must be what the bytes say, a name alone is set as set\n"
+     "sets it. items and expansions may be \"all\". Any other member, a bad value or\n"
+     "bad JSON is status 2, and nothing is written. With two operands, a second that is\n"
+     "a SLOT makes them PLACE SLOT.\n"
+     "  --dry-run   print what would change and write nothing\n",
+     {"--dry-run"}, verb_from_json},
 };
 
 // The text of `zkedit VERB --help`.

@@ -13,6 +13,7 @@ fresh() {
   rm -rf "$work"
   mkdir -p "$work"
   "$make_samples" "$work/s" >/dev/null || exit 1
+  "$make_samples" "$work/orig" >/dev/null || exit 1   # the samples as made, to compare with
   head -c 100 "$work/s/SAVE1.ZKN" >"$work/s/SAVE5.ZKN"   # too short to be a save
   mv "$work/s/SAVE2.ZKN" "$work/s/save2.zkn"             # names in any case
   printf 'x' >"$work/notes.txt"
@@ -32,7 +33,18 @@ run() {
   fi
 }
 
+# bytes FILE OFFSET COUNT: the bytes there, in decimal.
+bytes() { od -An -tu1 -j "$2" -N "$3" "$1" | tr -s ' ' | sed 's/^ //; s/ $//'; }
+
+# expect WHAT COMMAND...: the command must succeed, else WHAT failed.
+expect() {
+  what=$1
+  shift
+  "$@" || { echo "FAIL: $what"; failures=$((failures + 1)); }
+}
+
 fresh
+
 # Verbs and places.
 run 0 out "0  SAVE0.ZKN  present  3 weapons: " list s
 run 0 out "2  SAVE2.ZKN  present  1 weapon: " list s
@@ -51,6 +63,74 @@ run 2 err "is not a folder" list nowhere
 # ./list is a folder called list, not the verb.
 mkdir "$work/list"
 run 2 err "more than one folder given: './list' and 's'" ./list s
+
+# dump and get read; a missing slot is 4, one that cannot be a save 1.
+run 0 out "SAVE0.ZKN (slot 0): 3 weapons" dump s 0
+run 0 out "SAVE2.ZKN (slot 2): 1 weapon" dump s/save2.zkn
+run 0 out '"name_bytes": "8e8e8dec8c5e8370838b83589643202020202020202000"' dump --json s SAVE1.ZKN
+run 4 err "zkedit dump: no slot file SAVE4.ZKN in s or on PATH" dump s 4
+run 1 err "SAVE5.ZKN is too short to be a save (100 of 2326 bytes)" dump s 5
+run 2 err "bad SLOT 'x'" dump s x
+run 2 err "no SLOT given" dump
+run 0 out "120" get s 0 weapons.1.power
+run 0 out "1 0 0 1 0 0 1 0 0 1 0 0 1 0 0 1" get s/SAVE0.ZKN items
+run 2 err "no key 'weapons.0.power'" get s 0 weapons.0.power
+run 2 err "SLOT and KEY are needed" get s
+
+# set writes the backup with the bytes as read, then the slot with the changes.
+run 0 out "wrote SAVE0.ZKN; SAVE0.old holds it as it was" set s 0 weapons.1.power=-2 items=all expansions.3=7
+expect "set: the backup holds the slot as read" cmp -s "$work/s/SAVE0.old" "$work/orig/SAVE0.ZKN"
+expect "set: weapons.1.power" [ "$(bytes "$work/s/SAVE0.ZKN" 156 2)" = "254 255" ]
+expect "set: items=all" [ "$(bytes "$work/s/SAVE0.ZKN" 694 16)" = "1 1 1 1 1 1 1 1 1 8 1 1 1 1 1 1" ]
+expect "set: expansions.3" [ "$(bytes "$work/s/SAVE0.ZKN" 710 4)" = "10 20 30 7" ]
+run 0 out "wrote SAVE0.ZKN" set s 0 weapons.1.power=5
+expect "set again: the backup holds the state before it" [ "$(bytes "$work/s/SAVE0.old" 156 2)" = "254 255" ]
+run 0 out "weapons.1.power: 120 -> 1" set --dry-run s 1 weapons.1.power=1
+run 0 out "dry run: nothing written" set s 1 --dry-run weapons.1.power=1
+run 0 out "no change; nothing written" set s 1 weapons.1.power=120
+run 2 err "zkedit set: weapons.1.power: '99999' is not a whole number from -32768 to 32767" set s 1 items=all weapons.1.power=99999
+run 2 err "no key 'weapons.1.colour'" set s 1 weapons.1.colour=1
+run 2 err "'weapons.1.power' is not KEY=VALUE" set s 1 weapons.1.power
+run 2 err "no KEY=VALUE given" set s 1
+expect "refused sets write nothing" cmp -s "$work/s/SAVE1.ZKN" "$work/orig/SAVE1.ZKN"
+expect "refused sets write no backup" [ ! -e "$work/s/SAVE1.old" ]
+run 4 err "no slot file SAVE4.ZKN in s or on PATH" set s 4 items=all
+run 1 err "SAVE5.ZKN is too short to be a save" set s 5 items=all
+chmod a-w "$work/s/SAVE3.ZKN"
+run 1 err "SAVE3.ZKN cannot be opened for writing" set s 3 items=all
+mkdir "$work/s/SAVE1.old"
+run 1 err "the backup SAVE1.old cannot be written; SAVE1.ZKN is unchanged" set s 1 items=all
+expect "a backup that cannot be written leaves the slot alone" cmp -s "$work/s/SAVE1.ZKN" "$work/orig/SAVE1.ZKN"
+# A slot found only along PATH is read, but never written, as the editor's save does.
+mkdir "$work/p"
+cp "$work/orig/SAVE1.ZKN" "$work/p/SAVE7.ZKN"
+PATH="$work/p:$PATH" run 0 out "present  9 weapons" list s
+PATH="$work/p:$PATH" run 0 out "120" get s 7 weapons.1.power
+PATH="$work/p:$PATH" run 4 err "no slot file SAVE7.ZKN in s (only $work/p/SAVE7.ZKN on PATH)" set s 7 items=all
+expect "a slot on PATH is not written" cmp -s "$work/p/SAVE7.ZKN" "$work/orig/SAVE1.ZKN"
+expect "a slot on PATH gets no backup" [ ! -e "$work/s/SAVE7.old" ]
+
+# from-json rebuilds every sample slot from its dump alone.
+fresh
+for n in 0 1 2 3; do
+  (cd "$work" && "$zkedit" dump --json s "$n" >"$work/dump$n.json")
+  slot=$(ls "$work/s" | grep -i "^save$n.zkn")
+  cp "$work/orig/SAVE$(( (n + 1) % 4 )).ZKN" "$work/s/$slot"   # other bytes in its place
+  run 0 out "wrote SAVE$n.ZKN" from-json s "$n" "$work/dump$n.json"
+  expect "from-json rebuilds slot $n" cmp -s "$work/s/$slot" "$work/orig/SAVE$n.ZKN"
+done
+run 0 out "no change; nothing written" from-json s 0 "$work/dump0.json"
+printf '{"weapons": 3}' >"$work/bad.json"
+run 2 err "zkedit from-json: JSON weapons: must be an array of 9 objects" from-json s 0 bad.json
+run 2 err "cannot read the JSON file 'nothing.json'" from-json s 0 nothing.json
+run 2 err "the input is not JSON" from-json s 0 -
+run 0 out "weapons.4.name: '' -> " from-json --dry-run s 0 "$work/dump1.json"
+expect "a dry run writes nothing" cmp -s "$work/s/SAVE0.ZKN" "$work/orig/SAVE0.ZKN"
+(cd "$work" && "$zkedit" from-json s 3 <"$work/dump1.json" >/dev/null)
+expect "from-json reads standard input by default" cmp -s "$work/s/SAVE3.ZKN" "$work/orig/SAVE1.ZKN"
+
+# A headless script that runs out is 3.
+run 3 "" "" --script /dev/null s
 
 # The editor: a slot file opens its folder (the desktop entry's Exec=zkedit %f); an
 # empty folder name is a usage error.
