@@ -98,6 +98,9 @@ void BM_RaiseLowestOfThree(benchmark::State& state) {
         turn = (turn + 1) % 3;
     }
     state.SetBytesProcessed(bytes);
+    // The bytes one raise moves, averaged over the three arrangements.
+    if (state.iterations() > 0)
+        state.counters["moved_bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
     for (Window* w : windows) window_close(w);
 }
 BENCHMARK(BM_RaiseLowestOfThree);

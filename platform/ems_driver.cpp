@@ -39,7 +39,10 @@ uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle) {
     uint16_t h = 1;
     while (h <= MAX_HANDLE && handles.count(h)) ++h;
     if (h > MAX_HANDLE) return EMS_NO_HANDLES;
-    handles[h].resize(pages);   // zero-filled pages
+    // Zero-filled pages, each cleared once where it lies.
+    std::vector<Page>& owned = handles[h];
+    owned.reserve(pages);
+    for (uint16_t i = 0; i < pages; ++i) owned.emplace_back();
     free_pages = static_cast<uint16_t>(free_pages - pages);
     handle = h;
     return EMS_OK;

@@ -7,58 +7,24 @@
 
 #include "display/display.h"
 #include "platform/pc98.h"
+#include "wm/copy.h"
 #include "wm/wm.h"
 
 namespace {
 
-// The end of the run of map bytes equal to `value` that starts at `from`, at most `n`;
-// eight bytes are compared at a time where they can be.
+// The end of the run of map bytes equal to `value` (0 or 1) that starts at `from`, at most
+// `n`: eight bytes are compared at a time, and the first that differs is found by
+// counting the trailing zeros of the difference.
 int run_end(const uint8_t* map, int from, int n, uint8_t value) {
     const uint64_t all = value * uint64_t{0x0101010101010101};
     int j = from;
     for (; j + 8 <= n; j += 8) {
         uint64_t eight;
         std::memcpy(&eight, map + j, 8);
-        if (eight != all) break;
+        if (const uint64_t differ = eight ^ all) return j + __builtin_ctzll(differ) / 8;
     }
     while (j < n && map[j] == value) ++j;
     return j;
-}
-
-// The three-way rotation over n bytes of one plane: q (the window above) gets w's byte,
-// w gets the image's, the image gets q's former one. The three never overlap: they
-// lie in three different windows' stores.
-template <int B>
-void rotate_blocks(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
-    // The last B bytes are read first and written last, so that a tail shorter than a
-    // block needs no byte loop: the bytes it shares with the last whole block get the
-    // same values twice.
-    uint8_t tq[B], tw[B], ti[B];
-    std::memcpy(tq, q + n - B, B);
-    std::memcpy(tw, w + n - B, B);
-    std::memcpy(ti, i + n - B, B);
-    for (int j = 0; j + B <= n; j += B) {
-        uint8_t t[B];
-        std::memcpy(t, q + j, B);
-        std::memcpy(q + j, w + j, B);
-        std::memcpy(w + j, i + j, B);
-        std::memcpy(i + j, t, B);
-    }
-    std::memcpy(q + n - B, tw, B);
-    std::memcpy(w + n - B, ti, B);
-    std::memcpy(i + n - B, tq, B);
-}
-
-void rotate_run(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
-    if (n >= 16) return rotate_blocks<16>(q, w, i, n);
-    if (n >= 8) return rotate_blocks<8>(q, w, i, n);
-    if (n >= 4) return rotate_blocks<4>(q, w, i, n);
-    for (int j = 0; j < n; ++j) {
-        const uint8_t t = q[j];
-        q[j] = w[j];
-        w[j] = i[j];
-        i[j] = t;
-    }
 }
 
 }  // namespace
@@ -136,7 +102,7 @@ int16_t exchange_above(Window* w, Window* image, uint8_t* map) {
     return 1;
 }
 
-void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1,
+WM_COPY_CLONES void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1,
                    int16_t y1, int16_t x2, int16_t y2) {
     if (x1 >= x2 || y1 >= y2) return;
     const int planes = plane_count;
@@ -166,7 +132,7 @@ void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1
             if (j == n) break;
             const int end = run_end(row_map, j, n, 0);
             for (int k = 0; k < planes; ++k)
-                rotate_run(Q + k * cp + j, W + k * cw + j, I + k * cw + j, end - j);
+                wm_copy::rotate_row(Q + k * cp + j, W + k * cw + j, I + k * cw + j, end - j);
             std::memset(row_map + j, 1, size_t(end - j));
             j = end;
         }

@@ -1,31 +1,16 @@
 // The save-under store: chunk addresses through the two EMS mapping slots, and the
-// copies between the screen and the store, row by row and plane by plane.
-#include <cstring>
+// copies between the screen and the store, a chunk at a time and within it plane by
+// plane, each row moved by a copy sized at run time.
+#include <algorithm>
 
 #include "display/display.h"
 #include "platform/pc98.h"
+#include "wm/copy.h"
 #include "wm/wm.h"
 
 namespace {
 
-// Calls f(row, stored_row) for each pixel row of w from the top, where stored_row is
-// the row's first byte in its chunk (mapped into slot 0).
-template <typename F>
-void for_each_stored_row(Window* w, F f) {
-    const int row_bytes = w->cols * plane_count;
-    uint8_t* p = nullptr;
-    int16_t rows_left = 0;
-    int16_t next_chunk = 0;
-    for (int16_t row = 0; row < w->height; ++row) {
-        if (rows_left == 0) {
-            p = save_under_chunk(w, next_chunk++, 0);
-            rows_left = w->chunk_rows;
-        }
-        --rows_left;
-        f(row, p);
-        p += row_bytes;
-    }
-}
+constexpr int LINE_BYTES = 80;
 
 }  // namespace
 
@@ -36,30 +21,48 @@ uint8_t* save_under_chunk(Window* w, int16_t i, int16_t slot) {
     return pc98::segment(ems_page_table[slot][0]);
 }
 
-void save_under_capture(Window* w) {
+WM_COPY_CLONES void save_under_capture(Window* w) {
     const int cols = w->cols;
-    for_each_stored_row(w, [&](int16_t row, uint8_t* p) {
-        const int off = w->vram_offset + row * 80;
-        for (int k = 0; k < plane_count; ++k) std::memcpy(p + k * cols, plane_table[k] + off, cols);
-    });
+    const int row_bytes = cols * plane_count;
+    // A chunk at a time, mapped into slot 0; its rows are first_row .. first_row + rows - 1.
+    int16_t i = 0;
+    for (int first_row = 0; first_row < w->height; first_row += w->chunk_rows, ++i) {
+        uint8_t* chunk = save_under_chunk(w, i, 0);
+        const int rows = std::min<int>(w->chunk_rows, w->height - first_row);
+        for (int k = 0; k < plane_count; ++k) {
+            const uint8_t* from = plane_table[k] + w->vram_offset + first_row * LINE_BYTES;
+            uint8_t* to = chunk + k * cols;
+            for (int r = 0; r < rows; ++r, from += LINE_BYTES, to += row_bytes) wm_copy::copy_row(to, from, cols);
+        }
+    }
 }
 
-void save_under_restore(Window* w) {
+WM_COPY_CLONES void save_under_restore(Window* w) {
     const int cols = w->cols;
+    const int row_bytes = cols * plane_count;
     const int s = w->shadow;
     const int b = s / 8;
-    for_each_stored_row(w, [&](int16_t row, uint8_t* p) {
-        int first = 0;
-        int count = cols;
-        if (row < s) {
-            count = cols - b;                 // top-right corner stays as it is
-        } else if (row >= w->height - s) {
-            first = b;                        // bottom-left corner stays as it is
-            count = cols - b;
+    // The rows in three bands: the top s rows leave the top-right corner as it is, the
+    // bottom s rows (below the top band) the bottom-left corner.
+    struct RowBand {
+        int from, to, first, count;
+    };
+    const RowBand bands[3] = {{0, std::min<int>(s, w->height), 0, cols - b},
+                              {s, w->height - s, 0, cols},
+                              {std::max<int>(s, w->height - s), w->height, b, cols - b}};
+    int16_t i = 0;
+    for (int first_row = 0; first_row < w->height; first_row += w->chunk_rows, ++i) {
+        uint8_t* chunk = save_under_chunk(w, i, 0);
+        const int rows = std::min<int>(w->chunk_rows, w->height - first_row);
+        for (const RowBand& band : bands) {
+            const int from = std::max(band.from, first_row), to = std::min(band.to, first_row + rows);
+            if (from >= to || band.count <= 0) continue;
+            for (int k = 0; k < plane_count; ++k) {
+                const uint8_t* p = chunk + (from - first_row) * row_bytes + k * cols + band.first;
+                uint8_t* screen = plane_table[k] + w->vram_offset + from * LINE_BYTES + band.first;
+                for (int r = from; r < to; ++r, p += row_bytes, screen += LINE_BYTES)
+                    wm_copy::copy_row(screen, p, band.count);
+            }
         }
-        if (count <= 0) return;
-        const int off = w->vram_offset + row * 80 + first;
-        for (int k = 0; k < plane_count; ++k)
-            std::memcpy(plane_table[k] + off, p + k * cols + first, count);
-    });
+    }
 }
