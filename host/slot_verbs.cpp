@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "host/host.h"
+#include "host/lock.h"
 #include "host/save_fields.h"
 #include "host/save_json.h"
 #include "platform/machine.h"
@@ -197,7 +198,12 @@ SlotTarget target_of(const VerbArgs& args, size_t count) {
 
 // Reads, edits and writes a slot as the editor's save does; `edit` throws VerbFailure
 // for a value it refuses, before anything is written.
-int write_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit) {
+int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
+               const std::function<void(SaveImage&)>& edit) {
+    // The place stays locked from the read to the write, so that no editor saves between.
+    PlaceLock lock;
+    if (!dry_run && lock_or_report(t.place.folder, args.program + " " + args.verb, lock) != 0)
+        fail(EXIT_HOST_FAILURE, "");
     pc98::Machine machine(verb_machine_config(t.place));
     const std::string name = slot_name(t.slot);
     // The editor's save writes the slot file in the place only, never along PATH.
@@ -312,7 +318,7 @@ int verb_set(const VerbArgs& args) {
         if (!key) usage_failure("no key '" + printable(arg.substr(0, eq)) + "'");
         changes.emplace_back(*key, arg.substr(eq + 1));
     }
-    return write_slot(target_of(args, lead), args.has("--dry-run"), [&](SaveImage& image) {
+    return write_slot(args, target_of(args, lead), args.has("--dry-run"), [&](SaveImage& image) {
         for (const auto& [key, value] : changes)
             if (const std::string why = set_value(image, key, value); !why.empty()) usage_failure(why);
     });
@@ -326,7 +332,7 @@ int verb_from_json(const VerbArgs& args) {
     const std::string file = n > lead ? args.operands[lead] : "-";
     const SlotTarget t = target_of(args, lead);
     const std::string text = read_json_input(file);
-    return write_slot(t, args.has("--dry-run"), [&](SaveImage& image) {
+    return write_slot(args, t, args.has("--dry-run"), [&](SaveImage& image) {
         if (const std::string why = apply_json(image, text); !why.empty()) usage_failure(why);
     });
 }

@@ -117,6 +117,7 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
     current_verb = verb.name;
     VerbArgs a;
     a.program = program;
+    a.verb = verb.name;
     try {
         bool options_ended = false;
         for (const std::string& arg : args) {
@@ -139,7 +140,7 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
         return status;
     } catch (const VerbFailure& f) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s %s: %s\n", program.c_str(), verb.name, f.message.c_str());
+        if (!f.message.empty()) std::fprintf(stderr, "%s %s: %s\n", program.c_str(), verb.name, f.message.c_str());
         return f.status;
     }
 }

@@ -22,12 +22,14 @@ constexpr int EXIT_NO_SUCH_SLOT = 4;   // no such slot file (or, for history, ve
 
 struct VerbArgs {
     std::string program;                 // the name the binary was started as
+    std::string verb;
     std::vector<std::string> operands;   // in order; never empty strings
     std::vector<std::string> flags;      // the verb's flags that were given
     bool has(const std::string& flag) const;
 };
 
-// Ends a verb: the message (one line, without the program's name) and the exit status.
+// Ends a verb: the message (one line, without the program's name; empty when it has been
+// said already) and the exit status.
 struct VerbFailure {
     int status;
     std::string message;

@@ -21,10 +21,11 @@ fresh() {
 
 # run STATUS STREAM TEXT ARGS...: zkedit ARGS must end with STATUS and print TEXT (a
 # fixed string, @S@ for the samples folder; empty: anything) on STREAM (out or err).
+# ARGS starting with flock are a whole command line that runs zkedit under flock(1).
 run() {
   want_status=$1 stream=$2 text=$(printf '%s' "$3" | sed "s|@S@|$work/s|g")
   shift 3
-  (cd "$work" && "$zkedit" "$@" >"$work/out" 2>"$work/err" </dev/null)
+  (cd "$work" && if [ "$1" = flock ]; then "$@"; else "$zkedit" "$@"; fi >"$work/out" 2>"$work/err" </dev/null)
   status=$?
   if [ "$status" -ne "$want_status" ] || { [ -n "$text" ] && ! grep -qF -- "$text" "$work/$stream"; }; then
     echo "FAIL: zkedit $*: status $status (expected $want_status), $stream should hold: $text"
@@ -101,6 +102,13 @@ run 1 err "SAVE3.ZKN cannot be opened for writing" set s 3 items=all
 mkdir "$work/s/SAVE1.old"
 run 1 err "the backup SAVE1.old cannot be written; SAVE1.ZKN is unchanged" set s 1 items=all
 expect "a backup that cannot be written leaves the slot alone" cmp -s "$work/s/SAVE1.ZKN" "$work/orig/SAVE1.ZKN"
+# A writer takes the place's lock: while another holds it, nothing is written.
+if command -v flock >/dev/null; then
+  cp "$work/orig/SAVE1.ZKN" "$work/s/SAVE6.ZKN"
+  run 1 err "'s' is in use by another zkedit" flock -o "$work/s" "$zkedit" set s 6 items=all
+  expect "a locked place is not written" cmp -s "$work/s/SAVE6.ZKN" "$work/orig/SAVE1.ZKN"
+  run 0 out "dry run: nothing written" flock -o "$work/s" "$zkedit" set --dry-run s 6 items=all
+fi
 # A slot found only along PATH is read, but never written, as the editor's save does.
 mkdir "$work/p"
 cp "$work/orig/SAVE1.ZKN" "$work/p/SAVE7.ZKN"
