@@ -65,7 +65,7 @@ int main(int argc, char** argv, int (*program)()) {
         return 0;
     }
 
-    const PlaceResult place = resolve_place(o.directory);
+    const PlaceResult place = resolve_place(o.directory, o.image);
     if (!place.error.empty()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), place.error.c_str());
         return place.status;
@@ -89,9 +89,9 @@ int main(int argc, char** argv, int (*program)()) {
         script = std::move(r.script);
     }
 
-    // One zkedit at a time on a folder, or a second one's saves would undo the first's.
+    // One zkedit at a time on a folder or image, or a second one's saves would undo the first's.
     PlaceLock lock;
-    if (lock_or_report(directory, name, lock) != 0) return EXIT_HOST_FAILURE;
+    if (lock_or_report(place.place.locked, name, lock) != 0) return EXIT_HOST_FAILURE;
 
     pc98::MachineConfig config;
     config.mouse_installed = !o.no_mouse;
@@ -122,7 +122,7 @@ int main(int argc, char** argv, int (*program)()) {
             HeadlessHost h(std::move(script), directory);
             status = run(machine, h);
         } else {
-            std::unique_ptr<pc98::HostPort> w = open_window(WindowOptions{o.scale, o.fullscreen, name, directory});
+            std::unique_ptr<pc98::HostPort> w = open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title});
             status = run(machine, *w);
         }
     } catch (const pc98::FontError& e) {

@@ -100,6 +100,10 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         } else if (name == "--conv-kb") {
             if (!number(0, CONV_KB_MAX, n)) return r;
             o.conv_kb = static_cast<uint32_t>(n);
+        } else if (is_image_option(name)) {
+            if (!take_value()) return r;
+            r.error = take_image_option(name, value, o.image);
+            if (!r.error.empty()) return r;
         } else {
             r.error = "unknown option '" + arg + "'";
             return r;
@@ -112,8 +116,9 @@ std::string usage_text(const std::string& program) {
     return "Usage: " + program + " [options] [PLACE]\n"
            "       " + program + " VERB ... (below)\n"
            "Edit the save slots SAVE0.ZKN ... SAVE9.ZKN of the PC-98 game.\n"
-           "PLACE, the DOS current directory, is a folder (default: the working directory)\n"
-           "or a slot file such as SAVE3.ZKN (its folder).\n"
+           "PLACE, the DOS current directory, is a folder (default: the working directory),\n"
+           "a slot file such as SAVE3.ZKN (its folder), a PC-98 disk image (HDI, FDI, NHD,\n"
+           "THD, D88, NFD or raw), or IMAGE::FOLDER, a DOS folder inside an image.\n"
            "\n"
            "  --script FILE    headless: no window; input comes from FILE (- for stdin)\n"
            "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) + " (default 2)\n"
@@ -123,6 +128,9 @@ std::string usage_text(const std::string& program) {
            " (default 256; 0: no EMS driver)\n"
            "  --conv-kb N      free conventional memory in KB, 0 to " +
            std::to_string(CONV_KB_MAX) + " (default 400)\n"
+           "  --partition N    the partition of a hard-disk image (default: the first DOS\n"
+           "                   partition with slot files)\n"
+           "  --disk N         the disk of a D88 file holding several (default 1)\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"

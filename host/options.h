@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/place.h"
+
 namespace host {
 
 struct Options {
@@ -17,6 +19,7 @@ struct Options {
     uint16_t ems_pages = 256;    // 0: no EMS driver
     uint32_t conv_kb = 400;      // free conventional memory in KB
     std::optional<std::string> directory;   // PLACE as given; none: the working directory
+    ImageOptions image;                      // --partition, --disk
     bool help = false;
     bool version = false;
 };

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "host/host.h"
+#include "platform/disk/image_volume.h"
 
 namespace host {
 
@@ -38,8 +39,68 @@ int parse_slot(const std::string& text) {
     return slot;
 }
 
-PlaceResult resolve_place(const std::optional<std::string>& argument) {
+bool is_image_option(const std::string& name) { return name == "--partition" || name == "--disk"; }
+
+std::string take_image_option(const std::string& name, const std::string& value, ImageOptions& options) {
+    uint32_t& target = name == "--partition" ? options.partition : options.disk;
+    const uint32_t most = name == "--partition" ? 16 : 255;
+    uint32_t n = 0;
+    bool good = !value.empty() && value.size() <= 3;
+    for (const char c : value) good = good && c >= '0' && c <= '9';
+    if (good) n = static_cast<uint32_t>(std::stoul(value));
+    if (!good || n < 1 || n > most)
+        return "bad value '" + value + "' for " + name + " (a whole number from 1 to " + std::to_string(most) + ")";
+    target = n;
+    return "";
+}
+
+namespace {
+
+// An image file, or a folder inside one, as a place.
+PlaceResult image_place(const std::string& text, const std::string& image, const std::optional<std::string>& folder,
+                        const ImageOptions& options) {
+    pc98::disk::ImageChoice choice;
+    choice.disk = options.disk == 0 ? 1 : options.disk;
+    choice.partition = options.partition;
+    choice.folder = folder;
+    pc98::disk::ImageOpening opened = pc98::disk::open_image_volume(
+        image, choice, [](const std::string& name) { return parse_slot(name) >= 0; });
+    if (!opened.volume) {
+        // A file given alone may have been meant as anything.
+        PlaceResult r = usage_error(
+            !folder && opened.error == pc98::disk::UNKNOWN_FORMAT
+                ? "'" + image + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
+                : "'" + image + "': " + opened.error);
+        if (!opened.usage) r.status = EXIT_HOST_FAILURE;
+        return r;
+    }
+    PlaceResult r;
     std::error_code ec;
+    const fs::path absolute = fs::absolute(image, ec).lexically_normal();
+    r.place.shown = text;
+    r.place.folder = absolute.parent_path().string();
+    r.place.locked = image;
+    r.place.title = absolute.string() + "::" + opened.volume->folder();
+    r.place.volume = std::move(opened.volume);
+    return r;
+}
+
+// The place before its lock and title are filled in.
+PlaceResult resolve_any_place(const std::optional<std::string>& argument, const ImageOptions& image) {
+    std::error_code ec;
+    if (argument) {
+        // IMAGE::FOLDER, or a file that is no slot file: a disk image.
+        const std::string& text = *argument;
+        if (const size_t sep = text.find("::"); sep != std::string::npos && sep > 0) {
+            const std::string file = text.substr(0, sep);
+            if (!fs::is_regular_file(file, ec)) return usage_error("'" + file + "' is no disk image file");
+            return image_place(text, file, text.substr(sep + 2), image);
+        }
+        if (fs::is_regular_file(text, ec) && parse_slot(fs::path(text).filename().string()) < 0)
+            return image_place(text, text, std::nullopt, image);
+    }
+    if (image.partition != 0 || image.disk != 0)
+        return usage_error("--partition and --disk choose inside a disk image, and PLACE is none");
     if (!argument) {
         PlaceResult r;
         r.place.folder = fs::current_path(ec).string();
@@ -71,8 +132,20 @@ PlaceResult resolve_place(const std::optional<std::string>& argument) {
     return usage_error("'" + text + "' is not a folder");
 }
 
+}  // namespace
+
+PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image) {
+    PlaceResult r = resolve_any_place(argument, image);
+    if (r.error.empty() && r.place.locked.empty()) {
+        r.place.locked = r.place.folder;
+        r.place.title = r.place.folder;
+    }
+    return r;
+}
+
 void configure_machine(const Place& place, pc98::MachineConfig& config) {
     config.current_directory = place.folder;
+    config.volume = place.volume;
 }
 
 }  // namespace host

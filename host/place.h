@@ -1,14 +1,17 @@
 // Where the slot files are (PLACE) and which slot a command means (SLOT), as the editor's
 // command line and the command-line verbs take them.
 //
-// A PLACE is a folder (the working directory when none is given) or a slot file such as
-// saves/save3.zkn, which stands for its folder and names that slot. resolve_place is the
-// one point where an argument becomes a place; other kinds of place (a disk image, a
-// folder inside one) are recognised there, and configure_machine is where a place
-// becomes the DOS current directory of the machine that works on it.
+// A PLACE is a folder (the working directory when none is given), a slot file such as
+// saves/save3.zkn, which stands for its folder and names that slot, a disk image (a file
+// that is no slot file; its format is found from its contents), or IMAGE::FOLDER, a DOS
+// folder inside an image (\GAMES\ZK or /games/zk, any case). resolve_place is the one
+// point where an argument becomes a place, and configure_machine is where a place
+// becomes the DOS current directory of the machine that works on it. --partition N and
+// --disk N choose inside an image and are a usage error with a folder.
 // A SLOT is a digit 0-9 or a slot file name (SAVE3.ZKN) in any case.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,10 +20,25 @@
 namespace host {
 
 struct Place {
-    std::string folder;   // the host folder that holds the slot files
+    std::string folder;   // the host folder that holds the slot files (or the image)
     int slot = -1;        // the slot a slot-file PLACE named; -1 when it named none
     std::string shown;    // the place as the user wrote it, for messages
+    std::string locked;   // what the place lock is on: the folder, or the image file
+    std::string title;    // what a window names: the folder, or IMAGE::\FOLDER
+    std::shared_ptr<pc98::Volume> volume;   // an image's folder; none for a host folder
 };
+
+// --partition N (1 the first entry of the table) and --disk N (1 the first disk of a D88
+// file); 0 when not given.
+struct ImageOptions {
+    uint32_t partition = 0;
+    uint32_t disk = 0;
+};
+
+// Takes --partition or --disk with its value into `options`: "" when good, else the
+// one-line error. False from is_image_option for any other option.
+bool is_image_option(const std::string& name);
+std::string take_image_option(const std::string& name, const std::string& value, ImageOptions& options);
 
 struct PlaceResult {
     Place place;
@@ -30,7 +48,8 @@ struct PlaceResult {
 
 // The place an argument names; no argument: the working directory. An empty argument,
 // a name that does not exist, or a file that is not a slot file is a usage error.
-PlaceResult resolve_place(const std::optional<std::string>& argument);
+// A disk image that cannot be opened is status 1 with one line naming what is wrong.
+PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image = {});
 
 // The machine's file services work on `place`.
 void configure_machine(const Place& place, pc98::MachineConfig& config);

@@ -13,7 +13,8 @@ namespace host {
 namespace {
 
 const char PLACE_AND_SLOT[] =
-    "PLACE is a folder (default: the working directory) or a slot file (its folder).\n"
+    "PLACE is a folder (default: the working directory), a slot file (its folder), a\n"
+    "disk image or IMAGE::FOLDER; --partition N and --disk N choose inside an image.\n"
     "SLOT is 0-9 or a slot file name such as SAVE3.ZKN, in any case.\n";
 
 #define KEYS_TEXT                                                                     \
@@ -79,6 +80,7 @@ std::string verb_help(const Verb& verb, const std::string& program) {
 // The name the binary was started as, for messages of the verbs.
 std::string current_program;
 std::string current_verb;
+ImageOptions current_image;   // --partition, --disk
 
 }  // namespace
 
@@ -115,12 +117,15 @@ std::string exit_status_text() {
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {
     current_program = program;
     current_verb = verb.name;
+    current_image = {};
     VerbArgs a;
     a.program = program;
     a.verb = verb.name;
     try {
         bool options_ended = false;
-        for (const std::string& arg : args) {
+        for (size_t i = 0; i < args.size(); ++i) {
+            const std::string& arg = args[i];
+            const std::string option = arg.substr(0, arg.find('='));
             if (options_ended || arg == "-" || arg.empty() || arg[0] != '-') {
                 if (arg.empty()) usage_failure("an empty argument");
                 a.operands.push_back(arg);
@@ -129,6 +134,12 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
             } else if (arg == "--help" || arg == "-h") {
                 std::fputs(verb_help(verb, program).c_str(), stdout);
                 return 0;
+            } else if (is_image_option(option)) {
+                const bool inline_value = option.size() < arg.size();
+                if (!inline_value && i + 1 >= args.size()) usage_failure("option " + option + " needs a value");
+                const std::string value = inline_value ? arg.substr(option.size() + 1) : args[++i];
+                if (const std::string why = take_image_option(option, value, current_image); !why.empty())
+                    usage_failure(why);
             } else if (std::find(verb.flags.begin(), verb.flags.end(), arg) != verb.flags.end()) {
                 if (!a.has(arg)) a.flags.push_back(arg);
             } else {
@@ -146,7 +157,8 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
 }
 
 Place resolve_verb_place(const std::optional<std::string>& place) {
-    PlaceResult r = resolve_place(place);
+    PlaceResult r = resolve_place(place, current_image);
+    if (!r.error.empty() && r.status != EXIT_USAGE) fail(r.status, r.error);
     if (!r.error.empty()) usage_failure(r.error);
     return r.place;
 }

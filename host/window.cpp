@@ -91,7 +91,7 @@ struct WindowHost::Impl {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         start_video();
         std::error_code ec;
-        std::string folder = std::filesystem::absolute(o.directory, ec).lexically_normal().string();
+        std::string folder = std::filesystem::absolute(o.place.empty() ? o.directory : o.place, ec).lexically_normal().string();
         std::string title = o.program + " \xE2\x80\x94 " + folder;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;

@@ -25,7 +25,8 @@ struct WindowOptions {
     int scale = 2;
     bool fullscreen = false;
     std::string program;     // named in the title
-    std::string directory;   // named in the title; F12 screenshots are written here
+    std::string directory;   // F12 screenshots are written here
+    std::string place;       // named in the title: the folder, or IMAGE::\FOLDER
 };
 
 class WindowHost : public pc98::HostPort {

@@ -95,7 +95,7 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
     if (!probe.recognised()) probe = probe_thd(file);
     if (!probe.recognised()) probe = probe_raw(file);
     if (!probe.recognised()) {
-        error = "not a disk image of a known format (HDI, FDI, NHD, THD, D88, NFD or raw)";
+        error = UNKNOWN_FORMAT;
         return std::nullopt;
     }
     if (!probe.layout) {
@@ -156,6 +156,13 @@ std::optional<Layout> layout_from_ids(const std::string& format, const std::vect
         layout.sector_offsets[(id.cylinder * heads + id.head) * per_track + id.record - 1] = id.offset;
     }
     return layout;
+}
+
+bool device_flush(SectorDevice& device) {
+    int r;
+    do r = ::fdatasync(device.file.fd());
+    while (r != 0 && errno == EINTR);
+    return r == 0;
 }
 
 const Geometry COMMON_GEOMETRIES[] = {

@@ -90,6 +90,9 @@ struct SectorDevice {
     uint64_t fail_countdown = 0;
 };
 
+// The error of a file of no known format.
+constexpr const char* UNKNOWN_FORMAT = "not a disk image of a known format (HDI, FDI, NHD, THD, D88, NFD or raw)";
+
 // Opens an image file and finds its format; disk picks a disk of a file holding several
 // (1 the first; only D88 files hold more than one). A file that cannot be written, or
 // whose header says write-protected, opens read-only. On failure error names what is
@@ -100,6 +103,8 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
 // sector lies outside the disk or the image lacks it, or the host read or write fails.
 bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n);
 bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n);
+// What was written so far is on the disk before anything written after (fdatasync).
+bool device_flush(SectorDevice& device);
 
 // Little-endian fields of headers and file systems.
 inline uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }

@@ -315,8 +315,8 @@ std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::s
     return v;
 }
 
-std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path) {
-    uint32_t folder = ROOT;
+std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from) {
+    uint32_t folder = from;
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find_first_of("\\/", start);
@@ -397,8 +397,10 @@ int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void
             return -1;
         done += piece;
     }
+    // Each step is on the disk before the next one starts.
     FatEdit edit;
-    if (!link(volume, edit, *old_chain, *added) || !fat_commit(volume, edit)) return -1;
+    if (!device_flush(*volume.device) || !link(volume, edit, *old_chain, *added)) return -1;
+    if (!edit.empty() && (!fat_commit(volume, edit) || !device_flush(*volume.device))) return -1;
     FatEntry updated = file;
     if (updated.first_cluster == 0 && !added->empty()) updated.first_cluster = added->front();
     updated.size = static_cast<uint32_t>(std::max<uint64_t>(file.size, end));
@@ -406,6 +408,26 @@ int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void
     if (!fat_store_entry(volume, updated, stamp)) return -1;
     file = updated;
     return static_cast<int32_t>(n);
+}
+
+bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp stamp) {
+    if (!volume.device->writable) return false;
+    if (size >= file.size) return true;
+    const auto clusters = chain(volume, file.first_cluster);
+    if (!clusters) return false;
+    const size_t keep = static_cast<size_t>((uint64_t{size} + volume.cluster_bytes - 1) / volume.cluster_bytes);
+    FatEntry updated = file;
+    updated.size = size;
+    updated.attributes |= ATTR_ARCHIVE;
+    if (keep == 0) updated.first_cluster = 0;
+    if (!fat_store_entry(volume, updated, stamp) || !device_flush(*volume.device)) return false;
+    file = updated;
+    FatEdit edit;
+    for (size_t i = keep; i < clusters->size(); ++i)
+        if (!fat_set(volume, edit, (*clusters)[i], 0)) return false;
+    if (keep > 0 && keep < clusters->size() && !fat_set(volume, edit, (*clusters)[keep - 1], end_mark(volume)))
+        return false;
+    return fat_commit(volume, edit);
 }
 
 std::optional<FatEntry> fat_create(FatVolume& volume, uint32_t folder, std::string_view name) {
@@ -426,7 +448,7 @@ std::optional<FatEntry> fat_create(FatVolume& volume, uint32_t folder, std::stri
         const std::vector<uint8_t> zeros(volume.cluster_bytes, 0);
         FatEdit edit;
         if (!device_write(*volume.device, cluster_at(volume, added->front()), zeros.data(), zeros.size()) ||
-            !link(volume, edit, *clusters, *added) || !fat_commit(volume, edit))
+            !device_flush(*volume.device) || !link(volume, edit, *clusters, *added) || !fat_commit(volume, edit))
             return std::nullopt;
         slot = cluster_at(volume, added->front());
     }

@@ -83,10 +83,14 @@ std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::s
 
 constexpr uint32_t ROOT = 0;   // the folder "cluster" of the root
 
-// The first cluster of the folder a DOS path names from the root ("", "\" or "/" is the
-// root; "." parts are skipped, ".." is not followed); nullopt when a part is missing or
-// not a folder.
-std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path);
+// The first cluster of the folder a DOS path names from folder `from` (the root unless
+// given; "", "\" or "/" is `from` itself; "." parts are skipped, ".." is not followed);
+// nullopt when a part is missing or not a folder.
+std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from = ROOT);
+
+// Sets a file's size to `size`, when smaller, and frees the clusters past it: the entry
+// first, then the FAT, so that no entry is ever left beyond its chain. False on failure.
+bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp stamp);
 
 // Every file and folder of a folder ("." and ".." and volume labels left out), in the
 // order they are stored; nullopt when the folder cannot be read.

@@ -73,7 +73,6 @@ TEST_F(PlaceTest, ArgumentsThatNameNoPlaceAreUsageErrors) {
     const std::pair<std::string, const char*> cases[] = {
         {"", "an empty name is no folder"},
         {(root / "missing").string(), "is not a folder"},
-        {(root / "notes.txt").string(), "is neither a folder nor a slot file"},
         {(root / "missing" / "SAVE3.ZKN").string(), "no folder"},
     };
     for (const auto& [argument, message] : cases) {
@@ -81,6 +80,12 @@ TEST_F(PlaceTest, ArgumentsThatNameNoPlaceAreUsageErrors) {
         EXPECT_NE(r.error.find(message), std::string::npos) << argument << ": " << r.error;
         EXPECT_EQ(r.status, 2) << argument;
     }
+    // A file that is no slot file is taken for a disk image: of no known format, it is an
+    // image failure.
+    const host::PlaceResult text = host::resolve_place((root / "notes.txt").string());
+    EXPECT_NE(text.error.find("is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and not a disk image"),
+              std::string::npos) << text.error;
+    EXPECT_EQ(text.status, 1);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ run 0 out "zkedit list [--json] [PLACE]" --help
 run 2 err "zkedit list: unknown option '--csv'; see zkedit list --help" list --csv s
 run 2 err "zkedit list: an empty argument" list ''
 run 2 err "more than one PLACE" list s s
-run 2 err "is neither a folder nor a slot file" list notes.txt
+run 1 err "is neither a folder nor a slot file" list notes.txt
 run 2 err "is not a folder" list nowhere
 # ./list is a folder called list, not the verb.
 mkdir "$work/list"

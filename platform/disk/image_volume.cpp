@@ -1,0 +1,216 @@
+#include "platform/disk/image_volume.h"
+
+#include <set>
+
+#include "platform/disk/partition.h"
+
+namespace pc98::disk {
+
+namespace {
+
+// A volume folder ("GAMES/ZK", "" the root) under the DOS path `base` ("\\SAVES").
+std::string dos_path(const std::string& base, const std::string& folder) {
+    std::string path = base == "\\" ? "" : base;
+    if (!folder.empty()) path += "\\" + folder;
+    for (char& c : path) c = c == '/' ? '\\' : c;
+    return path.empty() ? "\\" : path;
+}
+
+// The folder a user's DOS path names ('\\' or '/', any case), with its path as stored.
+std::optional<std::pair<std::string, uint32_t>> user_folder(FatVolume& fat, const std::string& path) {
+    std::string stored;
+    uint32_t cluster = ROOT;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("\\/", start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        const auto e = fat_find(fat, cluster, part);
+        if (!e || !e->is_folder()) return std::nullopt;
+        stored += "\\" + e->dos_name();
+        cluster = e->first_cluster;
+    }
+    return std::pair(stored.empty() ? "\\" : stored, cluster);
+}
+
+// The folders of a volume that hold a slot file, as DOS paths, in the order stored
+// (depth first); each folder cluster visited once, so a looping tree ends.
+void slot_folders(FatVolume& fat, uint32_t cluster, const std::string& path,
+                  const std::function<bool(const std::string&)>& is_slot_file, std::set<uint32_t>& seen,
+                  std::vector<std::pair<std::string, uint32_t>>& found) {
+    const auto entries = fat_list(fat, cluster);
+    if (!entries || !seen.insert(cluster).second || seen.size() > 4096) return;
+    for (const FatEntry& e : *entries)
+        if (!e.is_folder() && is_slot_file(e.dos_name())) {
+            found.emplace_back(path.empty() ? "\\" : path, cluster);
+            break;
+        }
+    for (const FatEntry& e : *entries)
+        if (e.is_folder() && e.first_cluster != ROOT)
+            slot_folders(fat, e.first_cluster, path + "\\" + e.dos_name(), is_slot_file, seen, found);
+}
+
+ImageOpening failure(std::string error, bool usage = false) { return {nullptr, std::move(error), usage}; }
+
+}  // namespace
+
+ImageVolume::ImageVolume(std::shared_ptr<ImageDisk> disk, std::string folder, uint32_t cluster)
+    : disk_(std::move(disk)), folder_(std::move(folder)), cluster_(cluster) {}
+
+std::string ImageVolume::origin(const std::string& folder) const {
+    return disk_->path + "::" + dos_path(folder_, folder);
+}
+
+std::optional<uint32_t> ImageVolume::cluster_of(const std::string& folder) const {
+    return fat_folder(disk_->fat, folder, cluster_);
+}
+
+std::optional<FatEntry> ImageVolume::entry(const std::string& folder, const std::string& name) const {
+    const auto cluster = cluster_of(folder);
+    if (!cluster) return std::nullopt;
+    return fat_find(disk_->fat, *cluster, name);
+}
+
+bool ImageVolume::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
+    const auto cluster = cluster_of(folder);
+    if (!cluster) return false;
+    const auto found = fat_list(disk_->fat, *cluster);
+    if (!found) return false;
+    entries.clear();
+    for (const FatEntry& e : *found)
+        entries.push_back({e.dos_name(), e.is_folder(), (e.attributes & ATTR_READ_ONLY) != 0, e.size});
+    return true;
+}
+
+std::optional<VolumeEntry> ImageVolume::find(const std::string& folder, const std::string& name,
+                                             bool want_folder) const {
+    const auto e = entry(folder, name);
+    if (!e || e->is_folder() != want_folder) return std::nullopt;
+    return VolumeEntry{e->dos_name(), e->is_folder(), (e->attributes & ATTR_READ_ONLY) != 0, e->size};
+}
+
+bool ImageVolume::read_file(const std::string& folder, const std::string& name, std::vector<uint8_t>& bytes) const {
+    const auto e = entry(folder, name);
+    if (!e || e->is_folder()) return false;
+    bytes.resize(e->size);
+    return fat_read(disk_->fat, *e, 0, bytes.data(), e->size) == static_cast<int32_t>(e->size);
+}
+
+bool ImageVolume::takes_new_files(const std::string& folder) const {
+    return disk_->device.writable && cluster_of(folder).has_value();
+}
+
+bool ImageVolume::replace_file(const std::string& folder, const std::string& name,
+                               const std::vector<uint8_t>& bytes, FileFaults& faults) {
+    auto e = entry(folder, name);
+    if (!e || e->is_folder() || bytes.size() > UINT32_MAX || faults.fails(FileStep::write)) return false;
+    const DosStamp stamp = dos_stamp_now();
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    if (n > 0 && fat_write(disk_->fat, *e, 0, bytes.data(), n, stamp) != static_cast<int32_t>(n)) return false;
+    if (n < e->size && !fat_truncate(disk_->fat, *e, n, stamp)) return false;
+    if (n == 0 && e->size == 0 && !fat_store_entry(disk_->fat, *e, stamp)) return false;
+    return !faults.fails(FileStep::flush) && device_flush(disk_->device);
+}
+
+bool ImageVolume::create_file(const std::string& folder, const std::string& name,
+                              const std::vector<uint8_t>& bytes, FileFaults& faults) {
+    const auto cluster = cluster_of(folder);
+    if (!cluster || bytes.size() > UINT32_MAX || faults.fails(FileStep::write)) return false;
+    auto e = fat_create(disk_->fat, *cluster, name);
+    if (!e) return false;
+    const DosStamp stamp = dos_stamp_now();
+    const uint32_t n = static_cast<uint32_t>(bytes.size());
+    const bool written = n > 0 ? fat_write(disk_->fat, *e, 0, bytes.data(), n, stamp) == static_cast<int32_t>(n)
+                               : fat_store_entry(disk_->fat, *e, stamp);
+    if (!written) {
+        disk_->fat.reserved_entries.erase(e->entry_offset);
+        return false;
+    }
+    return !faults.fails(FileStep::flush) && device_flush(disk_->device);
+}
+
+ImageOpening open_image_volume(const std::string& path, const ImageChoice& choice,
+                               const std::function<bool(const std::string&)>& is_slot_file) {
+    std::string error;
+    std::optional<SectorDevice> device = open_image(path, choice.disk == 0 ? 1 : choice.disk, error);
+    if (!device) return failure(error);
+    auto disk = std::make_shared<ImageDisk>();
+    disk->path = path;
+    disk->device = std::move(*device);
+
+    // The file systems to choose from: the floppy's, or those of the DOS partitions.
+    struct Candidate {
+        uint32_t partition;
+        FatVolume fat;
+        std::vector<std::pair<std::string, uint32_t>> slot_folders;
+    };
+    std::vector<Candidate> candidates;
+    auto mount = [&](uint32_t partition, uint64_t offset) -> bool {
+        auto fat = fat_mount(disk->device, offset, error);
+        if (!fat) return false;
+        Candidate c{partition, std::move(*fat), {}};
+        std::set<uint32_t> seen;
+        slot_folders(c.fat, ROOT, "", is_slot_file, seen, c.slot_folders);
+        candidates.push_back(std::move(c));
+        return true;
+    };
+    if (disk->device.layout.floppy) {
+        if (choice.partition > 1) return failure("a floppy image has no partitions", true);
+        if (!mount(0, 0)) return failure(error);
+    } else {
+        const std::vector<PartitionEntry> table = read_partition_table(disk->device);
+        std::string known;
+        for (const PartitionEntry& p : table) {
+            known += (known.empty() ? "" : ", ") + std::to_string(p.number) + (p.is_fat() ? " DOS" : " other");
+            if (choice.partition != 0 && p.number != choice.partition) continue;
+            if (choice.partition != 0 && !p.is_fat())
+                return failure("partition " + std::to_string(p.number) + " is not a DOS FAT partition", true);
+            if (!p.is_fat()) continue;
+            const auto offset = partition_boot_offset(disk->device, p);
+            if (!offset) {
+                if (choice.partition != 0)
+                    return failure("partition " + std::to_string(p.number) + " holds no FAT file system");
+                continue;
+            }
+            if (!mount(p.number, *offset) && choice.partition != 0)
+                return failure("partition " + std::to_string(p.number) + ": " + error);
+        }
+        if (candidates.empty()) {
+            if (choice.partition != 0)
+                return failure("no partition " + std::to_string(choice.partition) + " (partitions: " +
+                                   (known.empty() ? "none" : known) + ")",
+                               true);
+            return failure(table.empty() ? "no PC-98 partition table" : "no DOS partition with a FAT file system");
+        }
+    }
+    Candidate* chosen = &candidates.front();
+    if (choice.partition == 0)
+        for (Candidate& c : candidates)
+            if (!c.slot_folders.empty()) {
+                chosen = &c;
+                break;
+            }
+    disk->partition = chosen->partition;
+    disk->fat = std::move(chosen->fat);
+    disk->fat.device = &disk->device;
+
+    std::string folder = "\\";
+    uint32_t cluster = ROOT;
+    if (choice.folder) {
+        const auto found = user_folder(disk->fat, *choice.folder);
+        if (!found) return failure("no folder '" + *choice.folder + "' in the image", true);
+        std::tie(folder, cluster) = *found;
+    } else if (!chosen->slot_folders.empty() && chosen->slot_folders.front().first != "\\") {
+        if (chosen->slot_folders.size() > 1) {
+            std::string list;
+            for (const auto& [p, c] : chosen->slot_folders) list += (list.empty() ? "" : ", ") + p;
+            return failure("slot files in several folders (" + list + "); name one as IMAGE::FOLDER", true);
+        }
+        std::tie(folder, cluster) = chosen->slot_folders.front();
+    }
+    return {std::make_shared<ImageVolume>(disk, folder, cluster), {}, false};
+}
+
+}  // namespace pc98::disk
