@@ -202,7 +202,7 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
                const std::function<void(SaveImage&)>& edit) {
     // The place stays locked from the read to the write, so that no editor saves between.
     PlaceLock lock;
-    if (!dry_run && lock_or_report(t.place.folder, args.program + " " + args.verb, lock) != 0)
+    if (!dry_run && lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0)
         fail(EXIT_HOST_FAILURE, "");
     pc98::Machine machine(verb_machine_config(t.place));
     const std::string name = slot_name(t.slot);

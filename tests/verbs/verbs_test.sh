@@ -137,6 +137,22 @@ expect "a dry run writes nothing" cmp -s "$work/s/SAVE0.ZKN" "$work/orig/SAVE0.Z
 (cd "$work" && "$zkedit" from-json s 3 <"$work/dump1.json" >/dev/null)
 expect "from-json reads standard input by default" cmp -s "$work/s/SAVE3.ZKN" "$work/orig/SAVE1.ZKN"
 
+# The verbs on a disk image: set writes the backup and the slot inside it, and the file
+# system stays clean.
+if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v fsck.fat >/dev/null; then
+  export MTOOLS_SKIP_CHECK=1
+  mkfs.fat -C "$work/disk.img" 1232 >/dev/null
+  mcopy -i "$work/disk.img" "$work/orig/SAVE1.ZKN" ::save1.zkn
+  run 0 out "1  SAVE1.ZKN  present  9 weapons" list disk.img
+  run 0 out "wrote SAVE1.ZKN; SAVE1.old holds it as it was" set disk.img 1 weapons.1.ammo=513
+  mcopy -i "$work/disk.img" ::save1.zkn "$work/from-image" && mcopy -i "$work/disk.img" ::SAVE1.old "$work/from-image.old"
+  expect "set in an image: the slot" [ "$(bytes "$work/from-image" 158 2)" = "1 2" ]
+  expect "set in an image: the backup" cmp -s "$work/from-image.old" "$work/orig/SAVE1.ZKN"
+  expect "set in an image: the file system is clean" fsck.fat -n "$work/disk.img" >/dev/null
+  (cd "$work" && "$zkedit" dump --json disk.img 1 >"$work/image.json")
+  run 0 out "no change; nothing written" from-json disk.img::/ 1 image.json
+fi
+
 # A headless script that runs out is 3.
 run 3 "" "" --script /dev/null s
 
