@@ -30,7 +30,7 @@ Scratch::~Scratch() {
 
 std::string run(const std::string& command, int* status) {
     std::string out;
-    FILE* p = popen(("MTOOLS_SKIP_CHECK=1 " + command + " 2>&1").c_str(), "r");
+    FILE* p = popen(("export MTOOLS_SKIP_CHECK=1; " + command + " 2>&1").c_str(), "r");
     if (!p) return out;
     char buffer[4096];
     size_t n;

@@ -1,0 +1,227 @@
+// The real zkedit on disk images made here (mkfs.fat, mtools, headers written by the test
+// fixture): one image of each format family edits a slot with the script of the
+// editor_edit_values case, and the slot and its backup read back by mtools are byte for
+// byte what the same edit gives in a folder; the verbs read images as they read folders;
+// damaged images and bad choices end with their status and one line.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "disk_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace disktest;
+using pc98::disk::Geometry;
+
+const std::string ZKEDIT = std::getenv("ZKEDIT") ? std::getenv("ZKEDIT") : "zkedit";
+const fs::path CASE = fs::path(std::getenv("ZK_E2E_CASES") ? std::getenv("ZK_E2E_CASES") : ".") / "editor_edit_values";
+const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// zkedit with the arguments (each quoted), in folder `dir`.
+Outcome zkedit(const std::string& dir, const std::vector<std::string>& args) {
+    std::string command = "cd '" + dir + "' && '" + ZKEDIT + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    Outcome r;
+    r.out = run("(" + command + " 2>'" + dir + "/.err')", &r.status);
+    std::ifstream err(dir + "/.err");
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    return r;
+}
+
+// The case's script without its shots: only the files are compared here.
+std::string script(const Scratch& s) {
+    std::ifstream in(CASE / "script");
+    std::ofstream out(s.path("script"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("shot ", 0) != 0) out << line << "\n";
+    return s.path("script");
+}
+
+// An image of a family, its fixture slot files put into `folder` by mtools.
+struct Family {
+    const char* name;
+    std::string folder;   // "" the root
+    std::function<void(const Scratch&, std::string& image, std::function<std::string()>& plain, uint64_t& at,
+                       uint64_t& bytes)>
+        make;
+};
+
+void put_slots(const std::string& disk, uint64_t at, const std::string& folder) {
+    if (!folder.empty()) {
+        mmd(disk, at, "/GAMES");
+        mmd(disk, at, "/GAMES/ZK");
+    }
+    for (const char* slot : SLOTS) mput(disk, at, folder + "/" + slot, read_file((CASE / "fixture" / slot).string()));
+}
+
+void hard_disk(const Scratch& s, std::string& image, std::function<std::string()>& plain, uint64_t& at,
+               uint64_t& bytes, bool thd) {
+    const uint32_t size = thd ? 256 : 512;
+    const Geometry g = thd ? Geometry{20, 8, 33} : Geometry{181, 8, 17};
+    const std::string disk = s.path("plain");
+    make_sparse(disk, uint64_t{g.cylinders} * g.heads * g.sectors * size);
+    write_partition(disk, size, 0, {});
+    const uint64_t part = uint64_t{g.heads} * g.sectors * size;
+    if (thd) mkfs(disk, part, 1024, 19 * 66, "-F 12 -s 1");
+    else mkfs(disk, part, 2048, 5120, "-F 16 -s 1");
+    put_slots(disk, part, "/GAMES/ZK");
+    const Wrapped w = thd ? wrap_thd(disk, s.path("game.img")) : wrap_hdi(disk, s.path("game.img"), 512, g);
+    image = w.file;
+    at = w.sector_offsets[0] + part;
+    bytes = thd ? 19 * 66 * 1024 : 5120 * 2048;
+    plain = [image] { return image; };
+}
+
+void floppy(const Scratch& s, std::string& image, std::function<std::string()>& plain, uint64_t& at,
+            uint64_t& bytes, Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry)) {
+    const std::string disk = s.path("plain");
+    make_sparse(disk, 1261568);
+    mkfs(disk, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+    put_slots(disk, 0, "");
+    const Wrapped w = wrap(disk, s.path("game.img"), 1024, {77, 2, 8});
+    image = w.file;
+    at = 0;
+    bytes = 1261568;
+    plain = [w, disk] {
+        unwrap(w, 1024, disk);
+        return disk;
+    };
+}
+
+Wrapped fdi(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_hdi(d, o, n, g); }
+Wrapped d88(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_d88(d, o, n, g); }
+
+const Family FAMILIES[] = {
+    {"HDI hard disk, FAT16 of 2048-byte sectors", "/GAMES/ZK",
+     [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { hard_disk(s, i, p, a, b, false); }},
+    {"THD hard disk of 256-byte sectors, FAT12 of 1024", "/GAMES/ZK",
+     [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { hard_disk(s, i, p, a, b, true); }},
+    {"FDI floppy", "", [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { floppy(s, i, p, a, b, fdi); }},
+    {"D88 floppy", "", [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { floppy(s, i, p, a, b, d88); }},
+    {"NFD r1 floppy", "",
+     [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { floppy(s, i, p, a, b, wrap_nfd1); }},
+};
+
+TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
+    Scratch s;
+    const std::string edit = script(s);
+    // The same edit in a folder.
+    fs::create_directory(s.path("folder"));
+    for (const char* slot : SLOTS) fs::copy_file(CASE / "fixture" / slot, s.path("folder/") + slot);
+    const Outcome in_folder = zkedit(s.path("folder"), {"--script", edit, "."});
+    ASSERT_EQ(in_folder.status, 0) << in_folder.err;
+    const Bytes slot = read_file(s.path("folder/SAVE1.ZKN")), backup = read_file(s.path("folder/SAVE1.old"));
+    ASSERT_EQ(slot, read_file((CASE / "expect" / "SAVE1.ZKN").string()));
+    const Outcome listed = zkedit(s.path("folder"), {"list", "."});
+
+    for (const Family& f : FAMILIES) {
+        SCOPED_TRACE(f.name);
+        Scratch t;
+        std::string image;
+        std::function<std::string()> plain;
+        uint64_t at = 0, bytes = 0;
+        f.make(t, image, plain, at, bytes);
+        // The slot folder is found by itself, and named as well.
+        EXPECT_EQ(zkedit(t.dir, {"list", image}).out, listed.out);
+        EXPECT_EQ(zkedit(t.dir, {"list", image + "::" + (f.folder.empty() ? "\\" : "/games/zk")}).out, listed.out);
+
+        const Outcome r = zkedit(t.dir, {"--script", edit, image});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, in_folder.out);
+        const std::string disk = plain();
+        EXPECT_EQ(mget(disk, at, f.folder + "/SAVE1.ZKN"), slot);
+        EXPECT_EQ(mget(disk, at, f.folder + "/SAVE1.OLD"), backup);
+        for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
+            EXPECT_EQ(mget(disk, at, f.folder + "/" + other), read_file((CASE / "fixture" / other).string()));
+        EXPECT_EQ(fsck_complaints(disk, at, bytes), "");
+    }
+}
+
+TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
+    Scratch s;
+    std::string image;
+    std::function<std::string()> plain;
+    uint64_t at = 0, bytes = 0;
+    hard_disk(s, image, plain, at, bytes, false);
+    fs::copy_file(image, s.path("cut.hdi"));
+    fs::resize_file(s.path("cut.hdi"), 100000);
+    write_file(s.path("junk.bin"), random_bytes(5000, 1));
+    fs::create_directory(s.path("folder"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"list", "cut.hdi"}, 1, "zkedit list: 'cut.hdi': HDI image truncated: 12607488 bytes expected, 100000 present\n"},
+        {{"list", "junk.bin"}, 1, "zkedit list: 'junk.bin' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), "
+                                  "and not a disk image of a known format (HDI, FDI, NHD, THD, D88, NFD or raw)\n"},
+        {{"--script", "none", "cut.hdi::/GAMES"}, 1,
+         "zkedit: 'cut.hdi': HDI image truncated: 12607488 bytes expected, 100000 present\n"},
+        {{"list", "--partition", "2", "game.img"}, 2, "zkedit list: 'game.img': no partition 2 (partitions: 1 DOS); see zkedit list --help\n"},
+        {{"list", "game.img::/GAMES/XX"}, 2, "zkedit list: 'game.img': no folder '/GAMES/XX' in the image; see zkedit list --help\n"},
+        {{"list", "--disk=2", "game.img"}, 1, "zkedit list: 'game.img': HDI image holds one disk only\n"},
+        {{"list", "--partition", "1", "folder"}, 2,
+         "zkedit list: --partition and --disk choose inside a disk image, and PLACE is none; see zkedit list --help\n"},
+        {{"list", "--partition", "0", "game.img"}, 2,
+         "zkedit list: bad value '0' for --partition (a whole number from 1 to 16); see zkedit list --help\n"},
+        {{"--disk", "x", "game.img"}, 2,
+         "zkedit: bad value 'x' for --disk (a whole number from 1 to 255); see zkedit --help\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        const Outcome r = zkedit(s.dir, c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.error);
+    }
+}
+
+// The case's edit up to the answer to the save question, then a shot of what the
+// editor shows.
+std::string edit_until_saved(const Scratch& s, const std::string& shot) {
+    std::ifstream in(CASE / "script");
+    std::ofstream out(s.path("until-saved"));
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("shot ", 0) == 0) continue;
+        out << line << "\n";
+        if (line == "key y") break;
+    }
+    out << "shot " << shot << "\n";
+    return s.path("until-saved");
+}
+
+TEST(Images, AReadOnlyImageOpensAndItsSaveFailsWithTheUsualMessage) {
+    Scratch s;
+    std::string image;
+    std::function<std::string()> plain;
+    uint64_t at = 0, bytes = 0;
+    floppy(s, image, plain, at, bytes, d88);
+    fs::permissions(image, fs::perms::owner_read | fs::perms::group_read);
+    const Bytes before = read_file(image);
+    const Outcome r = zkedit(s.dir, {"--script", edit_until_saved(s, s.path("image.png")), image});
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(read_file(image), before);
+    // A read-only folder refuses the backup the same way.
+    fs::create_directory(s.path("folder"));
+    for (const char* slot : SLOTS) fs::copy_file(CASE / "fixture" / slot, s.path("folder/") + slot);
+    fs::permissions(s.path("folder"), fs::perms::owner_read | fs::perms::owner_exec);
+    const Outcome f = zkedit(s.path("folder"), {"--script", edit_until_saved(s, s.path("folder.png")), "."});
+    fs::permissions(s.path("folder"), fs::perms::owner_all);
+    EXPECT_EQ(f.status, 3) << f.err;
+    ASSERT_FALSE(read_file(s.path("folder.png")).empty());
+    EXPECT_EQ(read_file(s.path("image.png")), read_file(s.path("folder.png")));
+}
+
+}  // namespace
