@@ -8,8 +8,9 @@
 
 // The functions whose loops run these copies are built twice, for AVX2 (a 32-byte block
 // in one register) and for any x86-64 (two 16-byte halves), and the processor picks one
-// when the program is loaded.
-#if defined(__x86_64__) && defined(__GNUC__)
+// when the program is loaded. (GCC only: clang refuses clones of a function declared
+// and used before its definition.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define WM_COPY_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WM_COPY_CLONES
