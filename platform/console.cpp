@@ -88,6 +88,14 @@ private:
     iconv_t cd_;
 };
 
+// Windows' Shift-JIS, as the native build compiles the texts; the web build's C library
+// knows only plain Shift-JIS, which differs in a few rare symbols.
+#ifdef __EMSCRIPTEN__
+constexpr const char* SJIS_CHARSET = "SHIFT_JIS";
+#else
+constexpr const char* SJIS_CHARSET = "CP932";
+#endif
+
 size_t utf8_length(uint8_t lead) {
     if (lead >= 0xF0) return 4;
     if (lead >= 0xE0) return 3;
@@ -98,14 +106,14 @@ size_t utf8_length(uint8_t lead) {
 }  // namespace
 
 std::string sjis_to_utf8(const std::string& sjis) {
-    static Converter to_utf8("UTF-8", "CP932");
+    static Converter to_utf8("UTF-8", SJIS_CHARSET);
     return to_utf8.run(sjis, [](const uint8_t*, size_t) {
         return std::make_pair(size_t{1}, std::string("\xEF\xBF\xBD"));
     });
 }
 
 std::string utf8_to_sjis(const std::string& utf8) {
-    static Converter to_sjis("CP932", "UTF-8");
+    static Converter to_sjis(SJIS_CHARSET, "UTF-8");
     return to_sjis.run(utf8, [](const uint8_t* at, size_t left) {
         return std::make_pair(std::min(utf8_length(*at), left), std::string());
     });

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <exception>
 
 #include "app/app.h"
 #include "display/display.h"
@@ -48,7 +49,7 @@ int main() {
             machine.host = nullptr;
         } catch (const host::RestartRequest&) {
             continue;
-        } catch (const pc98::FontError& e) {
+        } catch (const std::exception& e) {   // no font ROM, or the host failed
             page_failed(e.what());
             return 1;
         }

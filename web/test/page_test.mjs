@@ -1,0 +1,254 @@
+// The web page in a real headless Chromium (Debian's, driven by puppeteer-core): the
+// sample slots opened through the page's file input, a slot chosen with a click, a value
+// typed (partly through an input method's composition), both switches passed, the save
+// question answered; the downloaded files must be byte for byte what the headless host
+// writes for the same input, and the canvas, as the screen shows it, pixel for pixel the
+// headless host's shots. Also: the page's font ROM is the one the native build makes.
+// It prints the page's figures (load to first frame, sizes, idle CPU, key to frame).
+//
+//   node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR
+//
+// Exit status 0 passed, 1 failed, 77 skipped: only when the browser cannot start at all.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
+         cpSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { delimiter, join, resolve } from 'node:path';
+import { gzipSync } from 'node:zlib';
+import puppeteer from 'puppeteer-core';
+
+import { serve } from '../serve.mjs';
+import { decodePng } from './png.mjs';
+
+const [nativeBuild, pageDir] = process.argv.slice(2).map((p) => resolve(p));
+if (!nativeBuild || !pageDir) {
+  console.error('usage: node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR');
+  process.exit(2);
+}
+
+const SLOT0 = [240, 109];          // a screen pixel on the slot menu's item SAVE0.ZKN
+// The same input for the headless host, and what the page is given below.
+const SCRIPT = `move ${SLOT0[0]} ${SLOT0[1]}
+shot hover.png pointer
+click left
+type 150
+key ESC
+key ESC
+key ESC
+shot save.png pointer
+key y
+shot menu.png pointer
+`;
+
+const work = mkdtempSync(join(tmpdir(), 'zkedit-web-test-'));
+const failures = [];
+function check(ok, what) {
+  if (!ok) failures.push(what);
+  console.log(`${ok ? 'ok  ' : 'FAIL'} ${what}`);
+}
+
+function onPath(name) {
+  for (const dir of (process.env.PATH || '').split(delimiter)) {
+    const path = join(dir, name);
+    if (existsSync(path)) return path;
+  }
+  return null;
+}
+
+// ---- What the native build makes of the same input ----------------------------------
+
+const samples = join(work, 'samples');
+execFileSync(join(nativeBuild, 'zk_make_samples'), [samples], { stdio: 'ignore' });
+const reference = join(work, 'reference');
+cpSync(samples, reference, { recursive: true });
+writeFileSync(join(work, 'script'), SCRIPT);
+const run = spawnSync(join(nativeBuild, 'zkedit'), ['--script', join(work, 'script'), reference]);
+if (run.status !== 3) {
+  console.error(`the headless host ended with ${run.status}: ${run.stderr}`);
+  process.exit(1);
+}
+execFileSync(join(nativeBuild, 'zk_font_image'), [join(work, 'font.bin')]);
+
+// ---- The page ---------------------------------------------------------------------
+
+const { server, url } = await serve(pageDir);
+const downloads = join(work, 'downloads');
+const args = ['--headless', '--disable-gpu', '--disable-background-networking',
+              '--disable-component-update', '--disable-sync', '--no-first-run',
+              `--user-data-dir=${join(work, 'profile')}`, '--window-size=1300,900'];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+let browser;
+try {
+  const executablePath = onPath('chromium');
+  if (!executablePath) throw new Error('no chromium on PATH');
+  // Headless through the flags above, not puppeteer's own choice of them.
+  browser = await puppeteer.launch({ executablePath, headless: false, args, defaultViewport: null });
+} catch (e) {
+  console.log(`SKIP: the browser cannot start: ${e.message.split('\n')[0]}`);
+  server.close();
+  rmSync(work, { recursive: true, force: true });
+  process.exit(77);
+}
+
+let status = 1;
+try {
+  status = await drive(browser) ? 0 : 1;
+} catch (e) {
+  console.log(`FAIL ${e.stack || e}`);
+} finally {
+  await browser.close();
+  server.close();
+  if (status === 0) rmSync(work, { recursive: true, force: true });
+  else console.log(`(the test's files are kept in ${work})`);
+}
+process.exit(status);
+
+async function drive() {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1300, height: 900, deviceScaleFactor: 1 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  // Nothing may leave the page: every request goes to the page's own server (or is the
+  // program's own data: URL).
+  const foreign = [];
+  page.on('request', (r) => {
+    if (!r.url().startsWith(url) && !r.url().startsWith('data:')) foreign.push(r.url());
+  });
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await cdp.send('Performance.enable');
+
+  await page.goto(url);
+  await page.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 });
+  const firstFrame = await page.evaluate(() => window.zkMetrics.firstFrame);
+
+  // Idle: the program waits at the slot menu; the browser's own count of the time its
+  // main thread spent on tasks, over a few seconds.
+  await sleep(500);
+  const before = await metrics(cdp);
+  await sleep(3000);
+  const after = await metrics(cdp);
+  const idleShare = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+
+  // The sample slots, through the page's file input (the picker's stand-in).
+  const input = await page.$('#files-input');
+  await input.uploadFile(...readdirSync(samples).sort().map((n) => join(samples, n)));
+  await page.waitForFunction(() => /^Opened /.test(document.getElementById('status').textContent));
+  check(/SAVE0\.ZKN/.test(await page.$eval('#status', (e) => e.textContent)),
+        'the status line names the opened files');
+
+  const box = await (await page.$('#screen')).boundingBox();
+  const at = ([x, y]) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 400];
+  check(box.width % 640 === 0 && box.width / 640 === box.height / 400,
+        `the canvas is scaled by a whole factor (${box.width}x${box.height})`);
+
+  await page.mouse.move(...at(SLOT0));
+  await sameScreen(page, box, join(reference, 'hover.png'), 'the slot menu with SAVE0.ZKN under the pointer');
+  await page.mouse.down();
+  await page.mouse.up();
+  // "1" typed as a key; "50" as an input method's composition, committed whole.
+  await page.keyboard.type('1');
+  await cdp.send('Input.imeSetComposition', { text: '5', selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: '50', selectionStart: 2, selectionEnd: 2 });
+  await cdp.send('Input.insertText', { text: '50' });
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
+  await sameScreen(page, box, join(reference, 'save.png'), 'the save question after the edit');
+  await page.keyboard.press('y');
+  await page.waitForSelector('#offers a', { timeout: 10000 });
+  await sameScreen(page, box, join(reference, 'menu.png'), 'the slot menu after the save');
+
+  // The offered files, downloaded, against the files the headless host wrote.
+  const offered = await page.$$eval('#offers a', (links) => links.map((a) => a.download));
+  check(JSON.stringify(offered) === JSON.stringify(['SAVE0.old', 'SAVE0.ZKN']),
+        `the save offers the backup and the slot file (${offered.join(', ')})`);
+  for (const name of offered) {
+    await page.click(`#offers a[download="${name}"]`);
+    const path = join(downloads, name);
+    await until(() => existsSync(path) && statSync(path).size === statSync(join(reference, name)).size);
+    check(readFileSync(path).equals(readFileSync(join(reference, name))),
+          `downloaded ${name} is byte for byte the headless host's`);
+  }
+  check(/Saved SAVE0\.old, SAVE0\.ZKN/.test(await page.$eval('#status', (e) => e.textContent)),
+        'the status line names the saved files');
+
+  // The font ROM the page loads is the one the native build makes from the fonts.
+  const script = readFileSync(join(pageDir, 'zkedit-font.js'), 'utf8');
+  const embedded = Buffer.from(/"([A-Za-z0-9+/=]*)"/.exec(script)[1], 'base64');
+  check(embedded.equals(readFileSync(join(work, 'font.bin'))),
+        'the page\'s font ROM equals the one the native build makes');
+
+  check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
+  check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
+
+  const keys = await page.evaluate(() => window.zkMetrics.keyToFrame);
+  report(firstFrame, idleShare, keys);
+  return failures.length === 0;
+}
+
+// Waits until the canvas, as the page shows it, is the headless host's shot, each screen
+// pixel a square of the scale factor's device pixels; a mismatch after the wait fails.
+async function sameScreen(page, box, png, what) {
+  const expected = decodePng(readFileSync(png));
+  let differing = -1, shot;
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline) {
+    shot = await page.screenshot({ clip: box, type: 'png' });
+    differing = countDiffering(decodePng(shot), expected, box.width / 640);
+    if (differing === 0) break;
+    await sleep(50);
+  }
+  // The page's picture is kept beside the expected one for a look.
+  if (differing) writeFileSync(png.replace(/\.png$/, '.page.png'), shot);
+  check(differing === 0, `${what}: pixel for pixel the headless host's${differing ? ` (${differing} pixels differ)` : ''}`);
+}
+
+function countDiffering(shot, expected, scale) {
+  if (shot.width !== 640 * scale || shot.height !== 400 * scale) return 640 * 400;
+  let differing = 0;
+  for (let y = 0; y < 400; ++y)
+    for (let x = 0; x < 640; ++x) {
+      const e = (y * 640 + x) * 4;
+      let same = true;
+      for (let dy = 0; dy < scale && same; ++dy)
+        for (let dx = 0; dx < scale && same; ++dx) {
+          const s = ((y * scale + dy) * shot.width + x * scale + dx) * 4;
+          same = shot.data[s] === expected.data[e] && shot.data[s + 1] === expected.data[e + 1] &&
+                 shot.data[s + 2] === expected.data[e + 2];
+        }
+      if (!same) ++differing;
+    }
+  return differing;
+}
+
+async function metrics(cdp) {
+  const { metrics: list } = await cdp.send('Performance.getMetrics');
+  return Object.fromEntries(list.map((m) => [m.name, m.value]));
+}
+
+function sleep(ms) { return new Promise((r) => setTimeout(r, ms)); }
+
+async function until(ok) {
+  const deadline = Date.now() + 10000;
+  while (!ok()) {
+    if (Date.now() > deadline) throw new Error('timed out');
+    await sleep(50);
+  }
+}
+
+// The README's figures for the page.
+function report(firstFrame, idleShare, keys) {
+  const files = ['zkedit.js', 'zkedit-font.js', 'index.html', 'page.js', 'page.css'];
+  let raw = 0, gz = 0;
+  for (const f of files) {
+    const bytes = readFileSync(join(pageDir, f));
+    raw += bytes.length;
+    gz += gzipSync(bytes, { level: 9 }).length;
+  }
+  const sorted = [...keys].sort((a, b) => a - b);
+  const median = sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+  console.log('figures:');
+  console.log(`  page load to the first frame of the slot menu: ${firstFrame.toFixed(0)} ms`);
+  console.log(`  transferred files: ${(raw / 1e6).toFixed(2)} MB, gzip -9 ${(gz / 1e6).toFixed(2)} MB`);
+  console.log(`  idle page at the slot menu: ${(idleShare * 100).toFixed(2)}% of a core (TaskDuration)`);
+  console.log(`  key to frame: median ${median.toFixed(1)} ms, max ${sorted.length ? sorted[sorted.length - 1].toFixed(1) : NaN} ms over ${sorted.length} keys`);
+}
