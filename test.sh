@@ -1,8 +1,9 @@
 #!/bin/sh
 # ./test.sh: installs what is missing, builds, and runs every test: the unit tests and the
-# whole-program tests on the Release build (assertions kept) in build/, then the unit
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, a
-# soak of random events under the sanitizers, and a brief run of every fuzz target.
+# whole-program tests on the Release build (assertions kept) in build/, the web page in a
+# headless browser (web/test.sh), then the unit tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer in build-asan/, a soak of random events under the sanitizers,
+# and a brief run of every fuzz target.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
@@ -12,6 +13,9 @@ jobs=$(nproc)
 echo "== Release build (assertions on): unit and whole-program tests"
 zk_build "$ZK_ROOT/build"
 (cd "$ZK_ROOT/build" && ctest --output-on-failure -j"$jobs")
+
+echo "== Web page: emscripten build, browser test in headless Chromium"
+"$ZK_ROOT/web/test.sh"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
 zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF

@@ -1,0 +1,24 @@
+#!/bin/sh
+# web/test.sh: builds the web page and runs its browser test (web/test/page_test.mjs) in
+# Debian's Chromium, with puppeteer-core installed from the lock file into web/node_modules
+# (git ignores it). A browser that cannot start at all skips the test with a line saying
+# so; any other failure fails. Used by ./test.sh.
+set -eu
+ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
+. "$ZK_ROOT/.ci/setup.sh"
+"$ZK_ROOT/web/build.sh"
+zk_build "$ZK_ROOT/build" -- zkedit zk_make_samples zk_font_image
+command -v npm >/dev/null 2>&1 || zk_install_missing npm
+web="$ZK_ROOT/web"
+# Installed again only when the lock file changed since the last install.
+if ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed" 2>/dev/null; then
+  (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
+  cp "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed"
+fi
+status=0
+node "$web/test/page_test.mjs" "$ZK_ROOT/build" "$ZK_ROOT/build-web/page" || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "SKIPPED: the web page's browser test (the browser could not start; see above)"
+  exit 0
+fi
+exit "$status"
