@@ -136,9 +136,10 @@ std::string image_json(const SaveImage& image, int slot, const std::string& file
                            {"name_bytes", hex(w.name, sizeof w.name)},
                            {"suffix", field_text(w.suffix, sizeof w.suffix)},
                            {"suffix_bytes", hex(w.suffix, sizeof w.suffix)},
-                           {"power", w.power},
-                           {"ammo", w.ammo},
-                           {"consumption", w.consumption},
+                           // The values by copy: a packed record's fields are not aligned.
+                           {"power", int{w.power}},
+                           {"ammo", int{w.ammo}},
+                           {"consumption", int{w.consumption}},
                            {"rest", hex(w.rest, sizeof w.rest)}});
     }
     const json document = {
