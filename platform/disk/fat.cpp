@@ -397,9 +397,12 @@ int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void
             return -1;
         done += piece;
     }
-    // Each step is on the disk before the next one starts.
+    // When the write adds clusters or length, each step is on the disk before the next
+    // one starts; an overwrite within the file only restamps its entry, whose order
+    // against the data does not matter.
+    const bool grows = !added->empty() || end > file.size || !file.written;
     FatEdit edit;
-    if (!device_flush(*volume.device) || !link(volume, edit, *old_chain, *added)) return -1;
+    if ((grows && !device_flush(*volume.device)) || !link(volume, edit, *old_chain, *added)) return -1;
     if (!edit.empty() && (!fat_commit(volume, edit) || !device_flush(*volume.device))) return -1;
     FatEntry updated = file;
     if (updated.first_cluster == 0 && !added->empty()) updated.first_cluster = added->front();
