@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "host/headless.h"
+#include "host/history.h"
 #include "host/lock.h"
 #include "host/options.h"
 #include "host/place.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv, int (*program)()) {
     try {
         config.fonts = pc98::FontRom::load();
         pc98::Machine machine(config);
+        keep_history(machine.files, name);
         if (headless) {
             HeadlessHost h(std::move(script), directory);
             status = run(machine, h);

@@ -39,14 +39,6 @@ mode_t current_umask() {
     return mask;
 }
 
-// Flushes a folder's entries to the disk. A file system that cannot flush a folder
-// (EINVAL) gives what durability it has.
-bool flush_folder(const std::string& folder) {
-    HostFile dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd() < 0) return false;
-    return ::fsync(dir.fd()) == 0 || errno == EINVAL;
-}
-
 // A new file in `folder` beside `name`, holding `bytes` and flushed, with permissions
 // `mode` and, where `owner` is given and the system lets us, that file's owner and group.
 // Returns its path, or "" after a failure, when nothing is left of it.
@@ -122,6 +114,12 @@ bool write_all(int fd, const void* data, size_t n) {
         done += static_cast<size_t>(r);
     }
     return true;
+}
+
+bool flush_folder(const std::string& folder) {
+    HostFile dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd() < 0) return false;
+    return ::fsync(dir.fd()) == 0 || errno == EINVAL;
 }
 
 std::string HostFolder::host_path(const std::string& folder, const std::string& name) const {

@@ -31,6 +31,9 @@ private:
 
 // Writes all of `n` bytes, going on after a short write or an interruption; false on error.
 bool write_all(int fd, const void* data, size_t n);
+// Flushes a host folder's entries to the disk. A file system that cannot flush a folder
+// (EINVAL) gives what durability it has.
+bool flush_folder(const std::string& folder);
 
 class HostFolder : public Volume {
 public:

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "host/history.h"
 
 namespace {
 
@@ -229,8 +230,17 @@ TEST_F(SlotFiles, BackupThatCannotBeWrittenLeavesTheSlotAlone) {
 // failure on the slot file is told on the console, after a backup that holds the bytes
 // as loaded. Each file is either as it was or whole (the new contents are in place only
 // when no more than the folder's flush failed), and no new file is left beside them.
-// Both with a first backup and with an older one to replace.
+// Both with a first backup and with an older one to replace. The history, which the
+// slot file's replacement keeps first, holds the slot as it was once that has begun.
 TEST_F(SlotFiles, EveryFailingStepOfASaveLeavesWholeFiles) {
+    setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+    host::keep_history(machine.files, "zkedit");
+    auto kept = [this] {
+        std::vector<Bytes> versions;
+        for (const host::Version& v : host::list_versions(host::history_folder(), fs::canonical(cwd).string(), 2))
+            versions.push_back(read(v.path));
+        return versions;
+    };
     struct Case {
         uint64_t failing;
         const uint8_t* message_box;   // null: the console tells it
@@ -250,6 +260,7 @@ TEST_F(SlotFiles, EveryFailingStepOfASaveLeavesWholeFiles) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.failing) + (first_backup ? ", first backup" : ", older backup"));
             fs::remove(cwd / "SAVE2.old");
+            fs::remove_all(root / "state");
             if (!first_backup) write(cwd / "SAVE2.old", older_backup);
             write(cwd / "SAVE2.ZKN", with_tail(image_bytes(a), 10, 0x77));
             waits.clear();
@@ -278,9 +289,12 @@ TEST_F(SlotFiles, EveryFailingStepOfASaveLeavesWholeFiles) {
             const std::vector<std::string> with_backup = {"SAVE2.ZKN", "SAVE2.old"};
             const std::vector<std::string> without = {"SAVE2.ZKN"};
             EXPECT_EQ(cwd_files(), c.backup_written || !first_backup ? with_backup : without);
+            EXPECT_EQ(kept(), c.failing > 6 ? std::vector<Bytes>{with_tail(image_bytes(a), 10, 0x77)}
+                                            : std::vector<Bytes>{});
             EXPECT_TRUE(machine.files.open_files.empty());
         }
     }
+    unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace

@@ -243,7 +243,8 @@ int main(int argc, char** argv) {
             for (auto& w : split_words(read_file(case_dir / "args"))) args.push_back(replace_all(w, "@DIR@", dir_text));
         args.push_back(dir_text);
 
-        std::vector<std::pair<std::string, std::string>> env;
+        // The history of saves goes to the run's own state folder, never the user's.
+        std::vector<std::pair<std::string, std::string>> env = {{"XDG_STATE_HOME", (work / "state").string()}};
         if (fs::exists(case_dir / "env"))
             for (const auto& line : lines_of(read_file(case_dir / "env"))) {
                 size_t eq = line.find('=');

@@ -170,6 +170,8 @@ int run(const std::string& zkedit, const fs::path& script, const fs::path& dir, 
             dup2(fd, 1);
             dup2(fd, 2);
         }
+        // The history of saves goes beside the slots, never into the user's state folder.
+        setenv("XDG_STATE_HOME", (dir.parent_path() / "state").c_str(), 1);
         execl(zkedit.c_str(), zkedit.c_str(), "--script", script.c_str(), dir.c_str(), nullptr);
         _exit(127);
     }

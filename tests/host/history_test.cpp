@@ -1,0 +1,167 @@
+// The history of slot files: versions kept per place and slot, newest first, the same
+// bytes not kept twice, the place's folder named after it with its origin inside; and
+// the file layer's hook, which keeps a slot file's contents before it is replaced,
+// before the file is touched, and lets the save go on with one line when it cannot.
+#include "host/history.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "support/program_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+constexpr int64_t SECOND = 1000000;
+
+Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
+std::string text_of(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class History : public ::testing::Test {
+protected:
+    History() {
+        std::string pattern = (fs::temp_directory_path() / "zk_history_XXXXXX").string();
+        root = mkdtemp(pattern.data());
+        history = (root / "history").string();
+    }
+    ~History() override {
+        std::error_code ignored;
+        for (const auto& e : fs::recursive_directory_iterator(root, ignored))
+            fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root, ignored);
+    }
+    std::vector<std::string> stamps(const std::string& origin, int slot) {
+        std::vector<std::string> out;
+        for (const host::Version& v : host::list_versions(history, origin, slot))
+            out.push_back(std::to_string(v.slot) + " " + text_of(v.path));
+        return out;
+    }
+    fs::path root;
+    std::string history;
+    const int64_t t0 = 1800000000 * SECOND;
+};
+
+TEST_F(History, VersionsAreKeptPerPlaceAndSlotNewestFirst) {
+    const std::string a = "/home/me/games/zk", b = "/x/game.hdi::\\GAMES\\ZK";
+    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("one"), t0), "");
+    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("two"), t0 + 1 * SECOND), "");
+    EXPECT_EQ(host::keep_version(history, a, 2, bytes_of("slot 2"), t0 + 2 * SECOND), "");
+    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("two"), t0 + 3 * SECOND), "");     // the same again
+    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("one"), t0 + 4 * SECOND), "");     // back to an older one
+    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("same us"), t0 + 4 * SECOND), ""); // the same microsecond
+    EXPECT_EQ(host::keep_version(history, b, 1, bytes_of("image"), t0), "");
+
+    EXPECT_EQ(stamps(a, 1), (std::vector<std::string>{"1 same us", "1 one", "1 two", "1 one"}));
+    EXPECT_EQ(stamps(a, -1), (std::vector<std::string>{"1 same us", "1 one", "2 slot 2", "1 two", "1 one"}));
+    EXPECT_EQ(stamps(b, -1), std::vector<std::string>{"1 image"});
+    EXPECT_TRUE(stamps("/elsewhere", -1).empty());
+
+    // Each place's folder is named after it and says which place it is; versions name
+    // their slot and the time they were kept.
+    const fs::path folder_a = host::place_history(history, a), folder_b = host::place_history(history, b);
+    EXPECT_NE(folder_a, folder_b);
+    EXPECT_EQ(folder_a.filename().string().rfind("home_me_games_zk-", 0), 0u) << folder_a;
+    EXPECT_EQ(folder_b.filename().string().rfind("x_game.hdi_GAMES_ZK-", 0), 0u) << folder_b;
+    EXPECT_EQ(text_of(folder_a / "origin"), a + "\n");
+    EXPECT_EQ(text_of(folder_b / "origin"), b + "\n");
+    const host::Version oldest = host::list_versions(history, a, 1).back();
+    EXPECT_EQ(oldest.stamp, "20270115-080000.000000");
+    EXPECT_EQ(fs::path(oldest.path).filename(), "SAVE1-20270115-080000.000000.ZKN");
+    EXPECT_EQ(host::stamp_time(oldest.stamp), "2027-01-15 08:00:00 UTC");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder_a.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);   // save data is the user's own
+}
+
+TEST_F(History, TheStateFolderComesFromTheEnvironment) {
+    struct Case {
+        const char* state;
+        const char* home;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/s", "/h", "/s/zkedit/history"},
+        {nullptr, "/h", "/h/.local/state/zkedit/history"},
+        {"relative", "/h", "/h/.local/state/zkedit/history"},   // not absolute: ignored
+        {nullptr, nullptr, ""},
+    };
+    const std::string saved_state = getenv("XDG_STATE_HOME") ? getenv("XDG_STATE_HOME") : "";
+    const std::string saved_home = getenv("HOME") ? getenv("HOME") : "";
+    for (const Case& c : cases) {
+        c.state ? setenv("XDG_STATE_HOME", c.state, 1) : unsetenv("XDG_STATE_HOME");
+        c.home ? setenv("HOME", c.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(host::history_folder(), c.folder);
+    }
+    saved_state.empty() ? unsetenv("XDG_STATE_HOME") : setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
+    setenv("HOME", saved_home.c_str(), 1);
+    EXPECT_NE(host::keep_version("", "/a", 1, bytes_of("x"), t0), "");
+}
+
+class HistoryHook : public History {
+protected:
+    HistoryHook() {
+        fs::create_directory(root / "slots");
+        std::ofstream(root / "slots" / "save1.zkn") << "as it was";
+        std::ofstream(root / "slots" / "OTHER.TXT") << "not a slot";
+        setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+        pc98::MachineConfig config = test::test_config();
+        config.current_directory = (root / "slots").string();
+        machine.emplace(config);
+        host::keep_history(machine->files, "zkedit");
+    }
+    ~HistoryHook() override {
+        machine.reset();
+        unsetenv("XDG_STATE_HOME");
+    }
+    int16_t save(const char* name, const std::string& bytes) {
+        const int16_t h = pc98::dos_create(name);
+        EXPECT_GE(h, 0);
+        pc98::dos_write_file(h, bytes.data(), uint16_t(bytes.size()));
+        const int16_t r = pc98::dos_commit(h);
+        pc98::dos_close(h);
+        return r;
+    }
+    std::vector<std::string> kept() {
+        history = host::history_folder();
+        return stamps(fs::canonical(root / "slots").string(), -1);
+    }
+    std::optional<pc98::Machine> machine;
+};
+
+// A version is on the disk before the slot file is touched: a save that fails at the
+// rename has kept it too. Files that are no slot file have no history.
+TEST_F(HistoryHook, TheSlotFileIsKeptBeforeItIsReplaced) {
+    machine->files.faults.fail_nth(1, pc98::FileStep::rename);
+    EXPECT_EQ(save("SAVE1.ZKN", "first edit"), -1);
+    EXPECT_EQ(text_of(root / "slots" / "save1.zkn"), "as it was");
+    EXPECT_EQ(kept(), std::vector<std::string>{"1 as it was"});
+    EXPECT_EQ(save("SAVE1.ZKN", "second edit"), 0);
+    EXPECT_EQ(save("SAVE1.ZKN", "third edit"), 0);
+    EXPECT_EQ(save("other.txt", "changed"), 0);
+    EXPECT_EQ(save("SAVE2.ZKN", "new slot"), 0);   // created: nothing held before
+    EXPECT_EQ(kept(), (std::vector<std::string>{"1 second edit", "1 as it was"}));
+    EXPECT_EQ(text_of(root / "slots" / "save1.zkn"), "third edit");
+}
+
+// No history folder can be made: the save goes on, and one line says what was not kept.
+TEST_F(HistoryHook, ASaveGoesOnWhenTheHistoryCannotBeWritten) {
+    std::ofstream(root / "state") << "a file where the folder should be";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(save("SAVE1.ZKN", "edited"), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text_of(root / "slots" / "save1.zkn"), "edited");
+    EXPECT_EQ(err.rfind("zkedit: what save1.zkn held before this save is not kept in the history (", 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace
