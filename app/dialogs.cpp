@@ -41,10 +41,10 @@ int16_t run_box(const Box& box, const BoxText* texts, size_t count) {
     return answer;
 }
 
-// A box that cannot be opened answers yes, so that leaving or saving goes on.
-int16_t ask(const Box& box, const BoxText* texts, size_t count) {
+// A question that cannot be shown answers `unshown`.
+int16_t ask(const Box& box, const BoxText* texts, size_t count, int16_t unshown) {
     const int16_t answer = run_box(box, texts, count);
-    return answer == -2 ? 1 : answer;
+    return answer == -2 ? unshown : answer;
 }
 
 }  // namespace
@@ -58,11 +58,12 @@ int16_t show_message(const uint8_t* text) {
 
 int16_t confirm_exit() {
     const BoxText texts[] = {{2, 0, "エディタを終了します。"_sj}, {2, 1, "いいですか？[y/n]"_sj}};
-    return ask({380, 301, 26, 2, 6, 1, 3}, texts, 2);
+    return ask({380, 301, 26, 2, 6, 1, 3}, texts, 2, 1);   // leaving goes on
 }
 
 int16_t confirm_save() {
     const BoxText texts[] = {{2, 1, "データをセーブします。"_sj},
                              {2, 2, "いいでしょうか？[y/n]"_sj}};
-    return ask({380, 302, 30, 4, 6, 1, 0}, texts, 2);
+    // Nothing is written that the user was not asked about.
+    return ask({380, 302, 30, 4, 6, 1, 0}, texts, 2, 0);
 }

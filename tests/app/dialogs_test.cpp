@@ -97,13 +97,14 @@ TEST_F(EditorTest, QuestionBoxesHaveTheirPlaces) {
     EXPECT_EQ(waits.size(), 2u);
 }
 
-// Without memory for the window nothing is shown, and the questions count as yes.
+// Without memory for the window nothing is shown: the question to leave counts as yes,
+// the save question as no, so that nothing is written that the user was not asked about.
 TEST_F(EditorTest, BoxesWithoutAWindowAnswerAtOnce) {
     const test::Planes before = screen();
     memory_for_windows(0);
     EXPECT_EQ(show_message("x"_sj), 1);
     EXPECT_EQ(confirm_exit(), 1);
-    EXPECT_EQ(confirm_save(), 1);
+    EXPECT_EQ(confirm_save(), 0);
     EXPECT_TRUE(waits.empty());
     EXPECT_TRUE(screen() == before);
 }

@@ -2,10 +2,11 @@
 // answer yes, leave) where each allocation in turn fails once, with EMS and without: the
 // program goes on, every window it opened is closed, the slot menu looks the same after
 // the pass as before it, all memory comes back, and the files hold either nothing new or
-// exactly the edit with its backup. Then the file faults of a save: a backup folder that
-// takes no new file, a read-only slot file, a slot file removed between load and save,
-// and writes cut short by a file size limit, each checked for what it leaves in the
-// files and what the user was told.
+// exactly the edit with its backup (nothing new when the save question could not be
+// shown). Then the file faults of a save: a backup folder that takes no new file, a
+// read-only slot file, a slot file removed between load and save, and writes cut short
+// by a file size limit, each checked for what it leaves in the files and what the user
+// was told.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -40,6 +41,7 @@ public:
         if (w->x == 120 && w->y == 304) return item_switch();
         if (w->x == 280 && w->y == 304) return key(pc98::HostKey::esc, [this] { pass_done = true; });
         if (w->x == 376 && w->y == 302 && w->cols == 30) {   // save?
+            asked_to_save = true;
             if (before_save) before_save();
             return type("y");
         }
@@ -52,6 +54,7 @@ public:
     }
 
     bool pass_done = false;
+    bool asked_to_save = false;             // the save question was shown
     std::function<void()> before_save;     // runs as the save question is answered
     std::vector<int16_t> message_columns;  // each message box shown
     int waits() const { return waits_; }
@@ -116,6 +119,7 @@ private:
 struct Outcome {
     bool failure_seen = false;   // the n-th allocation came within the run
     bool pass_done = false;
+    bool asked_to_save = false;
     int waits = 0;
     std::vector<int16_t> message_columns;
     std::string console;         // all console output
@@ -141,6 +145,7 @@ Outcome run_program(const pc98::MachineConfig& config, uint64_t fail_nth = 0,
     Outcome r;
     r.failure_seen = fail_nth != 0 && machine.memory.fail_countdown == 0;
     r.pass_done = driver.pass_done;
+    r.asked_to_save = driver.asked_to_save;
     r.waits = driver.waits();
     r.message_columns = driver.message_columns;
     r.console = machine.console.stdout_log;
@@ -190,7 +195,8 @@ protected:
         config.ems_pages = GetParam() ? 256 : 0;
         const Outcome r = run_program(config, n);
         expect_clean_end(r);
-        if (r.pass_done) {
+        // A save question that could not be shown writes nothing.
+        if (r.pass_done && r.asked_to_save) {
             EXPECT_EQ(read(cwd / "SAVE2.ZKN"), samples::bytes_of(edited()));
             EXPECT_EQ(read(cwd / "SAVE2.old"), samples::bytes_of(original));
         } else {

@@ -157,4 +157,22 @@ TEST_F(SlotEditor, WindowThatCannotOpenClosesTheOthers) {
     EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(original));
 }
 
+// No memory for the save question's window: the edits are not written, since the user
+// was never asked (the editor's windows close as after the answer no).
+TEST_F(SlotEditor, ASaveQuestionThatCannotBeShownWritesNothing) {
+    const test::Planes before = screen();
+    weapons("150\x1b");
+    items("\x1b");
+    then([this] {
+        memory_for_windows(0);   // the expansion window is open; the question is next
+        machine.console.press(pc98::HostKey::esc);
+    });
+    EXPECT_EQ(edit_slot(), 0);
+    EXPECT_EQ(waits.size(), 3u);
+    EXPECT_EQ(window_stack, nullptr);
+    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(original));
+    EXPECT_EQ(cwd_files(), std::vector<std::string>{"SAVE2.ZKN"});
+}
+
 }  // namespace
