@@ -33,7 +33,7 @@ std::string stamp_of(int64_t us) {
     const time_t seconds = static_cast<time_t>(us / 1000000);
     tm t{};
     gmtime_r(&seconds, &t);
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d.%06lld", t.tm_year + 1900, t.tm_mon + 1,
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<long long>(us % 1000000));
     return text;
