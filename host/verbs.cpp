@@ -50,7 +50,7 @@ const Verb VERBS[] = {
     {"set", "[--dry-run] [PLACE] SLOT KEY=VALUE...", "change values, with a backup first",
      "Sets each KEY to VALUE, in order, and writes the slot as the editor's save does:\n"
      "first the backup SAVEn.old with the bytes as read, then the slot file, each whole\n"
-     "and flushed. Keys:\n" KEYS_TEXT
+     "and flushed, holding the place's lock (status 1 while an editor has it). Keys:\n" KEYS_TEXT
      "Numbers are decimal: -32768 to 32767 for the weapon values, 0 to 255 for a byte.\n"
      "A name or suffix must have a Shift-JIS form that fits its field (22 and 4 bytes);\n"
      "it is padded with blanks as the game stores it, and only a weapon the slot holds\n"

@@ -55,6 +55,10 @@ run 0 out "1  SAVE1.ZKN  present  9 weapons: " list s/save2.zkn
 run 0 out '"state": "too short"' list --json s
 run 0 out '"state": "too short"' list s --json
 run 0 out "Usage: zkedit list [--json] [PLACE]" list --help
+for verb in dump get set from-json; do
+  run 0 out "Usage: zkedit $verb " "$verb" --help
+  run 0 out "4 no such slot file" "$verb" --help
+done
 run 0 out "zkedit list [--json] [PLACE]" --help
 run 2 err "zkedit list: unknown option '--csv'; see zkedit list --help" list --csv s
 run 2 err "zkedit list: an empty argument" list ''
