@@ -70,6 +70,8 @@ mkdir "$work/list"
 run 2 err "more than one folder given: './list' and 's'" ./list s
 
 # dump and get read; a missing slot is 4, one that cannot be a save 1.
+# The verbs need no font and no display.
+ZKEDIT_FONT_DIR="$work/no-fonts" DISPLAY= run 0 out "SAVE0.ZKN (slot 0): 3 weapons" dump s 0
 run 0 out "SAVE0.ZKN (slot 0): 3 weapons" dump s 0
 run 0 out "SAVE2.ZKN (slot 2): 1 weapon" dump s/save2.zkn
 run 0 out '"name_bytes": "8e8e8dec8c5e8370838b83589643202020202020202000"' dump --json s SAVE1.ZKN
