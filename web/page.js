@@ -8,9 +8,11 @@
 var Module;   // the program's module object, read by zkedit.js
 
 (function () {
-  const FOLDER = '/saves';             // the program's current directory (host/web/main.cpp)
+  const FOLDER = '/saves';             // the program's folder of slot files (host/web)
+  const IMAGES = '/image';             // the folder of an opened disk image
   const SCREEN_W = 640, SCREEN_H = 400;
   const MAX_FILE_BYTES = 1 << 20;      // slot files are 2326 bytes, the font file 4096
+  const MAX_IMAGE_BYTES = 512 << 20;   // hard disk images of the time: tens of megabytes
   // The files the program reads or writes in its folder: slots, their backups, its font.
   const USABLE_NAME = /^(save[0-9]\.(zkn|old)|ank\.fnt)$/i;
 
@@ -27,7 +29,7 @@ var Module;   // the program's module object, read by zkedit.js
 
   // What was opened: a label for the status line, and where the files may be written
   // back (a folder handle, or handles of single files by name).
-  let opened = { label: null, folder: null, files: new Map() };
+  let opened = { label: null, dir: FOLDER, folder: null, files: new Map() };
   let offerUrls = [];
   let running = false;
 
@@ -74,9 +76,36 @@ var Module;   // the program's module object, read by zkedit.js
 
   // ---- Opening files -------------------------------------------------------------------
 
+  function emptyFolders() {
+    for (const dir of [FOLDER, IMAGES])
+      for (const name of Module.FS.readdir(dir))
+        if (name !== '.' && name !== '..') Module.FS.unlink(dir + '/' + name);
+  }
+
+  // One file that is no slot file: a disk image, whose slot files the editor works on
+  // inside it. Saved, the image itself is offered.
+  async function openImage(entry) {
+    if (entry.file.size > MAX_IMAGE_BYTES) {
+      say('Not opened: ' + entry.name + ' is larger than a disk image can be here.');
+      return;
+    }
+    const bytes = new Uint8Array(await entry.file.arrayBuffer());
+    // The name only as the file's own: nothing of it can point elsewhere.
+    const name = entry.name.replace(/[\/\x00]/g, '_').replace(/^\.+/, '_');
+    emptyFolders();
+    Module.FS.writeFile(IMAGES + '/' + name, bytes);
+    opened = { label: 'image ' + entry.name, dir: IMAGES, folder: null,
+               files: entry.handle ? new Map([[name, entry.handle]]) : new Map() };
+    clearOffers();
+    say('Opened image ' + entry.name + '.' + (entry.handle ? ' Saves can be written back to it.' : ''));
+    restart(IMAGES + '/' + name);
+  }
+
   // Puts the usable ones of `entries` ({name, file, handle}) into the program's folder,
-  // in place of what was there, and starts the editor again on them.
+  // in place of what was there, and starts the editor again on them; one file that is
+  // no slot file is taken as a disk image.
   async function open(label, entries, folder) {
+    if (entries.length === 1 && !folder && !USABLE_NAME.test(entries[0].name)) return openImage(entries[0]);
     const taken = [], skipped = [];
     const contents = [];
     for (const entry of entries) {
@@ -102,25 +131,33 @@ var Module;   // the program's module object, read by zkedit.js
           (skipped.length ? '; not used: ' + skipped.join(', ') : '') + '.');
       return;
     }
-    for (const name of Module.FS.readdir(FOLDER))
-      if (name !== '.' && name !== '..') Module.FS.unlink(FOLDER + '/' + name);
+    emptyFolders();
     for (const c of taken) Module.FS.writeFile(FOLDER + '/' + c.name, c.bytes);
-    opened = { label: label, folder: folder || null, files: files };
+    opened = { label: label, dir: FOLDER, folder: folder || null, files: files };
     clearOffers();
     const back = folder ? ' Saves can be written back to it.' :
                  files.size ? ' Saves can be written back to the opened files.' : '';
     say('Opened ' + label + ': ' + taken.map(function (c) { return c.name; }).join(', ') +
         (skipped.length ? ' (not used: ' + skipped.join(', ') + ')' : '') + '.' + back);
-    restart();
+    restart(FOLDER);
   }
 
-  function restart() {
+  // The editor again, on `place`: the folder of slot files or an image.
+  function restart(place) {
     startAgain.hidden = true;
     running = true;
-    Module._zk_web_restart();
+    const size = Module.lengthBytesUTF8(place) + 1;
+    const at = Module._malloc(size);
+    Module.stringToUTF8(place, at, size);
+    Module._zk_web_restart(at);
+    Module._free(at);
     keys.focus();
   }
-  startAgain.addEventListener('click', restart);
+  startAgain.addEventListener('click', function () {
+    restart(opened.dir === IMAGES ? IMAGES + '/' + Module.FS.readdir(IMAGES).filter(function (n) {
+      return n !== '.' && n !== '..';
+    })[0] : FOLDER);
+  });
 
   async function entriesOfFolder(handle) {
     const entries = [];
@@ -230,7 +267,7 @@ var Module;   // the program's module object, read by zkedit.js
 
   function written(names) {
     const saved = names.split('\n').filter(Boolean).map(function (name) {
-      return { name: name, bytes: Module.FS.readFile(FOLDER + '/' + name) };
+      return { name: name, bytes: Module.FS.readFile(opened.dir + '/' + name) };
     });
     clearOffers();
     offers.append('Download: ');
@@ -283,6 +320,7 @@ var Module;   // the program's module object, read by zkedit.js
       Module.FS.mkdir('/fonts');
       Module.FS.writeFile('/fonts/zkedit-font.bin', decodeBase64(window.ZK_FONT_IMAGE));
       Module.FS.mkdir(FOLDER);
+      Module.FS.mkdir(IMAGES);
       running = true;
     }],
     print: function (text) { console.log(text); },
@@ -335,6 +373,10 @@ var Module;   // the program's module object, read by zkedit.js
         running = false;
         startAgain.hidden = false;
         say('The editor has ended (status ' + code + '). Open files, or start it again on the same ones.');
+      },
+      cannotOpen: function (why) {
+        running = false;
+        say('Cannot open ' + opened.label + ': ' + why);
       },
       failed: function (why) {
         running = false;

@@ -1,5 +1,7 @@
 // The web page's program: the editor run on the in-memory folder the page fills with the
-// user's files, started again whenever the page opens other files, until the page goes.
+// user's slot files, or on a disk image the page was given (the same choice of partition
+// and folder as the command line makes), started again whenever the page opens other
+// files, until the page goes.
 #include <emscripten.h>
 
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "app/app.h"
 #include "display/display.h"
+#include "host/place.h"
 #include "host/web/web_host.h"
 #include "platform/font_rom.h"
 #include "platform/machine.h"
@@ -14,11 +17,9 @@
 
 namespace {
 
-// The in-memory folder that is the program's current directory (made by the page).
-constexpr const char* FOLDER = "/saves";
-
 EM_JS(void, page_ended, (int status), { Module.zk.ended(status); });
 EM_JS(void, page_failed, (const char* why), { Module.zk.failed(UTF8ToString(why)); });
+EM_JS(void, page_cannot_open, (const char* why), { Module.zk.cannotOpen(UTF8ToString(why)); });
 
 }  // namespace
 
@@ -27,6 +28,12 @@ int main() {
     for (bool first = true;; first = false) {
         int status = 0;
         try {
+            host::PlaceResult where = host::resolve_place(host::page_place());
+            if (!where.error.empty()) {
+                page_cannot_open(where.error.c_str());
+                host::wait_for_restart();
+                continue;
+            }
             if (!first) {
                 // A run that a restart cut short left its statics where it was.
                 display_reset();
@@ -35,11 +42,11 @@ int main() {
                 app_reset();
             }
             pc98::MachineConfig config;
-            config.current_directory = FOLDER;
+            host::configure_machine(where.place, config);
             config.real_time_clock = true;
             config.fonts = pc98::FontRom::load();
             pc98::Machine machine(config);
-            host::WebHost web(FOLDER);
+            host::WebHost web(where.place.folder);
             machine.host = &web;
             try {
                 status = zkedit_main();

@@ -34,6 +34,7 @@ struct PageEvent {
 
 std::deque<PageEvent> events;
 bool restart_asked = false;
+std::string asked_place = "/saves";   // the page's folder until it opens something
 
 // The page's side of the calls below is in web/page.js (Module.zk).
 EM_JS(void, page_sleep, (int ms), {
@@ -146,7 +147,6 @@ void listen_to_page(const char* canvas, const char* text_target) {
 void wait_for_restart() {
     while (!restart_asked) page_sleep(-1);
     restart_asked = false;
-    events.clear();
 }
 
 WebHost::WebHost(std::string folder) : folder_(std::move(folder)), seen_(folder_files(folder_)) {
@@ -172,7 +172,6 @@ void WebHost::idle() {
     if (events.empty() && !restart_asked) page_sleep(static_cast<int>(ms_to_tick(m.now_ms(), IDLE_TICKS)));
     if (restart_asked) {
         restart_asked = false;
-        events.clear();
         throw RestartRequest{};
     }
     // Behind a button change the rest stays queued until it has been fed, so that the
@@ -184,6 +183,8 @@ void WebHost::idle() {
     }
     pointer_.feed(m.mouse);
 }
+
+const std::string& page_place() { return asked_place; }
 
 void WebHost::bell() { page_beep(); }
 
@@ -236,8 +237,10 @@ EMSCRIPTEN_KEEPALIVE void zk_web_text(const char* utf8) {
     host::push({host::PageEvent::typed, {}, 0, utf8});
 }
 
-EMSCRIPTEN_KEEPALIVE void zk_web_restart() {
+EMSCRIPTEN_KEEPALIVE void zk_web_restart(const char* place) {
+    host::asked_place = place;
     host::restart_asked = true;
+    host::events.clear();   // meant for the run that ends; what comes now is the new one's
     host::page_wake();
 }
 

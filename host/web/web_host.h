@@ -27,10 +27,14 @@ struct RestartRequest {};
 void listen_to_page(const char* canvas, const char* text_target);
 // Yields to the browser until the page asks for a (new) run.
 void wait_for_restart();
+// What the page asked the next run to work on: its in-memory folder, or a disk image in
+// the module's file system (a PLACE, as the command line takes it).
+const std::string& page_place();
 
 class WebHost : public pc98::HostPort {
 public:
-    // `folder` is the in-memory folder that is the program's current directory.
+    // `folder` is the in-memory folder that holds what the program works on: its slot
+    // files, or the disk image whose folder is the program's current directory.
     explicit WebHost(std::string folder);
     void idle() override;
     void bell() override;

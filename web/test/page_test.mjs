@@ -109,10 +109,10 @@ async function drive() {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   // Nothing may leave the page: every request goes to the page's own server (or is the
-  // program's own data: URL).
+  // program's own data: URL, or a download's blob: URL).
   const foreign = [];
   page.on('request', (r) => {
-    if (!r.url().startsWith(url) && !r.url().startsWith('data:')) foreign.push(r.url());
+    if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(url)) foreign.push(r.url());
   });
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
@@ -177,12 +177,44 @@ async function drive() {
   check(embedded.equals(readFileSync(join(work, 'font.bin'))),
         'the page\'s font ROM equals the one the native build makes');
 
+  await editImage(page, at);
+
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
 
   const keys = await page.evaluate(() => window.zkMetrics.keyToFrame);
   report(firstFrame, idleShare, keys);
   return failures.length === 0;
+}
+
+// A disk image made by mkfs.fat with the sample slot 0 in it, opened as the page's one
+// file: the same edit, and the downloaded image holds the slot and its backup as the
+// headless host wrote them into a folder, with its file system clean.
+async function editImage(page, at) {
+  const image = join(work, 'disk.img');
+  const env = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
+  execFileSync('mkfs.fat', ['-C', image, '1232'], { stdio: 'ignore' });
+  execFileSync('mcopy', ['-i', image, join(samples, 'SAVE0.ZKN'), '::save0.zkn'], { env });
+  await (await page.$('#files-input')).uploadFile(image);
+  await page.waitForFunction(() => /^Opened image disk\.img/.test(document.getElementById('status').textContent));
+  await page.mouse.move(...at([SLOT0[0] + 8, SLOT0[1]]));
+  await page.mouse.move(...at(SLOT0));
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.keyboard.type('150');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
+  await page.keyboard.press('y');
+  await page.waitForFunction(() => document.querySelector('#offers a[download="disk.img"]'), { timeout: 10000 });
+  await page.click('#offers a[download="disk.img"]');
+  const path = join(downloads, 'disk.img');
+  await until(() => existsSync(path) && statSync(path).size === statSync(image).size);
+  for (const [inside, name] of [['save0.zkn', 'SAVE0.ZKN'], ['SAVE0.old', 'SAVE0.old']]) {
+    const out = join(work, `from-image-${name}`);
+    execFileSync('mcopy', ['-n', '-i', path, `::${inside}`, out], { env });
+    check(readFileSync(out).equals(readFileSync(join(reference, name))),
+          `the downloaded image's ${name} is byte for byte the headless host's`);
+  }
+  check(spawnSync('fsck.fat', ['-n', path]).status === 0, 'the downloaded image\'s file system is clean');
 }
 
 // Waits until the canvas, as the page shows it, is the headless host's shot, each screen
