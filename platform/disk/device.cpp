@@ -131,6 +131,25 @@ bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_
     });
 }
 
+Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
+                    Geometry g, bool floppy) {
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.cylinders > 65535 || g.heads > 255 || g.sectors > 255)
+        return {std::nullopt, format + " header: impossible geometry " + std::to_string(g.cylinders) + "x" +
+                                  std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
+    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * sector_size;
+    if (header + bytes > file.size)
+        return {std::nullopt, format + " image truncated: " + std::to_string(header + bytes) + " bytes expected, " +
+                                  std::to_string(file.size) + " present"};
+    Layout layout;
+    layout.format = format;
+    layout.floppy = floppy;
+    layout.sector_size = sector_size;
+    layout.geometry = g;
+    layout.sector_count = bytes / sector_size;
+    layout.data_offset = header;
+    return Probe{layout, {}};
+}
+
 std::optional<Layout> layout_from_ids(const std::string& format, const std::vector<SectorId>& ids,
                                       uint32_t heads) {
     uint32_t size = 0, per_track = 0, cylinders = 0;

@@ -65,6 +65,12 @@ Probe probe_raw(const ImageFile& file);
 extern const Geometry COMMON_GEOMETRIES[];
 extern const size_t COMMON_GEOMETRY_COUNT;
 
+// The layout of a disk whose sectors follow a header of `header` bytes in a row, with a
+// one-line error when the geometry is impossible (no cylinders, heads or sectors, more
+// than 65535, 255 and 255) or the file ends before the last sector.
+Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
+                    Geometry geometry, bool floppy);
+
 // One sector as the image's sector IDs name it (D88, NFD), with its data's place.
 struct SectorId {
     uint32_t cylinder, head, record;   // C, H, R (records count from 1)

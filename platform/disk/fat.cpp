@@ -315,8 +315,9 @@ std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::s
     return v;
 }
 
-std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from) {
+std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from, std::string* stored) {
     uint32_t folder = from;
+    if (stored) stored->clear();
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find_first_of("\\/", start);
@@ -327,6 +328,7 @@ std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uin
         const std::optional<FatEntry> found = fat_find(volume, folder, part);
         if (!found || !found->is_folder()) return std::nullopt;
         folder = found->first_cluster;
+        if (stored) *stored += "\\" + found->dos_name();
     }
     return folder;
 }

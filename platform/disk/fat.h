@@ -85,8 +85,10 @@ constexpr uint32_t ROOT = 0;   // the folder "cluster" of the root
 
 // The first cluster of the folder a DOS path names from folder `from` (the root unless
 // given; "", "\" or "/" is `from` itself; "." parts are skipped, ".." is not followed);
-// nullopt when a part is missing or not a folder.
-std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from = ROOT);
+// nullopt when a part is missing or not a folder. `stored`, when given, receives the
+// path's folders as stored, each after a '\' ("\GAMES\ZK"; "" for `from` itself).
+std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from = ROOT,
+                                   std::string* stored = nullptr);
 
 // Sets a file's size to `size`, when smaller, and frees the clusters past it: the entry
 // first, then the FAT, so that no entry is ever left beyond its chain. False on failure.

@@ -15,25 +15,11 @@ Probe probe_hdi(const ImageFile& file) {
     if (le32(h) != 0 || header < sizeof h || header > 0x10000 || !valid_sector_size(size)) return {};
     const bool floppy = g.heads <= 2 && g.cylinders <= 85;
     const std::string name = floppy ? "FDI" : "HDI";
-    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.heads > 255 || g.sectors > 255 ||
-        g.cylinders > 65535)
-        return {std::nullopt, name + " header: impossible geometry " + std::to_string(g.cylinders) +
-                                  "x" + std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
     const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * size;
-    if (data != bytes)
+    if (bytes != 0 && data != bytes)
         return {std::nullopt, name + " header: data size " + std::to_string(data) +
                                   " does not match the geometry (" + std::to_string(bytes) + " bytes)"};
-    if (header + bytes > file.size)
-        return {std::nullopt, name + " image truncated: " + std::to_string(header + bytes) +
-                                  " bytes expected, " + std::to_string(file.size) + " present"};
-    Layout layout;
-    layout.format = name;
-    layout.floppy = floppy;
-    layout.sector_size = size;
-    layout.geometry = g;
-    layout.sector_count = bytes / size;
-    layout.data_offset = header;
-    return Probe{layout, {}};
+    return linear_layout(name, file, header, size, g, floppy);
 }
 
 }  // namespace pc98::disk

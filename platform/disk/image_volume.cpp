@@ -16,25 +16,6 @@ std::string dos_path(const std::string& base, const std::string& folder) {
     return path.empty() ? "\\" : path;
 }
 
-// The folder a user's DOS path names ('\\' or '/', any case), with its path as stored.
-std::optional<std::pair<std::string, uint32_t>> user_folder(FatVolume& fat, const std::string& path) {
-    std::string stored;
-    uint32_t cluster = ROOT;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string::npos) end = path.size();
-        const std::string part = path.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        const auto e = fat_find(fat, cluster, part);
-        if (!e || !e->is_folder()) return std::nullopt;
-        stored += "\\" + e->dos_name();
-        cluster = e->first_cluster;
-    }
-    return std::pair(stored.empty() ? "\\" : stored, cluster);
-}
-
 // The folders of a volume that hold a slot file, as DOS paths, in the order stored
 // (depth first); each folder cluster visited once, so a looping tree ends.
 void slot_folders(FatVolume& fat, uint32_t cluster, const std::string& path,
@@ -199,9 +180,11 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     std::string folder = "\\";
     uint32_t cluster = ROOT;
     if (choice.folder) {
-        const auto found = user_folder(disk->fat, *choice.folder);
+        std::string stored;
+        const auto found = fat_folder(disk->fat, *choice.folder, ROOT, &stored);
         if (!found) return failure("no folder '" + *choice.folder + "' in the image", true);
-        std::tie(folder, cluster) = *found;
+        folder = stored.empty() ? "\\" : stored;
+        cluster = *found;
     } else if (!chosen->slot_folders.empty() && chosen->slot_folders.front().first != "\\") {
         if (chosen->slot_folders.size() > 1) {
             std::string list;

@@ -17,21 +17,7 @@ Probe probe_nhd(const ImageFile& file) {
         return {std::nullopt, "NHD header: impossible header size " + std::to_string(header)};
     if (!valid_sector_size(size))
         return {std::nullopt, "NHD header: impossible sector size " + std::to_string(size)};
-    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.cylinders > 65535 || g.heads > 255 ||
-        g.sectors > 255)
-        return {std::nullopt, "NHD header: impossible geometry " + std::to_string(g.cylinders) + "x" +
-                                  std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
-    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * size;
-    if (header + bytes > file.size)
-        return {std::nullopt, "NHD image truncated: " + std::to_string(header + bytes) +
-                                  " bytes expected, " + std::to_string(file.size) + " present"};
-    Layout layout;
-    layout.format = "NHD";
-    layout.sector_size = size;
-    layout.geometry = g;
-    layout.sector_count = bytes / size;
-    layout.data_offset = header;
-    return Probe{layout, {}};
+    return linear_layout("NHD", file, header, size, g, false);
 }
 
 }  // namespace pc98::disk

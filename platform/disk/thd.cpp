@@ -20,17 +20,10 @@ Probe probe_thd(const ImageFile& file) {
         uint32_t raw_size;
         const bool zero_rest = std::all_of(h + 2, h + HEADER, [](uint8_t b) { return b == 0; });
         if (!zero_rest || raw_floppy_geometry(file.size, raw_size).sectors != 0) return {};
-        return {std::nullopt, "THD image truncated: " + std::to_string(HEADER + bytes) +
-                                  " bytes expected, " + std::to_string(file.size) + " present"};
+    } else if (HEADER + bytes != file.size) {
+        return {};
     }
-    if (HEADER + bytes != file.size) return {};
-    Layout layout;
-    layout.format = "THD";
-    layout.sector_size = SIZE;
-    layout.geometry = g;
-    layout.sector_count = bytes / SIZE;
-    layout.data_offset = HEADER;
-    return Probe{layout, {}};
+    return linear_layout("THD", file, HEADER, SIZE, g, false);
 }
 
 }  // namespace pc98::disk

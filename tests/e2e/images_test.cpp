@@ -49,13 +49,19 @@ std::string script(const Scratch& s) {
     return s.path("script");
 }
 
-// An image of a family, its fixture slot files put into `folder` by mtools.
+// An image made for a run: its file, and its file system as mtools and fsck see it.
+struct Made {
+    std::string image;
+    std::function<std::string()> plain;   // the file holding the file system, brought up to date
+    uint64_t at = 0;                      // of the file system in it
+    uint64_t bytes = 0;                   // of the file system
+};
+
+// An image of a family, the fixture's slot files put into `folder` by mtools.
 struct Family {
     const char* name;
     std::string folder;   // "" the root
-    std::function<void(const Scratch&, std::string& image, std::function<std::string()>& plain, uint64_t& at,
-                       uint64_t& bytes)>
-        make;
+    std::function<Made(const Scratch&)> make;
 };
 
 void put_slots(const std::string& disk, uint64_t at, const std::string& folder) {
@@ -66,8 +72,7 @@ void put_slots(const std::string& disk, uint64_t at, const std::string& folder) 
     for (const char* slot : SLOTS) mput(disk, at, folder + "/" + slot, read_file((CASE / "fixture" / slot).string()));
 }
 
-void hard_disk(const Scratch& s, std::string& image, std::function<std::string()>& plain, uint64_t& at,
-               uint64_t& bytes, bool thd) {
+Made hard_disk(const Scratch& s, bool thd) {
     const uint32_t size = thd ? 256 : 512;
     const Geometry g = thd ? Geometry{20, 8, 33} : Geometry{181, 8, 17};
     const std::string disk = s.path("plain");
@@ -78,26 +83,22 @@ void hard_disk(const Scratch& s, std::string& image, std::function<std::string()
     else mkfs(disk, part, 2048, 5120, "-F 16 -s 1");
     put_slots(disk, part, "/GAMES/ZK");
     const Wrapped w = thd ? wrap_thd(disk, s.path("game.img")) : wrap_hdi(disk, s.path("game.img"), 512, g);
-    image = w.file;
-    at = w.sector_offsets[0] + part;
-    bytes = thd ? 19 * 66 * 1024 : 5120 * 2048;
-    plain = [image] { return image; };
+    return {w.file, [file = w.file] { return file; }, w.sector_offsets[0] + part,
+            thd ? uint64_t{19 * 66 * 1024} : uint64_t{5120 * 2048}};
 }
 
-void floppy(const Scratch& s, std::string& image, std::function<std::string()>& plain, uint64_t& at,
-            uint64_t& bytes, Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry)) {
+Made floppy(const Scratch& s, Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry)) {
     const std::string disk = s.path("plain");
     make_sparse(disk, 1261568);
     mkfs(disk, 0, 1024, 1232, "-F 12 -s 1 -r 192");
     put_slots(disk, 0, "");
     const Wrapped w = wrap(disk, s.path("game.img"), 1024, {77, 2, 8});
-    image = w.file;
-    at = 0;
-    bytes = 1261568;
-    plain = [w, disk] {
-        unwrap(w, 1024, disk);
-        return disk;
-    };
+    return {w.file,
+            [w, disk] {
+                unwrap(w, 1024, disk);
+                return disk;
+            },
+            0, 1261568};
 }
 
 Wrapped fdi(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_hdi(d, o, n, g); }
@@ -105,13 +106,12 @@ Wrapped d88(const std::string& d, const std::string& o, uint32_t n, Geometry g) 
 
 const Family FAMILIES[] = {
     {"HDI hard disk, FAT16 of 2048-byte sectors", "/GAMES/ZK",
-     [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { hard_disk(s, i, p, a, b, false); }},
+     [](const Scratch& s) { return hard_disk(s, false); }},
     {"THD hard disk of 256-byte sectors, FAT12 of 1024", "/GAMES/ZK",
-     [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { hard_disk(s, i, p, a, b, true); }},
-    {"FDI floppy", "", [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { floppy(s, i, p, a, b, fdi); }},
-    {"D88 floppy", "", [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { floppy(s, i, p, a, b, d88); }},
-    {"NFD r1 floppy", "",
-     [](const Scratch& s, auto& i, auto& p, auto& a, auto& b) { floppy(s, i, p, a, b, wrap_nfd1); }},
+     [](const Scratch& s) { return hard_disk(s, true); }},
+    {"FDI floppy", "", [](const Scratch& s) { return floppy(s, fdi); }},
+    {"D88 floppy", "", [](const Scratch& s) { return floppy(s, d88); }},
+    {"NFD r1 floppy", "", [](const Scratch& s) { return floppy(s, wrap_nfd1); }},
 };
 
 TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
@@ -129,10 +129,8 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
     for (const Family& f : FAMILIES) {
         SCOPED_TRACE(f.name);
         Scratch t;
-        std::string image;
-        std::function<std::string()> plain;
-        uint64_t at = 0, bytes = 0;
-        f.make(t, image, plain, at, bytes);
+        const Made m = f.make(t);
+        const std::string& image = m.image;
         // The slot folder is found by itself, and named as well.
         EXPECT_EQ(zkedit(t.dir, {"list", image}).out, listed.out);
         EXPECT_EQ(zkedit(t.dir, {"list", image + "::" + (f.folder.empty() ? "\\" : "/games/zk")}).out, listed.out);
@@ -140,22 +138,18 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         const Outcome r = zkedit(t.dir, {"--script", edit, image});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, in_folder.out);
-        const std::string disk = plain();
-        EXPECT_EQ(mget(disk, at, f.folder + "/SAVE1.ZKN"), slot);
-        EXPECT_EQ(mget(disk, at, f.folder + "/SAVE1.OLD"), backup);
+        const std::string disk = m.plain();
+        EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.ZKN"), slot);
+        EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.OLD"), backup);
         for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
-            EXPECT_EQ(mget(disk, at, f.folder + "/" + other), read_file((CASE / "fixture" / other).string()));
-        EXPECT_EQ(fsck_complaints(disk, at, bytes), "");
+            EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file((CASE / "fixture" / other).string()));
+        EXPECT_EQ(fsck_complaints(disk, m.at, m.bytes), "");
     }
 }
 
 TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     Scratch s;
-    std::string image;
-    std::function<std::string()> plain;
-    uint64_t at = 0, bytes = 0;
-    hard_disk(s, image, plain, at, bytes, false);
-    fs::copy_file(image, s.path("cut.hdi"));
+    fs::copy_file(hard_disk(s, false).image, s.path("cut.hdi"));
     fs::resize_file(s.path("cut.hdi"), 100000);
     write_file(s.path("junk.bin"), random_bytes(5000, 1));
     fs::create_directory(s.path("folder"));
@@ -204,10 +198,7 @@ std::string edit_until_saved(const Scratch& s, const std::string& shot) {
 
 TEST(Images, AReadOnlyImageOpensAndItsSaveFailsWithTheUsualMessage) {
     Scratch s;
-    std::string image;
-    std::function<std::string()> plain;
-    uint64_t at = 0, bytes = 0;
-    floppy(s, image, plain, at, bytes, d88);
+    const std::string image = floppy(s, d88).image;
     fs::permissions(image, fs::perms::owner_read | fs::perms::group_read);
     const Bytes before = read_file(image);
     const Outcome r = zkedit(s.dir, {"--script", edit_until_saved(s, s.path("image.png")), image});
