@@ -50,16 +50,6 @@ bool parse_version_name(const std::string& name, Version& v) {
                        [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; });
 }
 
-int64_t now_us() {
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-bool read_whole(const std::string& path, std::vector<uint8_t>& bytes) {
-    const size_t slash = path.rfind('/');
-    return pc98::HostFolder(path.substr(0, slash)).read_file("", path.substr(slash + 1), bytes);
-}
-
 // A folder made if missing, readable by its owner only; false with errno when it cannot be.
 bool make_private_folder(const std::string& path) {
     std::error_code ec;
@@ -69,6 +59,16 @@ bool make_private_folder(const std::string& path) {
 }
 
 }  // namespace
+
+int64_t now_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool read_version(const Version& version, std::vector<uint8_t>& bytes) {
+    const size_t slash = version.path.rfind('/');
+    return pc98::HostFolder(version.path.substr(0, slash)).read_file("", version.path.substr(slash + 1), bytes);
+}
 
 std::string history_folder() {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -111,7 +111,7 @@ std::vector<Version> list_versions(const std::string& history, const std::string
 }
 
 std::string keep_version(const std::string& history, const std::string& origin, int slot,
-                         const std::vector<uint8_t>& bytes, int64_t when_us) {
+                         const std::vector<uint8_t>& bytes, int64_t when_us, std::string* kept_as) {
     if (history.empty()) return "neither XDG_STATE_HOME nor HOME is set";
     const std::string dir = place_history(history, origin);
     if (!make_private_folder(dir)) return "cannot make " + dir + ": " + std::strerror(errno);
@@ -124,12 +124,19 @@ std::string keep_version(const std::string& history, const std::string& origin, 
     }
     const std::vector<Version> kept = list_versions(history, origin, slot);
     std::vector<uint8_t> newest;
-    if (!kept.empty() && read_whole(kept.front().path, newest) && newest == bytes) return {};
+    if (!kept.empty() && read_version(kept.front(), newest) && newest == bytes) {
+        if (kept_as) *kept_as = kept.front().stamp;
+        return {};
+    }
     // Two versions within one microsecond, or a clock set back: the next free stamp.
     for (int tries = 0; tries < 1000; ++tries, ++when_us) {
-        const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp_of(when_us) + ".ZKN";
+        const std::string stamp = stamp_of(when_us);
+        const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
         if (fs::exists(dir + "/" + name, ec)) continue;
-        if (folder.create_file("", name, bytes, none)) return {};
+        if (folder.create_file("", name, bytes, none)) {
+            if (kept_as) *kept_as = stamp;
+            return {};
+        }
         const int error = errno;
         return "cannot write " + dir + "/" + name + (error ? ": " + std::string(std::strerror(error)) : "");
     }

@@ -32,9 +32,15 @@ struct Version {
 
 // Keeps `bytes`, what slot `slot` of `origin` held, as a version kept at `when_us`
 // (microseconds since 1970, UTC), unless the newest version of that slot holds the same
-// bytes. Empty when done, else why not.
+// bytes. Empty when done, else why not; `kept_as` gets the stamp of the version that
+// holds the bytes.
 std::string keep_version(const std::string& history, const std::string& origin, int slot,
-                         const std::vector<uint8_t>& bytes, int64_t when_us);
+                         const std::vector<uint8_t>& bytes, int64_t when_us,
+                         std::string* kept_as = nullptr);
+// Microseconds since 1970, UTC, now.
+int64_t now_us();
+// The whole contents of a version's file; false when it cannot be read.
+bool read_version(const Version& version, std::vector<uint8_t>& bytes);
 
 // The versions of `origin`, newest first: of one slot, or of every slot (slot -1).
 std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot);

@@ -206,6 +206,25 @@ std::string printable(const std::string& utf8) {
     return out;
 }
 
+int weapon_count(const SaveImage& image) {
+    int n = 0;
+    for (const WeaponRecord& w : image.weapons) n += w.name[0] != 0;
+    return n;
+}
+
+std::string weapons_summary(const SaveImage& image) {
+    constexpr int SHOWN_NAMES = 3;
+    const int count = weapon_count(image);
+    std::string text = std::to_string(count) + (count == 1 ? " weapon" : " weapons");
+    for (int i = 0, shown = 0; i < 9 && shown < SHOWN_NAMES; ++i) {
+        const WeaponRecord& w = image.weapons[i];
+        if (w.name[0] == 0) continue;
+        text += (shown++ ? ", " : ": ") + printable(name_text(w.name, sizeof w.name));
+    }
+    if (count > SHOWN_NAMES) text += ", ...";
+    return text;
+}
+
 bool items_all_set(const SaveImage& image) {
     SaveImage set = image;
     set_all_items(&set);

@@ -43,6 +43,10 @@ std::string name_text(const uint8_t* field, size_t size);
 // printing it cannot drive the terminal.
 std::string printable(const std::string& utf8);
 
+int weapon_count(const SaveImage& image);
+// "3 weapons: NAME, NAME, NAME, ..." (the first three names, printable).
+std::string weapons_summary(const SaveImage& image);
+
 bool items_all_set(const SaveImage& image);
 bool expansions_all_set(const SaveImage& image);
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "host/history.h"
 #include "host/host.h"
 #include "host/lock.h"
 #include "host/save_fields.h"
@@ -85,12 +86,6 @@ const char* state_name(SlotError state) {
     }
 }
 
-int weapon_count(const SaveImage& image) {
-    int n = 0;
-    for (const WeaponRecord& w : image.weapons) n += w.name[0] != 0;
-    return n;
-}
-
 json list_entry(const SlotFile& f) {
     json j = {{"slot", f.slot}, {"file", f.file}, {"state", state_name(f.state)}};
     if (f.state == SlotError::too_short) j["size"] = f.size;
@@ -117,15 +112,7 @@ std::string list_line(const SlotFile& f) {
     if (f.state == SlotError::too_short && f.size >= 0)
         line += " (" + std::to_string(f.size) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
     if (f.state != SlotError::done) return line;
-    constexpr int SHOWN_NAMES = 3;
-    const int count = weapon_count(f.image);
-    line += "  " + std::to_string(count) + (count == 1 ? " weapon" : " weapons");
-    for (int i = 0, shown = 0; i < 9 && shown < SHOWN_NAMES; ++i) {
-        const WeaponRecord& w = f.image.weapons[i];
-        if (w.name[0] == 0) continue;
-        line += (shown++ ? ", " : ": ") + printable(name_text(w.name, sizeof w.name));
-    }
-    if (count > SHOWN_NAMES) line += ", ...";
+    line += "  " + weapons_summary(f.image);
     line += items_all_set(f.image) ? "  items all set" : "  items not all set";
     return line + "  expansions" + expansions_text(f.image);
 }
@@ -205,6 +192,7 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
     if (!dry_run && lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0)
         fail(EXIT_HOST_FAILURE, "");
     pc98::Machine machine(verb_machine_config(t.place));
+    keep_history(machine.files, args.program);   // what the slot held, before it is replaced
     const std::string name = slot_name(t.slot);
     // The editor's save writes the slot file in the place only, never along PATH.
     const std::string found = find_slot_file(static_cast<int16_t>(t.slot));

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "host/host.h"
+#include "host/history_verbs.h"
 #include "host/slot_verbs.h"
 
 namespace host {
@@ -69,6 +70,24 @@ const Verb VERBS[] = {
      "a SLOT makes them PLACE SLOT.\n"
      "  --dry-run   print what would change and write nothing\n",
      {"--dry-run"}, verb_from_json},
+    {"history", "[--json] [PLACE] [SLOT]", "the kept versions of the slots, newest first",
+     "Before a slot file is replaced (by the editor, set, from-json or restore), what it\n"
+     "held is kept as a version in $XDG_STATE_HOME/zkedit/history (default\n"
+     "~/.local/state/zkedit/history), a folder per place. Shows them, newest first, a\n"
+     "line each: the slot file, the VERSION (its stamp), the time kept (UTC), the weapon\n"
+     "count with the first names, and whether it is the same as the slot file now. A\n"
+     "lone operand that is a SLOT is the SLOT (./3 names a folder called 3).\n"
+     "  --json   a JSON array of the same, one object a version, with its file's path\n",
+     {"--json"}, verb_history},
+    {"restore", "[--json] [PLACE] SLOT [VERSION]", "put a kept version of a slot back",
+     "Puts VERSION back into the slot file in PLACE, whole; by default the newest version\n"
+     "that differs from the slot file now. What the file holds is kept in the history\n"
+     "first, so a restore can itself be undone; when it cannot be kept, nothing is\n"
+     "written. VERSION is a stamp as history shows it, or any unique beginning of one\n"
+     "(20261220, 20261220-0918). A slot file that is gone is made again. No such\n"
+     "version, or none that differs, is status 4.\n"
+     "  --json   what was restored and kept, as JSON\n",
+     {"--json"}, verb_restore},
 };
 
 // The text of `zkedit VERB --help`.

@@ -1,0 +1,224 @@
+#include "host/history_verbs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app.h"
+#include "host/history.h"
+#include "host/host.h"
+#include "host/lock.h"
+#include "host/save_fields.h"
+#include "platform/machine.h"
+
+namespace host {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using Bytes = std::vector<uint8_t>;
+
+std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
+
+// The slot file in the place itself, where saves write it (not along PATH).
+struct SlotNow {
+    std::string file;    // as stored, or SAVEn.ZKN when there is none
+    bool present = false;
+    Bytes bytes;
+};
+
+SlotNow slot_now(pc98::Machine& machine, int slot) {
+    SlotNow now;
+    now.file = slot_name(slot);
+    if (const auto entry = machine.files.current->find("", now.file, false)) {
+        now.file = entry->name;
+        now.present = machine.files.current->read_file("", entry->name, now.bytes);
+        if (!now.present) fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be read");
+    }
+    return now;
+}
+
+std::string history_or_fail() {
+    const std::string history = history_folder();
+    if (history.empty()) fail(EXIT_HOST_FAILURE, "no history: neither XDG_STATE_HOME nor HOME is set");
+    return history;
+}
+
+// A version's summary: its weapons, or what keeps it from being a save.
+std::string summary(const Bytes& bytes, SaveImage& image) {
+    if (bytes.size() < SAVE_IMAGE_SIZE)
+        return "too short (" + std::to_string(bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
+    std::memcpy(&image, bytes.data(), sizeof image);
+    return weapons_summary(image);
+}
+
+json version_entry(const Version& v, const std::string& file, const Bytes& bytes, const SlotNow& now) {
+    json j = {{"slot", v.slot}, {"file", file}, {"version", v.stamp}, {"time", stamp_time(v.stamp)},
+              {"bytes", bytes.size()}};
+    if (bytes.size() >= SAVE_IMAGE_SIZE) {
+        SaveImage image;
+        std::memcpy(&image, bytes.data(), sizeof image);
+        json names = json::array();
+        for (const WeaponRecord& w : image.weapons)
+            if (w.name[0] != 0) names.push_back(name_text(w.name, sizeof w.name));
+        j["weapons"] = names.size();
+        j["names"] = names;
+    }
+    j["same_as_now"] = now.present ? json(bytes == now.bytes) : json(nullptr);
+    j["path"] = v.path;
+    return j;
+}
+
+// A stamp or its beginning: the eight digits of its date at least, then digits, '-', '.'.
+bool looks_like_version(const std::string& text) {
+    if (text.size() < 8) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] >= '0' && text[i] <= '9') && (i < 8 || (text[i] != '-' && text[i] != '.'))) return false;
+    return true;
+}
+
+// The version VERSION names among `versions`, newest first.
+const Version& named_version(const std::vector<Version>& versions, const std::string& name,
+                             const std::string& file) {
+    const Version* found = nullptr;
+    for (const Version& v : versions) {
+        if (v.stamp.compare(0, name.size(), name) != 0) continue;
+        if (found) usage_failure("VERSION '" + printable(name) + "' names more than one version of " + file);
+        found = &v;
+    }
+    if (!found) fail(EXIT_NO_SUCH_SLOT, "no version " + printable(name) + " of " + file + " is kept");
+    return *found;
+}
+
+// The file's whole contents replaced by `bytes` (a new file when there is none), through
+// the machine's file services, so that the history and the whole-file rules apply.
+bool write_whole(const std::string& file, const Bytes& bytes) {
+    const int16_t handle = pc98::dos_create(file.c_str());
+    bool written = handle >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const auto part = static_cast<uint16_t>(std::min<size_t>(bytes.size() - done, 0x8000));
+        written = pc98::dos_write_file(handle, bytes.data() + done, part) == part;
+        done += part;
+    }
+    written = written && pc98::dos_commit(handle) == 0;
+    return handle >= 0 && pc98::dos_close(handle) == 0 && written;
+}
+
+}  // namespace
+
+int verb_history(const VerbArgs& args) {
+    const size_t n = args.operands.size();
+    if (n > 2) usage_failure("too many arguments");
+    Place place;
+    int slot = -1;
+    if (n == 2) {
+        const SlotTarget t = resolve_slot_target(args.operands[0], args.operands[1]);
+        place = t.place;
+        slot = t.slot;
+    } else if (n == 1 && parse_slot(args.operands[0]) >= 0) {
+        place = resolve_verb_place(std::nullopt);
+        slot = parse_slot(args.operands[0]);
+    } else {
+        place = resolve_verb_place(n == 1 ? std::optional(args.operands[0]) : std::nullopt);
+        slot = place.slot;
+    }
+    pc98::Machine machine(verb_machine_config(place));
+    const std::vector<Version> versions =
+        list_versions(history_or_fail(), machine.files.current->origin(""), slot);
+
+    SlotNow now[10];
+    bool looked[10] = {};
+    json all = json::array();
+    std::string text;
+    for (const Version& v : versions) {
+        if (!looked[v.slot]) now[v.slot] = slot_now(machine, v.slot);
+        looked[v.slot] = true;
+        const SlotNow& current = now[v.slot];
+        Bytes bytes;
+        if (!read_version(v, bytes)) fail(EXIT_HOST_FAILURE, "the version " + v.path + " cannot be read");
+        if (args.has("--json")) {
+            all.push_back(version_entry(v, current.file, bytes, current));
+            continue;
+        }
+        SaveImage image;
+        text += printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(bytes, image) +
+                (!current.present         ? "  the slot file is missing\n"
+                 : bytes == current.bytes ? "  same as the slot file now\n"
+                                          : "  differs from the slot file now\n");
+    }
+    if (args.has("--json"))
+        text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    else if (versions.empty())
+        text = "no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
+               " are kept\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int verb_restore(const VerbArgs& args) {
+    const std::vector<std::string>& op = args.operands;
+    if (op.empty() || op.size() > 3) usage_failure(op.empty() ? "no SLOT given" : "too many arguments");
+    // [PLACE] SLOT [VERSION]: a second of two operands that looks like a version is one.
+    const bool has_version = op.size() == 3 || (op.size() == 2 && looks_like_version(op[1]));
+    const SlotTarget t = op.size() - has_version == 2 ? resolve_slot_target(op[0], op[1])
+                                                      : resolve_slot_target(std::nullopt, op[0]);
+    const std::string version_name = has_version ? op.back() : "";
+    if (has_version && !looks_like_version(version_name))
+        usage_failure("bad VERSION '" + printable(version_name) + "' (a stamp as zkedit history shows it)");
+
+    PlaceLock lock;
+    if (lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0) fail(EXIT_HOST_FAILURE, "");
+    pc98::Machine machine(verb_machine_config(t.place));
+    keep_history(machine.files, args.program);
+    const std::string history = history_or_fail();
+    const std::string origin = machine.files.current->origin("");
+    const std::vector<Version> versions = list_versions(history, origin, t.slot);
+    const std::string file = slot_name(t.slot);
+    if (versions.empty())
+        fail(EXIT_NO_SUCH_SLOT, "no version of " + file + " in " + printable(t.place.shown) + " is kept");
+    const SlotNow now = slot_now(machine, t.slot);
+
+    // The version named, else the newest that differs from the slot file now.
+    const Version* chosen = has_version ? &named_version(versions, version_name, file) : nullptr;
+    Bytes bytes;
+    for (const Version& v : versions) {
+        if (chosen && &v != chosen) continue;
+        if (!read_version(v, bytes)) fail(EXIT_HOST_FAILURE, "the version " + v.path + " cannot be read");
+        if (chosen || !now.present || bytes != now.bytes) {
+            chosen = &v;
+            break;
+        }
+    }
+    if (!chosen) fail(EXIT_NO_SUCH_SLOT, "every kept version of " + file + " is what it holds now");
+
+    if (now.present && bytes == now.bytes) {
+        std::printf("%s already holds the version of %s; nothing written\n", printable(now.file).c_str(),
+                    stamp_time(chosen->stamp).c_str());
+        return 0;
+    }
+    // A restore puts back only after what the file holds now is in the history.
+    std::string kept;
+    if (now.present) {
+        const std::string why = keep_version(history, origin, t.slot, now.bytes, now_us(), &kept);
+        if (!why.empty())
+            fail(EXIT_HOST_FAILURE, "what " + printable(now.file) + " holds now cannot be kept (" + why +
+                                        "); nothing written");
+    }
+    if (!write_whole(now.file, bytes))
+        fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be written (is it read-only?); it is as it was");
+    if (args.has("--json")) {
+        const json j = {{"slot", t.slot}, {"file", now.file}, {"restored", chosen->stamp},
+                        {"kept", kept.empty() ? json(nullptr) : json(kept)}};
+        std::fputs((j.dump(2, ' ', false, json::error_handler_t::replace) + "\n").c_str(), stdout);
+    } else {
+        std::printf("restored %s to the version of %s (%s)", printable(now.file).c_str(),
+                    stamp_time(chosen->stamp).c_str(), chosen->stamp.c_str());
+        if (kept.empty()) std::printf("\n");
+        else std::printf("; what it held is kept as %s\n", kept.c_str());
+    }
+    return 0;
+}
+
+}  // namespace host
