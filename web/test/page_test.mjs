@@ -182,6 +182,14 @@ async function drive() {
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
 
+  // The same page opened from disk, as a copy of the built folder would be.
+  const local = await browser.newPage();
+  await local.goto('file://' + join(pageDir, 'index.html'));
+  const fromDisk = await local.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 })
+    .then(() => true, () => false);
+  check(fromDisk, 'the page opened from a local folder shows the slot menu');
+  await local.close();
+
   const keys = await page.evaluate(() => window.zkMetrics.keyToFrame);
   report(firstFrame, idleShare, keys);
   return failures.length === 0;
@@ -282,5 +290,5 @@ function report(firstFrame, idleShare, keys) {
   console.log(`  page load to the first frame of the slot menu: ${firstFrame.toFixed(0)} ms`);
   console.log(`  transferred files: ${(raw / 1e6).toFixed(2)} MB, gzip -9 ${(gz / 1e6).toFixed(2)} MB`);
   console.log(`  idle page at the slot menu: ${(idleShare * 100).toFixed(2)}% of a core (TaskDuration)`);
-  console.log(`  key to frame: median ${median.toFixed(1)} ms, max ${sorted.length ? sorted[sorted.length - 1].toFixed(1) : NaN} ms over ${sorted.length} keys`);
+  console.log(`  key to frame: median ${median.toFixed(1)} ms, max ${sorted.length ? sorted[sorted.length - 1].toFixed(1) : NaN} ms over ${sorted.length} keys (in order: ${keys.map((k) => k.toFixed(1)).join(' ')})`);
 }
