@@ -17,11 +17,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -38,9 +38,17 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr int IDLE_LIMIT = 20000;   // waits after the events ran out: a hang beyond this
 
+// The slot folder lives in memory (tmpfs) where the system has /dev/shm: a save flushes
+// its files to the disk, which on a disk costs more than the whole run.
+fs::path scratch_base() {
+    std::error_code ignored;
+    if (fs::is_directory("/dev/shm", ignored)) return "/dev/shm";
+    return fs::temp_directory_path();
+}
+
 struct Folder {
     Folder() {
-        std::string pattern = (fs::temp_directory_path() / "zk_fuzz_XXXXXX").string();
+        std::string pattern = (scratch_base() / "zk_fuzz_XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) abort();
         path = pattern;
     }
@@ -51,9 +59,14 @@ struct Folder {
     fs::path path;
 };
 
+// The whole file in one read; empty when it cannot be read.
 Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ifstream in(p, std::ios::binary | std::ios::ate);
+    if (!in) return {};
+    Bytes bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return {};
+    return bytes;
 }
 
 void write_file(const fs::path& p, const Bytes& bytes) {
@@ -120,8 +133,8 @@ private:
 };
 
 // Offsets of the slot file that a save may change, given the image as loaded.
-std::vector<bool> owned_bytes(const SaveImage& image) {
-    std::vector<bool> owned(SAVE_IMAGE_SIZE, false);
+std::array<bool, SAVE_IMAGE_SIZE> owned_bytes(const SaveImage& image) {
+    std::array<bool, SAVE_IMAGE_SIZE> owned = {};
     for (int i = 0; i < 9; ++i) {
         if (image.weapons[i].name[0] == 0) continue;
         const size_t base = offsetof(SaveImage, weapons) + sizeof(WeaponRecord) * size_t(i);
@@ -145,7 +158,7 @@ void check_saved(const Bytes& original, const Bytes& saved) {
     SaveImage before, after;
     std::memcpy(&before, original.data(), SAVE_IMAGE_SIZE);
     std::memcpy(&after, saved.data(), SAVE_IMAGE_SIZE);
-    const std::vector<bool> owned = owned_bytes(before);
+    const auto owned = owned_bytes(before);
     for (size_t i = 0; i < SAVE_IMAGE_SIZE; ++i)
         if (!owned[i] && saved[i] != original[i]) fault("a byte the editor does not own changed", i);
     for (int i = 0; i < 9; ++i) {

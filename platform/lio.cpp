@@ -63,22 +63,22 @@ public:
         return src;
     }
 
+    // The two edge bytes are masked; the bytes between them are filled whole.
     void span(int y, int x1, int x2, const uint8_t* src) {
         if (y < 0 || y >= SCREEN_H) return;
         x1 = std::max(x1, 0);
         x2 = std::min(x2, SCREEN_W - 1);
         if (x1 > x2) return;
         const int first = x1 >> 3, last = x2 >> 3;
-        const auto left = static_cast<uint8_t>(0xFF >> (x1 & 7));
+        auto left = static_cast<uint8_t>(0xFF >> (x1 & 7));
         const auto right = static_cast<uint8_t>(0xFF << (7 - (x2 & 7)));
+        if (first == last) left &= right;
         for (int p = 0; p < planes_; ++p) {
             uint8_t* line = vram_.planes[p].data() + y * 80;
-            for (int b = first; b <= last; ++b) {
-                uint8_t mask = 0xFF;
-                if (b == first) mask &= left;
-                if (b == last) mask &= right;
-                line[b] = static_cast<uint8_t>((line[b] & ~mask) | (src[p] & mask));
-            }
+            line[first] = static_cast<uint8_t>((line[first] & ~left) | (src[p] & left));
+            if (last == first) continue;
+            std::memset(line + first + 1, src[p], static_cast<size_t>(last - first - 1));
+            line[last] = static_cast<uint8_t>((line[last] & ~right) | (src[p] & right));
         }
     }
 
@@ -178,9 +178,25 @@ uint8_t gpaint2(const LioGpaint2& g, Vram& vram) {
     const auto border = static_cast<uint8_t>(g.border & ((1 << out.planes()) - 1));
     if (g.x < 0 || g.x >= SCREEN_W || g.y < 0 || g.y >= SCREEN_H) return LIO_DONE;
 
-    std::vector<uint8_t> visited(SCREEN_W * SCREEN_H, 0);
+    // The visited map holds a bit per pixel; a pixel is of the border colour when every
+    // plane in use has the border's bit there.
+    std::vector<uint64_t> visited(SCREEN_W * SCREEN_H / 64, 0);
+    std::array<uint8_t, 4> border_bytes = {};
+    for (int p = 0; p < out.planes(); ++p) border_bytes[p] = (border >> p) & 1 ? 0xFF : 0x00;
     const auto open = [&](int x, int y) {
-        return !visited[y * SCREEN_W + x] && vram.pixel(x, y) != border;
+        const int i = y * SCREEN_W + x;
+        if (visited[i >> 6] >> (i & 63) & 1) return false;
+        const int at = y * 80 + (x >> 3);
+        uint8_t differs = 0;
+        for (int p = 0; p < out.planes(); ++p) differs |= vram.planes[p][at] ^ border_bytes[p];
+        return (differs & (0x80 >> (x & 7))) != 0;
+    };
+    const auto mark = [&](int y, int left, int right) {
+        for (int i = y * SCREEN_W + left, end = y * SCREEN_W + right + 1; i < end;) {
+            const int bit = i & 63, n = std::min(64 - bit, end - i);
+            visited[i >> 6] |= (n == 64 ? ~uint64_t{0} : ((uint64_t{1} << n) - 1)) << bit;
+            i += n;
+        }
     };
     struct Seed {
         int16_t x, y;
@@ -193,7 +209,7 @@ uint8_t gpaint2(const LioGpaint2& g, Vram& vram) {
         int left = s.x, right = s.x;
         while (left > 0 && open(left - 1, s.y)) --left;
         while (right < SCREEN_W - 1 && open(right + 1, s.y)) ++right;
-        std::fill_n(visited.begin() + s.y * SCREEN_W + left, right - left + 1, uint8_t{1});
+        mark(s.y, left, right);
         out.span(s.y, left, right, tile);
         for (const int y : {s.y - 1, s.y + 1}) {
             if (y < 0 || y >= SCREEN_H) continue;
