@@ -134,6 +134,7 @@ for n in 0 1 2 3; do
   expect "from-json rebuilds slot $n" cmp -s "$work/s/$slot" "$work/orig/SAVE$n.ZKN"
 done
 run 0 out "no change; nothing written" from-json s 0 "$work/dump0.json"
+run 0 out "no change; nothing written" from-json s/SAVE0.ZKN dump0.json   # SLOT FILE
 printf '{"weapons": 3}' >"$work/bad.json"
 run 2 err "zkedit from-json: JSON weapons: must be an array of 9 objects" from-json s 0 bad.json
 run 2 err "cannot read the JSON file 'nothing.json'" from-json s 0 nothing.json
