@@ -18,7 +18,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -178,9 +177,12 @@ Image nfd1(const Bytes& disk) {
     return im;
 }
 
+// In one read: a byte-by-byte stream would cost more than the harness's work.
 Bytes read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code ec;
+    Bytes bytes(fs::file_size(p, ec));
+    std::ifstream(p, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 bool is_slot(const std::string& name) { return name.size() == 9 && name.compare(0, 4, "SAVE") == 0; }

@@ -75,12 +75,11 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
         return r;
     }
     PlaceResult r;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(image, ec).lexically_normal();
+    const fs::path absolute = opened.volume->disk().path;
     r.place.shown = text;
     r.place.folder = absolute.parent_path().string();
     r.place.locked = image;
-    r.place.title = absolute.string() + "::" + opened.volume->folder();
+    r.place.title = opened.volume->origin("");
     r.place.volume = std::move(opened.volume);
     return r;
 }

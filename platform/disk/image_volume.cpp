@@ -1,5 +1,6 @@
 #include "platform/disk/image_volume.h"
 
+#include <filesystem>
 #include <set>
 
 #include "platform/disk/partition.h"
@@ -118,7 +119,8 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     std::optional<SectorDevice> device = open_image(path, choice.disk == 0 ? 1 : choice.disk, error);
     if (!device) return failure(error);
     auto disk = std::make_shared<ImageDisk>();
-    disk->path = path;
+    std::error_code ec;
+    disk->path = std::filesystem::absolute(path, ec).lexically_normal().string();
     disk->device = std::move(*device);
 
     // The file systems to choose from: the floppy's, or those of the DOS partitions.

@@ -25,7 +25,7 @@ namespace pc98::disk {
 
 // The opened disk and its file system, shared by the volume.
 struct ImageDisk {
-    std::string path;         // the image file as given
+    std::string path;         // the image file, absolute
     SectorDevice device;
     FatVolume fat;
     uint32_t partition = 0;   // 1 the first entry of the table; 0 on a floppy

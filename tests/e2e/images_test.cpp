@@ -29,9 +29,10 @@ struct Outcome {
     std::string out, err;
 };
 
-// zkedit with the arguments (each quoted), in folder `dir`.
+// zkedit with the arguments (each quoted), in folder `dir`, its history of saves in
+// dir/state.
 Outcome zkedit(const std::string& dir, const std::vector<std::string>& args) {
-    std::string command = "cd '" + dir + "' && '" + ZKEDIT + "'";
+    std::string command = "cd '" + dir + "' && XDG_STATE_HOME='" + dir + "/state' '" + ZKEDIT + "'";
     for (const std::string& a : args) command += " '" + a + "'";
     Outcome r;
     r.out = run("(" + command + " 2>'" + dir + "/.err')", &r.status);
@@ -144,6 +145,11 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
             EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file((CASE / "fixture" / other).string()));
         EXPECT_EQ(fsck_complaints(disk, m.at, m.bytes), "");
+        // The slot as it was is in the history of saves too.
+        bool kept = false;
+        for (const auto& e : fs::recursive_directory_iterator(t.path("state")))
+            kept = kept || (e.is_regular_file() && read_file(e.path().string()) == backup);
+        EXPECT_TRUE(kept);
     }
 }
 
