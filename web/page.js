@@ -176,11 +176,16 @@ var Module;   // the program's module object, read by zkedit.js
     say('Cannot open: ' + (e && e.message ? e.message : e));
   }
 
+  // A folder by its handle (picked, dropped, or given by a script through zkPage): its
+  // saves can be written back into it.
+  async function openFolder(handle) {
+    return open('folder ' + handle.name, await entriesOfFolder(handle), handle);
+  }
+  window.zkPage = { openFolder: openFolder };
+
   document.getElementById('open-folder').addEventListener('click', function () {
     if (!window.showDirectoryPicker) return document.getElementById('folder-input').click();
-    window.showDirectoryPicker({ mode: 'readwrite' }).then(async function (handle) {
-      await open('folder ' + handle.name, await entriesOfFolder(handle), handle);
-    }).catch(unlessAborted);
+    window.showDirectoryPicker({ mode: 'readwrite' }).then(openFolder).catch(unlessAborted);
   });
   document.getElementById('open-files').addEventListener('click', function () {
     if (!window.showOpenFilePicker) return document.getElementById('files-input').click();
@@ -223,8 +228,7 @@ var Module;   // the program's module object, read by zkedit.js
     const entries = items.map(function (i) { return i.webkitGetAsEntry ? i.webkitGetAsEntry() : null; });
     (async function () {
       const got = await Promise.all(handles);
-      if (got.length === 1 && got[0] && got[0].kind === 'directory')
-        return open('folder ' + got[0].name, await entriesOfFolder(got[0]), got[0]);
+      if (got.length === 1 && got[0] && got[0].kind === 'directory') return openFolder(got[0]);
       if (entries.length === 1 && entries[0] && entries[0].isDirectory) {
         const list = await new Promise(function (resolve, reject) {
           entries[0].createReader().readEntries(resolve, reject);

@@ -178,6 +178,7 @@ async function drive() {
         'the page\'s font ROM equals the one the native build makes');
 
   await editImage(page, at);
+  await writeBack(page, at);
 
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
@@ -223,6 +224,47 @@ async function editImage(page, at) {
           `the downloaded image's ${name} is byte for byte the headless host's`);
   }
   check(spawnSync('fsck.fat', ['-n', path]).status === 0, 'the downloaded image\'s file system is clean');
+}
+
+// A folder the page may write to (the browser's private file system stands in for a
+// picked folder): after the same edit, the button writes the backup and the slot file
+// back into it, byte for byte the headless host's, and leaves the other slot alone.
+async function writeBack(page, at) {
+  const files = Object.fromEntries(['SAVE0.ZKN', 'SAVE1.ZKN'].map(
+    (n) => [n, readFileSync(join(samples, n)).toString('base64')]));
+  await page.evaluate(async (given) => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle('saves', { create: true });
+    for (const [name, base64] of Object.entries(given)) {
+      const out = await (await folder.getFileHandle(name, { create: true })).createWritable();
+      await out.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+      await out.close();
+    }
+    await window.zkPage.openFolder(folder);
+  }, files);
+  await page.waitForFunction(() => /^Opened folder saves/.test(document.getElementById('status').textContent));
+  await page.mouse.move(...at([SLOT0[0] + 8, SLOT0[1]]));
+  await page.mouse.move(...at(SLOT0));
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.keyboard.type('150');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
+  await page.keyboard.press('y');
+  const button = await page.waitForSelector('#offers button', { timeout: 10000 });
+  await button.click();
+  await page.waitForFunction(() => /^Wrote /.test(document.getElementById('status').textContent));
+  const back = await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('saves');
+    const out = {};
+    for await (const h of folder.values())
+      out[h.name] = btoa(String.fromCharCode(...new Uint8Array(await (await h.getFile()).arrayBuffer())));
+    return out;
+  });
+  for (const name of ['SAVE0.ZKN', 'SAVE0.old', 'SAVE1.ZKN']) {
+    const expected = readFileSync(join(name === 'SAVE1.ZKN' ? samples : reference, name));
+    check(back[name] !== undefined && Buffer.from(back[name], 'base64').equals(expected),
+          `written back: ${name} ${name === 'SAVE1.ZKN' ? 'as it was' : 'byte for byte the headless host\'s'}`);
+  }
 }
 
 // Waits until the canvas, as the page shows it, is the headless host's shot, each screen
