@@ -130,8 +130,37 @@ case_narrow_window() {
     ended_well
 }
 
+# A disk image as the place: the title names the image and the folder of the slots in
+# it (a FAT12 floppy made by mkfs.fat, the samples put into \ZK by mcopy).
+case_image_title() {
+    start_x 1280x1024
+    dir=$out/image_title
+    mkdir -p "$dir/slots"
+    "$make_samples" "$dir/slots" >/dev/null
+    truncate -s 1261568 "$dir/game.img"
+    mkfs.fat -F 12 -S 1024 -s 1 -r 192 "$dir/game.img" >/dev/null
+    MTOOLS_SKIP_CHECK=1 mmd -i "$dir/game.img" ::/ZK
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$dir/game.img" "$dir"/slots/SAVE* ::/ZK/
+    (cd "$dir" && exec "$zkedit" --scale 1 game.img >stdout 2>stderr) &
+    app_pid=$!
+    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^zkedit' | head -1)
+    if [[ -z $window ]]; then
+        echo "broke: no window appeared"
+        cat "$dir/stderr"
+        failures=$((failures + 1))
+        return 1
+    fi
+    local title
+    title=$(xdotool getwindowname "$window")
+    check "title '$title'" test "$title" = "zkedit — $(cd "$dir" && pwd)/game.img::\\ZK"
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    end_app
+    ended_well
+}
+
 cases=("$@")
-[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window)
+[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title)
 for c in "${cases[@]}"; do
     before=$failures
     "case_$c"
