@@ -57,8 +57,12 @@ extern FieldDesc weapon_fields[27];
 extern FieldDesc weapon_fields_pristine[27];
 extern uint16_t weapon_fields_saved;
 
-// Puts every static of the layer back to its value at program load (tests, hosts).
+// Puts every static of the layer back to its value at program load.
 void app_reset();
+// Puts every static of the program, all layers of the toolkit included, back to its
+// value at program load: what a test, a benchmark or a fuzz run calls before it starts
+// the program afresh on a new machine.
+void program_reset();
 
 // ---- Program entry and main loop ----------------------------------------------------------------
 int zkedit_main();   // the program entry: returns after the display layer is shut down

@@ -2,6 +2,7 @@
 // the slot menu and the slot editor in turn until the user confirms leaving.
 #include "app/app.h"
 #include "display/display.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 int zkedit_main() {

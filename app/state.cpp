@@ -1,9 +1,12 @@
 // The editor's statics: the slot chosen last, the ten slot names, the two save images,
 // the weapon editor's value texts and field tables. app_reset() puts them back to their
-// values at program load.
+// values at program load, and program_reset() every layer's.
 #include <cstring>
 
 #include "app/app.h"
+#include "display/display.h"
+#include "startup/startup.h"
+#include "wm/wm.h"
 
 int16_t current_slot = 0;
 
@@ -75,4 +78,12 @@ void app_reset() {
         std::memcpy(weapon_fields, weapon_fields_pristine, sizeof weapon_fields);
     std::memset(weapon_fields_pristine, 0, sizeof weapon_fields_pristine);
     weapon_fields_saved = 0;
+}
+
+void program_reset() {
+    display_reset();
+    wm_reset();
+    input_reset();
+    startup_reset();
+    app_reset();
 }

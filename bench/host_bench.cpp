@@ -77,7 +77,7 @@ struct Key {
 
 void key_to_frame(benchmark::State& state, std::vector<Key> keys) {
     static const auto fonts = pc98::FontRom::load();
-    bench::reset_layers();
+    program_reset();
     pc98::Machine machine(config(fonts));
     StepHost host;
     host::ScreenWatch watch;
@@ -111,7 +111,7 @@ void key_to_frame(benchmark::State& state, std::vector<Key> keys) {
     run_program(machine, host);
     if (state.iterations() > 0)
         state.counters["changed_px"] = benchmark::Counter(double(changed_pixels) / double(state.iterations()));
-    bench::reset_layers();
+    program_reset();
 }
 
 // A digit typed into the power field, then HOME CLR blanking the field again. (A move
@@ -126,7 +126,7 @@ BENCHMARK(BM_KeyToFrameTypeAndClear)->UseRealTime();
 // on our side.
 void BM_LookUnchanged(benchmark::State& state) {
     static const auto fonts = pc98::FontRom::load();
-    bench::reset_layers();
+    program_reset();
     pc98::Machine machine(config(fonts));
     StepHost host;
     host::ScreenWatch watch;
@@ -136,7 +136,7 @@ void BM_LookUnchanged(benchmark::State& state) {
         throw pc98::ProgramExit{0};
     };
     run_program(machine, host);
-    bench::reset_layers();
+    program_reset();
 }
 BENCHMARK(BM_LookUnchanged);
 
@@ -145,7 +145,7 @@ BENCHMARK(BM_LookUnchanged);
 void BM_StartupToMenuFrame(benchmark::State& state) {
     Surface target = window_sized_surface();
     for (auto _ : state) {
-        bench::reset_layers();
+        program_reset();
         pc98::Machine machine(config(pc98::FontRom::build()));
         StepHost host;
         host::ScreenWatch watch;
@@ -155,7 +155,7 @@ void BM_StartupToMenuFrame(benchmark::State& state) {
         };
         run_program(machine, host);
     }
-    bench::reset_layers();
+    program_reset();
 }
 BENCHMARK(BM_StartupToMenuFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "input/input.h"
 #include "platform/machine.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 namespace bench {
@@ -18,18 +19,11 @@ inline pc98::MachineConfig config() {
     return c;
 }
 
-inline void reset_layers() {
-    display_reset();
-    wm_reset();
-    input_reset();
-    app_reset();
-}
-
 // A fresh machine with the display started as the editor starts it (4 planes, EMS).
 class StartedDisplay {
 public:
     explicit StartedDisplay(const pc98::MachineConfig& c = config()) : machine_(c) {
-        reset_layers();
+        program_reset();
         display_start(8, 16, 0, nullptr, 4);
     }
     ~StartedDisplay() { display_stop(); }

@@ -1,15 +1,15 @@
-// The display layer: start-up and shutdown of the PC-98 screen, console and fonts, the
-// drawing primitives (LIO lines, boxes and paint, direct tile fills), glyph rendering
-// from the 8x16 font and the kanji ROM, and text output in windows. It declares the
+// The display layer, the lowest of the toolkit (over the machine, below the window
+// manager): the graphics BIOS (LIO) calls, direct tile fills, the single-byte font and
+// glyph rendering from it and the kanji ROM, and text output in windows. It declares the
 // plane table, the colours and the text attributes that every writer of graphics
-// memory shares.
+// memory shares. Start-up and shutdown of the screen live above input (startup/).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/pc98.h"
-#include "wm/window.h"
+#include "display/window.h"
 
 // ---- Shift-JIS text literals ------------------------------------------------------------
 // Sources holding the system's texts are compiled with -fexec-charset=CP932; this turns
@@ -21,17 +21,12 @@ inline const uint8_t* operator""_sj(const char* s, size_t) {
 // ---- Shared state ---------------------------------------------------------------------------
 extern int16_t plane_count;           // 3 or 4 after start-up (3 before)
 extern uint8_t* plane_table[4];       // planes 0-3 at A800h, B000h, B800h, E000h
-extern uint16_t ems_available;        // result of ems_detect at start-up
-extern uint16_t mouse_convention;     // 0: PC-9801 driver convention
 extern uint8_t font_buffer[4096];     // 256 glyphs of 8x16
 extern Window root_window;            // the whole screen; never on the window stack
 extern Window* current_window;        // the window text output last addressed
 extern int16_t text_fg, text_bg;      // the glyph writer's colours
 extern uint8_t pending_lead;          // Shift-JIS lead byte waiting for its pair
 extern uint8_t lio_area[0x1300];      // parameter blocks of every LIO call
-extern pc98::Vector saved_int15;      // the vector 15h handler found at start-up
-extern uint8_t saved_keys[386];       // the console's key strings found at start-up
-extern uint8_t saved_glyph[34];       // user character 765Dh as found at start-up
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void display_reset();
@@ -48,13 +43,9 @@ constexpr int16_t ATTR_SET = 1;
 constexpr int16_t ATTR_TOGGLE = 2;
 constexpr int16_t ATTR_ASSIGN = 3;
 
-// ---- Start-up and shutdown ---------------------------------------------------------------------
-void display_start(int16_t cell_w, int16_t cell_h, uint16_t convention,
-                   const char* font_name, int16_t planes);
-void display_stop();
+// ---- Graphics BIOS (LIO) and the font -----------------------------------------------------------
 void load_font(const char* font_name);
 void lio_init();
-void init_root_window(int16_t cell_w, int16_t cell_h);
 uint8_t lio_screen(uint8_t mode, uint8_t sw, uint8_t active, uint8_t display);
 uint8_t lio_color1(uint8_t background, uint8_t border, uint8_t foreground,
                    uint8_t palette_mode);
@@ -62,17 +53,6 @@ uint8_t lio_color2(uint8_t index, uint16_t colour);
 void set_palette_8();
 void set_palette_16();
 void clear_graphics();
-
-// The console's key strings in the INT DCh layout: F1-F10 then SHIFT+F1-F10 in 16-byte
-// slots, then ROLL UP, ROLL DOWN, INS, DEL, up, left, right, down, HOME CLR, HELP and
-// SHIFT+HOME CLR in 6-byte slots, each holding the key's bytes, zero-filled.
-struct KeyStrings {
-    uint8_t function_keys[20][16];
-    uint8_t edit_keys[11][6];
-};
-static_assert(sizeof(KeyStrings) == 386);
-extern const KeyStrings key_table;
-extern const uint8_t user_glyph[34];
 
 // ---- Drawing primitives ----------------------------------------------------------------------------
 uint8_t lio_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour,
@@ -101,4 +81,5 @@ void print_at(Window* w, int16_t col, int16_t row, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
 void set_colors(int16_t fg, int16_t bg);
 void set_window_colors(Window* w, int16_t fg, int16_t bg);
+bool is_lead_byte(uint8_t c);
 int16_t sjis_byte_type(const uint8_t* data, int16_t i);

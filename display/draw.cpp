@@ -1,18 +1,12 @@
-// The drawing primitives: lines, boxes and tiled boxes through the LIO GLINE call,
-// tiled flood fill through GPAINT2, and tile_fill, which writes a 16-pixel-wide tile
-// straight into the planes, anchored to the screen so that adjacent fills join.
+// tile_fill, which writes a 16-pixel-wide tile straight into the planes, anchored to
+// the screen so that adjacent fills join (lines, boxes and paint go through the LIO,
+// in lio.cpp).
 #include <cstring>
 
 #include "display/display.h"
-#include "platform/lio.h"
 #include "platform/vram.h"
 
 namespace {
-
-template <typename T>
-void lio_put(size_t offset, T value) {
-    std::memcpy(lio_area + offset, &value, sizeof value);
-}
 
 // The word of a plane at a byte offset; offsets wrap at 64 KB as the segment does.
 inline void merge_word(uint8_t* plane, uint16_t offset, const uint8_t* tile_word,
@@ -31,38 +25,6 @@ const uint8_t edge_masks[16][2] = {
     {0x03, 0xFF}, {0x01, 0xFF}, {0x00, 0xFF}, {0x00, 0x7F}, {0x00, 0x3F}, {0x00, 0x1F},
     {0x00, 0x0F}, {0x00, 0x07}, {0x00, 0x03}, {0x00, 0x01},
 };
-
-uint8_t lio_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour,
-                 uint8_t kind, uint8_t style, uint16_t pattern, uint8_t tile_len,
-                 const uint8_t* tile) {
-    using pc98::LioGline;
-    lio_put(offsetof(LioGline, x1), x1);
-    lio_put(offsetof(LioGline, y1), y1);
-    lio_put(offsetof(LioGline, x2), x2);
-    lio_put(offsetof(LioGline, y2), y2);
-    lio_put(offsetof(LioGline, colour), colour);
-    lio_put(offsetof(LioGline, kind), kind);
-    lio_put(offsetof(LioGline, style), style);
-    if (style != 0) {
-        lio_put(offsetof(LioGline, pattern), pattern);
-        lio_put(offsetof(LioGline, tile_len), tile_len);
-        lio_put(offsetof(LioGline, tile), tile);
-    }
-    return pc98::lio_call(0xA7, lio_area);
-}
-
-uint8_t lio_paint_tile(int16_t x, int16_t y, uint8_t tile_len, const uint8_t* tile,
-                       uint8_t border) {
-    using pc98::LioGpaint2;
-    lio_put(offsetof(LioGpaint2, x), x);
-    lio_put(offsetof(LioGpaint2, y), y);
-    lio_put(offsetof(LioGpaint2, tile_len), tile_len);
-    lio_put(offsetof(LioGpaint2, tile), tile);
-    lio_put(offsetof(LioGpaint2, border), border);
-    lio_put(offsetof(LioGpaint2, work_start), uint16_t(0x12F8));
-    lio_put(offsetof(LioGpaint2, work_end), uint16_t(0x1200));
-    return pc98::lio_call(0xAA, lio_area);
-}
 
 void tile_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t tile_words,
                const uint8_t* tile) {

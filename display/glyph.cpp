@@ -1,4 +1,5 @@
-// Glyph rendering: put_char pairs Shift-JIS bytes (one pending lead byte for the whole
+// The single-byte font and glyph rendering: load_font fills font_buffer from a file or
+// from the font ROM; put_char pairs Shift-JIS bytes (one pending lead byte for the whole
 // system) and keeps a window's text position; draw_glyph fetches a glyph from the 8x16
 // font or the kanji ROM, applies bold, wide, tall and underline, and writes it opaquely
 // into the planes in the writer's colours, upright or slanted.
@@ -7,8 +8,6 @@
 #include "display/display.h"
 
 namespace {
-
-bool is_lead_byte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 // Each pixel also set where its right-hand neighbour is set, across byte seams.
 void embolden(uint8_t* glyph, int row_bytes, int height) {
@@ -145,5 +144,31 @@ void draw_glyph(int16_t x, int16_t y, uint16_t code, uint16_t attr) {
                                (colour_byte(uint8_t(g[n - 1] << (8 - s)), fm, bm) & keep));
             }
         }
+    }
+}
+
+void load_font(const char* font_name) {
+    if (font_name != nullptr) {
+        int16_t file = pc98::dos_open(font_name, pc98::OpenMode::read);
+        if (file >= 0) {
+            // Whole 16-byte records only; glyphs beyond the end of a short file stay blank.
+            uint8_t data[sizeof font_buffer];
+            size_t got = 0;
+            while (got < sizeof data) {
+                int32_t n = pc98::dos_read(file, data + got, uint16_t(sizeof data - got));
+                if (n <= 0) break;
+                got += size_t(n);
+            }
+            pc98::dos_close(file);
+            size_t whole = got / 16 * 16;
+            std::memcpy(font_buffer, data, whole);
+            std::memset(font_buffer + whole, 0, sizeof font_buffer - whole);
+            return;
+        }
+    }
+    for (int c = 0; c < 256; ++c) {
+        uint8_t pattern[34];
+        pc98::crt_read_font(uint16_t(0x8000 + c), pattern);
+        std::memcpy(font_buffer + 16 * c, pattern + 2, 16);
     }
 }

@@ -6,23 +6,16 @@
 
 int16_t plane_count = 3;
 uint8_t* plane_table[4] = {};
-uint16_t ems_available = 0;
-uint16_t mouse_convention = 0;
 uint8_t font_buffer[4096] = {};
 Window root_window;
 Window* current_window = &root_window;
 int16_t text_fg = 7, text_bg = 0;
 uint8_t pending_lead = 0;
 uint8_t lio_area[0x1300] = {};
-pc98::Vector saved_int15;
-uint8_t saved_keys[386] = {};
-uint8_t saved_glyph[34] = {};
 
 void display_reset() {
     plane_count = 3;
     for (auto& p : plane_table) p = nullptr;
-    ems_available = 0;
-    mouse_convention = 0;
     std::memset(font_buffer, 0, sizeof font_buffer);
     root_window = Window{};
     current_window = &root_window;
@@ -30,7 +23,4 @@ void display_reset() {
     text_bg = 0;
     pending_lead = 0;
     std::memset(lio_area, 0, sizeof lio_area);
-    saved_int15 = pc98::Vector{};
-    std::memset(saved_keys, 0, sizeof saved_keys);
-    std::memset(saved_glyph, 0, sizeof saved_glyph);
 }

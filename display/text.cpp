@@ -7,12 +7,6 @@
 
 #include "display/display.h"
 
-namespace {
-
-bool is_lead_byte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-}  // namespace
-
 void set_text_position(Window* w, int16_t col, int16_t row) {
     if (w != &root_window) col = int16_t(col + 1);   // column 0 is one cell in from the edge
     current_window = w;
@@ -86,6 +80,8 @@ void set_window_colors(Window* w, int16_t fg, int16_t bg) {
         text_bg = w->bg;
     }
 }
+
+bool is_lead_byte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 int16_t sjis_byte_type(const uint8_t* data, int16_t i) {
     if (i < 0) return -1;

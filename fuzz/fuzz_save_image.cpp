@@ -29,6 +29,7 @@
 #include "display/display.h"
 #include "input/input.h"
 #include "platform/machine.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 namespace {
@@ -201,10 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         config.current_directory = folder.path.string();
         pc98::Machine machine(config);
         machine.host = &host;
-        display_reset();
-        wm_reset();
-        input_reset();
-        app_reset();
+        program_reset();
         display_start(8, 16, 0, nullptr, 4);
         const auto before = machine.vram.planes;
         current_slot = 0;

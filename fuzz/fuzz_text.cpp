@@ -12,9 +12,11 @@
 #include <cstring>
 #include <vector>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "input/input.h"
 #include "platform/machine.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 namespace {
@@ -138,9 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     config.fonts = fonts;
     pc98::Machine machine(config);
     machine.host = &host;
-    display_reset();
-    wm_reset();
-    input_reset();
+    program_reset();
     display_start(8, 16, 0, nullptr, 4);
 
     Input in(data, size);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <numeric>
 
-#include "platform/console.h"
+#include "platform/sjis.h"
 
 namespace host {
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/sjis.h"
+
 namespace host {
 
 namespace {
@@ -77,9 +79,7 @@ long utf8_length(const std::string& s) {
 long sjis_length(const std::string& s) {
     long n = 0;
     for (size_t i = 0; i < s.size(); ++n) {
-        auto c = static_cast<uint8_t>(s[i]);
-        bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
-        i += lead ? 2 : 1;
+        i += pc98::is_sjis_lead(static_cast<uint8_t>(s[i])) ? 2 : 1;
     }
     return n;
 }

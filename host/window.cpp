@@ -14,6 +14,7 @@
 #include "host/png.h"
 #include "host/pointer_feed.h"
 #include "host/screen_watch.h"
+#include "platform/sjis.h"
 
 namespace host {
 

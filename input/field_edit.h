@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "wm/window.h"
+#include "display/window.h"
 
 // Returns the window's attribute as it was, for field_end.
 uint16_t field_begin(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t width,

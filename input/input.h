@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-#include "wm/window.h"
+#include "display/window.h"
+#include "platform/pc98.h"
 
 // ---- Key codes ------------------------------------------------------------------------------------
 using KeyCode = uint16_t;
@@ -70,6 +71,8 @@ extern int16_t cursor_drawn_x, cursor_drawn_y, cursor_top_line;
 extern ZoneList* zone_lists;
 extern int16_t hovered_zone;
 extern Window* input_strip;
+extern uint16_t mouse_convention;       // 0: PC-9801 driver convention, else bit mask
+extern pc98::Vector saved_int15;        // the vector 15h handler found at start-up
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void input_reset();
@@ -95,6 +98,8 @@ void unregister_zones(HotZone* zones);
 KeyCode wait_event(Window* w, uint16_t with_cursor);
 KeyCode dialog_wait(Window* w);
 void invert_zone(Window* w, int16_t col, int16_t row, int16_t width, uint16_t planes);
+// The topmost window under the pointer as last read; null when there is none.
+Window* window_under_mouse();
 
 // ---- Grid menu ----------------------------------------------------------------------------------------
 int16_t grid_menu(Window* w, const uint8_t* const* items, int16_t columns, int16_t rows,

@@ -10,6 +10,8 @@ int16_t cursor_drawn_x = 0, cursor_drawn_y = 0, cursor_top_line = 0;
 ZoneList* zone_lists = nullptr;
 int16_t hovered_zone = -1;
 Window* input_strip = nullptr;
+uint16_t mouse_convention = 0;
+pc98::Vector saved_int15;
 
 void input_reset() {
     mouse_x = 0;
@@ -28,4 +30,6 @@ void input_reset() {
     zone_lists = nullptr;
     hovered_zone = -1;
     input_strip = nullptr;
+    mouse_convention = 0;
+    saved_int15 = pc98::Vector{};
 }

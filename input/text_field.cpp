@@ -11,8 +11,6 @@
 
 namespace {
 
-bool is_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 bool is_trail_at(const uint8_t* text, int16_t p) { return sjis_byte_type(text, p) == 2; }
 
 // Opens the strip that covers the bottom text line of the screen, filled with colour 1;
@@ -69,12 +67,12 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
     KeyCode e = 0;
     for (bool done = false; !done;) {
         set_text_position(w, col + p, row);
-        cursor_wide = (p < width && is_lead(text[p])) ? 1 : 0;
+        cursor_wide = (p < width && is_lead_byte(text[p])) ? 1 : 0;
         e = wait_event(w, 1);
 
         const uint8_t c = static_cast<uint8_t>(e & 0xFF);
         // The second byte of a double-byte character comes straight from the console.
-        const bool pair = is_lead(c);
+        const bool pair = is_lead_byte(c);
         const uint8_t t = pair ? pc98::dos_read_key() : 0;
 
         switch (e) {
@@ -126,7 +124,7 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
                 }
             }
             if (p >= width) continue;
-            if (is_lead(text[p])) remove_byte(text, p, width);
+            if (is_lead_byte(text[p])) remove_byte(text, p, width);
             remove_byte(text, p, width);
             write_tail(w, text, p, width);
             continue;
@@ -154,7 +152,7 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
             // A single byte over the first half of a double-byte character, or a
             // double-byte character ending on the first half of the next one, leaves a
             // half character behind, which is blanked.
-            pad = pair ? (!is_lead(text[p]) && is_lead(text[p + 1])) : is_lead(text[p]);
+            pad = pair ? (!is_lead_byte(text[p]) && is_lead_byte(text[p + 1])) : is_lead_byte(text[p]);
         }
         put_char(w, c);
         text[p++] = c;

@@ -44,6 +44,8 @@ void invert_zone(Window* w, int16_t col, int16_t row, int16_t width, uint16_t pl
     }
 }
 
+Window* window_under_mouse() { return window_at(mouse_x, mouse_y); }
+
 namespace {
 
 struct ZoneHit {

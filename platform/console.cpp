@@ -1,13 +1,10 @@
 #include "platform/console.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include "platform/machine.h"
+#include "platform/sjis.h"
 
 namespace pc98 {
 
@@ -23,9 +20,6 @@ constexpr size_t MAX_ESCAPE = 32;   // a longer "sequence" is garbage and is dro
 enum EditSlot : size_t {
     ROLL_UP, ROLL_DOWN, INS, DEL, UP, LEFT, RIGHT, DOWN, HOME_CLR, HELP, SHIFT_HOME_CLR
 };
-
-bool is_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool is_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
 // The strings of the console as DOS sets them up: the function keys send ESC and a
 // letter, the cursor keys the cursor-movement control bytes, INS and DEL ESC P and
@@ -49,75 +43,7 @@ std::array<uint8_t, KEY_STRINGS_SIZE> default_key_strings() {
     return table;
 }
 
-// iconv between two encodings; `on_bad` is told of each byte sequence it cannot convert
-// and returns how many input bytes to skip and what to put in their place.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    template <typename OnBad>
-    std::string run(const std::string& in, OnBad on_bad) {
-        std::string out;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in.data());
-        size_t src_left = in.size();
-        char buffer[256];
-        while (src_left > 0) {
-            char* dst = buffer;
-            size_t dst_left = sizeof buffer;
-            const size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-            if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
-            // EILSEQ or EINVAL (cut short at the end): skip what cannot be converted.
-            const auto [skip, replacement] = on_bad(reinterpret_cast<const uint8_t*>(src), src_left);
-            out += replacement;
-            src += skip;
-            src_left -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    iconv_t cd_;
-};
-
-// Windows' Shift-JIS, as the native build compiles the texts; the web build's C library
-// knows only plain Shift-JIS, which differs in a few rare symbols.
-#ifdef __EMSCRIPTEN__
-constexpr const char* SJIS_CHARSET = "SHIFT_JIS";
-#else
-constexpr const char* SJIS_CHARSET = "CP932";
-#endif
-
-size_t utf8_length(uint8_t lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 }  // namespace
-
-std::string sjis_to_utf8(const std::string& sjis) {
-    static Converter to_utf8("UTF-8", SJIS_CHARSET);
-    return to_utf8.run(sjis, [](const uint8_t*, size_t) {
-        return std::make_pair(size_t{1}, std::string("\xEF\xBF\xBD"));
-    });
-}
-
-std::string utf8_to_sjis(const std::string& utf8) {
-    static Converter to_sjis(SJIS_CHARSET, "UTF-8");
-    return to_sjis.run(utf8, [](const uint8_t* at, size_t left) {
-        return std::make_pair(std::min(utf8_length(*at), left), std::string());
-    });
-}
 
 KeySlot key_slot(HostKey key) {
     const auto k = static_cast<size_t>(key);
@@ -227,7 +153,7 @@ std::string Console::write(uint8_t b) {
         const uint8_t lead = pending_lead;
         pending_lead = 0;
         const std::string pair{static_cast<char>(lead), static_cast<char>(b)};
-        if (is_trail(b)) {
+        if (is_sjis_trail(b)) {
             put(lead, b);
             return sjis_to_utf8(pair);
         }
@@ -247,7 +173,7 @@ std::string Console::write(uint8_t b) {
     case ESC: escape = byte; break;
     default:
         if (b < 0x20 || b == 0x7F) break;   // other control bytes move nothing
-        if (is_lead(b)) {
+        if (is_sjis_lead(b)) {
             pending_lead = b;
             return utf8;
         }

@@ -12,6 +12,9 @@
 #include <deque>
 #include <string>
 
+#include "platform/pc98.h"
+#include "platform/sjis.h"   // the conversions of the UTF-8 mirror
+
 namespace pc98 {
 
 // Keys of the host keyboard that the console turns into bytes.
@@ -52,7 +55,7 @@ struct KeySlot {
 KeySlot key_slot(HostKey key);
 
 struct Console {
-    std::array<uint8_t, 386> key_strings = {};   // PC-98-like defaults, see console.cpp
+    std::array<uint8_t, KEY_STRINGS_SIZE> key_strings = {};   // PC-98-like defaults, see console.cpp
     std::deque<uint8_t> input;
     TextLayer text;
     std::string escape;        // an escape sequence being collected
@@ -73,9 +76,5 @@ private:
     void line_feed();
     void end_escape();
 };
-
-// Shift-JIS (CP932) to UTF-8 and back, for the console mirror and typed host text.
-std::string sjis_to_utf8(const std::string& sjis);  // undecodable bytes become U+FFFD
-std::string utf8_to_sjis(const std::string& utf8);  // unconvertible characters dropped
 
 }  // namespace pc98

@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/machine.h"
+#include "platform/sjis.h"
 
 namespace pc98 {
 
@@ -146,22 +147,6 @@ void draw_graphics(const Vram& vram, const Band& band, [[maybe_unused]] Conversi
     convert_portable(planes, palette, from, to, band.out);
 }
 
-bool is_lead_byte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The JIS X 0208 code of a Shift-JIS pair, 0 when the pair is not one.
-uint16_t sjis_to_jis(uint8_t lead, uint8_t trail) {
-    if (!is_lead_byte(lead) || trail < 0x40 || trail > 0xFC || trail == 0x7F) return 0;
-    int row = (lead - (lead >= 0xE0 ? 0xB0 : 0x70)) * 2;
-    int cell;
-    if (trail >= 0x9F) {
-        cell = trail - 0x7E;
-    } else {
-        --row;
-        cell = trail - (trail >= 0x80 ? 0x20 : 0x1F);
-    }
-    return static_cast<uint16_t>(row << 8 | cell);
-}
-
 // bit_masks[b][k] is all ones when bit 7 - k of b is set: a pattern byte's 8 pixels as
 // selects, so that a glyph costs no branch per pixel.
 constexpr std::array<std::array<uint32_t, 8>, 256> make_bit_masks() {
@@ -224,7 +209,7 @@ void draw_text_layer(const Machine& m, const Band& band) {
             if (col == TEXT_COLS) break;
             const uint8_t c = cells[col];
             if (c == 0 || c == ' ') continue;
-            if (is_lead_byte(c) && col + 1 < TEXT_COLS) {
+            if (is_sjis_lead(c) && col + 1 < TEXT_COLS) {
                 if (const uint16_t jis = sjis_to_jis(c, cells[col + 1])) draw_code<false>(m, jis, col, row, band, WHITE);
                 ++col;
                 continue;

@@ -13,7 +13,6 @@ namespace pc98 {
 
 namespace {
 
-constexpr uint16_t LIO_SEGMENT = 0xF990;
 constexpr uint8_t LIO_DONE = 0x00;
 constexpr uint8_t LIO_BAD_PARAMETER = 0x05;   // a field out of range: nothing is done
 constexpr uint8_t LIO_NO_FUNCTION = 0xFF;     // no LIO function behind the vector
@@ -282,7 +281,7 @@ uint8_t lio_call(uint8_t interrupt_number, void* block) {
     Machine& m = machine();
     m.enter();
     const Vector& v = m.interrupts.vectors[interrupt_number];
-    if (v.segment != LIO_SEGMENT) return LIO_NO_FUNCTION;
+    if (v.segment != LIO_ROM_SEGMENT) return LIO_NO_FUNCTION;
     for (int k = 0; k < 16; ++k)
         if (v.offset == entry_offset(k)) return m.lio.call(static_cast<uint8_t>(0xA0 + k), block, m.vram);
     return LIO_NO_FUNCTION;

@@ -17,8 +17,6 @@ uint64_t steady_ms() {
 
 constexpr uint8_t EMS_VECTOR = 0x67;
 constexpr uint16_t EMS_ENTRY_OFFSET = 0x0040;   // the driver's INT 67h entry, past its header
-constexpr uint16_t PLANE_SEGMENTS[] = {0xA800, 0xB000, 0xB800, 0xE000};
-constexpr uint16_t LIO_ROM_SEGMENT = 0xF990;
 
 }  // namespace
 

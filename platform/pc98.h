@@ -27,6 +27,8 @@ struct ProgramExit {
 // The segment of vector 67h: the EMS driver's device header. Any other segment reads
 // as an empty 64 KB area.
 uint8_t* segment(uint16_t seg);
+constexpr uint16_t PLANE_SEGMENTS[4] = {0xA800, 0xB000, 0xB800, 0xE000};
+constexpr uint16_t LIO_ROM_SEGMENT = 0xF990;
 
 // ---- Interrupt vectors --------------------------------------------------------------
 using InterruptHandler = void (*)();

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/sjis.h"
 
 namespace {
 

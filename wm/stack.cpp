@@ -1,5 +1,4 @@
 // The window stack, topmost first, linked through Window.next, and hit-testing on it.
-#include "input/input.h"
 #include "wm/wm.h"
 
 void window_push(Window* w) {
@@ -20,5 +19,3 @@ Window* window_at(int16_t px, int16_t py) {
     }
     return nullptr;
 }
-
-Window* window_under_mouse() { return window_at(mouse_x, mouse_y); }

@@ -1,8 +1,10 @@
-// Statics of the window manager: the window stack and the EMS mapping slots.
+// Statics of the window manager: the window stack, the EMS mapping slots and whether
+// EMS was found.
 #include "wm/wm.h"
 
 Window* window_stack = nullptr;
 uint16_t ems_page_table[4][2] = {};
+uint16_t ems_available = 0;
 
 void wm_reset() {
     window_stack = nullptr;
@@ -10,4 +12,5 @@ void wm_reset() {
         entry[0] = 0;
         entry[1] = 0;
     }
+    ems_available = 0;
 }

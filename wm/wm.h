@@ -5,10 +5,11 @@
 
 #include <cstdint>
 
-#include "wm/window.h"
+#include "display/window.h"
 
 extern Window* window_stack;            // the topmost window, null when none is open
 extern uint16_t ems_page_table[4][2];   // {segment, physical page}; 0 and 1 are the slots
+extern uint16_t ems_available;          // result of ems_detect at start-up
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void wm_reset();
@@ -27,7 +28,6 @@ void window_release(Window* w);
 void window_push(Window* w);
 Window* window_pop();
 Window* window_at(int16_t px, int16_t py);
-Window* window_under_mouse();
 
 // ---- Raising and exchange ----------------------------------------------------------------------
 void window_raise(Window* w);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 
+#include "app/app.h"
 #include "app_fixture.h"
 
 namespace {
@@ -133,7 +134,7 @@ struct Outcome {
 Outcome run_program(const pc98::MachineConfig& config, uint64_t fail_nth = 0,
                 const std::function<void()>& before_save = {}) {
     pc98::Machine machine(config);
-    test::reset_program_state();
+    program_reset();
     test::TestHost host;
     PassDriver driver(machine);
     driver.before_save = before_save;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "display_fixture.h"
 #include "platform/lio.h"
@@ -64,7 +65,7 @@ TEST_F(TileFillTest, PixelsInsideTakeTheTileAndPixelsOutsideKeepTheScreen) {
                     << "fill " << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2
                     << " at " << x << "," << y;
             }
-        test::reset_program_state();
+        program_reset();
     }
 }
 

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "display_fixture.h"
+#include "platform/sjis.h"
 
 namespace {
 
@@ -126,7 +128,7 @@ TEST_F(GlyphTest, EveryAttributeCombinationMatchesThePixelModel) {
                             ASSERT_EQ(machine.vram.planes[3][i], 0xFF) << "attr " << attr;
                     }
                     if (HasFatalFailure()) return;
-                    test::reset_program_state();
+                    program_reset();
                 }
     }
 }
@@ -172,7 +174,7 @@ TEST_F(GlyphTest, SlantShiftsRowsRightTowardsTheTopAndKeepsTheScreenBesideThem) 
         }
     }
     // 32 rows tall and 16 wide: up to 7 pixels, still within the first byte.
-    test::reset_program_state();
+    program_reset();
     start(4, 0);
     std::memcpy(font_buffer + 16 * 'I', bar, 16);
     text_fg = 15;
@@ -220,7 +222,7 @@ TEST_F(PutCharTest, APairDrawsOneDoubleByteGlyphAndAdvancesTwoCells) {
         ASSERT_TRUE(machine.fonts->kanji(0x2422, rows));
         expect_glyph(machine, 88, 48, model_glyph(from_rows(rows, 16, 16), attr), attr, 6, 1,
                      0, 0x0F);
-        test::reset_program_state();
+        program_reset();
     }
 }
 
@@ -270,7 +272,7 @@ TEST_F(PutCharTest, AnInvalidPairDrawsGlyphZeroAndStillAdvancesTwoCells) {
         EXPECT_EQ(w.cur_x, 176) << int(pair[0]) << " " << int(pair[1]);
         expect_glyph(machine, 160, 0, from_rows(zero, 8, 16), 0, 5, 2, 0, 0x0F);
         EXPECT_EQ(plane_pixel(machine, 168, 5), 0);   // 8 pixels wide: the rest untouched
-        test::reset_program_state();
+        program_reset();
     }
 }
 
@@ -302,6 +304,17 @@ TEST(SjisToJis, MapsValidPairsAndRejectsTheRest) {
         {0xFC40, 0}, {0x4142, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(sjis_to_jis(c.pair), c.jis) << std::hex << c.pair;
+}
+
+// The program pairs and converts bytes as the machine does, over every lead and trail byte.
+TEST(SjisToJis, AgreesWithTheMachineForEveryPair) {
+    for (int lead = 0; lead < 256; ++lead) {
+        ASSERT_EQ(is_lead_byte(uint8_t(lead)), pc98::is_sjis_lead(uint8_t(lead))) << lead;
+        for (int trail = 0; trail < 256; ++trail)
+            ASSERT_EQ(sjis_to_jis(uint16_t(lead << 8 | trail)),
+                      pc98::sjis_to_jis(uint8_t(lead), uint8_t(trail)))
+                << std::hex << lead << " " << trail;
+    }
 }
 
 }  // namespace

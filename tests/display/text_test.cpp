@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "display/display.h"
 #include "display_fixture.h"
 
@@ -131,7 +132,7 @@ TEST_F(TextTest, PutBytesAtDropsALoneLeadByteAtTheEnd) {
         EXPECT_EQ(root_window.cur_y, 32) << c.n;
         EXPECT_EQ(pending_lead, 0) << c.n;
         EXPECT_EQ(machine.vram.planes == before, c.advance == 0) << c.n;
-        test::reset_program_state();
+        program_reset();
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ TEST(NextTick, MillisecondsUntilSeveralTicksHaveFallenDue) {
     for (const auto& c : cases) EXPECT_EQ(host::ms_to_tick(c.now, c.ticks), c.wait) << c.now << " +" << c.ticks;
 }
 
-class Headless : public test::ProgramTest {
+class Headless : public test::MachineFixture {
 protected:
     void use(const std::string& text) {
         auto r = parse_script(text);

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "platform/frame.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace {
 
@@ -71,7 +71,7 @@ TEST(Png, FailuresAreReportedWithTheFileName) {
     fs::remove(path);
 }
 
-class ScreenImage : public test::ProgramTest {};
+class ScreenImage : public test::MachineFixture {};
 
 // The shot is the rendered frame; the pointer appears only when asked for and shown.
 TEST_F(ScreenImage, IsTheFrameWithThePointerOnlyWhenAskedAndShown) {

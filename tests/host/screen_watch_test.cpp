@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/frame.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace {
 

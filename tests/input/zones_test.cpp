@@ -280,4 +280,23 @@ TEST_F(ZonesTest, InvertZoneInvertsTheCellsInTheGivenPlanes) {
     window_close(w);
 }
 
+class WindowUnderMouseTest : public test::InputTest {};
+
+TEST_F(WindowUnderMouseTest, IsTheTopmostWindowAtThePointerAsLastRead) {
+    start_display(4);
+    Window* a = window_open(40, 40, 20, 4, 8, 16, 16, false);   // 40..199 x 40..127
+    Window* b = window_open(160, 32, 20, 4, 8, 16, 16, true);   // 160..327 x 32..127
+    ASSERT_TRUE(a && b);
+    mouse_x = 170;
+    mouse_y = 100;
+    EXPECT_EQ(window_under_mouse(), b);
+    mouse_x = 100;
+    EXPECT_EQ(window_under_mouse(), a);
+    mouse_x = 0;
+    mouse_y = 0;
+    EXPECT_EQ(window_under_mouse(), nullptr);
+    window_close(b);
+    window_close(a);
+}
+
 }  // namespace

@@ -231,25 +231,4 @@ TEST_F(ConsoleTest, OutputIsMirroredToTheHostAsUtf8AndBelRings) {
     machine().host = &host;
 }
 
-TEST(ShiftJis, ConvertsBothWays) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"ABC 123", "ABC 123"},
-        {"\x82\xA0\x8A\xBF", test::utf8(u8"あ漢")},
-        {"\xB1", test::utf8(u8"ｱ")},          // half-width katakana
-        {"\x81\x99", test::utf8(u8"☆")},
-        {"\x87\x40", test::utf8(u8"①")},     // NEC special characters
-    };
-    for (const auto& [sjis, utf8] : cases) {
-        EXPECT_EQ(pc98::sjis_to_utf8(sjis), utf8);
-        EXPECT_EQ(pc98::utf8_to_sjis(utf8), sjis);
-    }
-}
-
-TEST(ShiftJis, BadInputIsReplacedOrDropped) {
-    EXPECT_EQ(pc98::sjis_to_utf8("a\x82"), test::utf8(u8"a\uFFFD"));      // cut-off pair
-    EXPECT_EQ(pc98::sjis_to_utf8("a\xFF" "b"), test::utf8(u8"a\uFFFDb"));
-    EXPECT_EQ(pc98::utf8_to_sjis("a\xF0\x9F\x98\x80" "b"), "ab");            // no Shift-JIS code
-    EXPECT_EQ(pc98::utf8_to_sjis("a\xC3"), "a");                           // cut-off UTF-8
-}
-
 }  // namespace

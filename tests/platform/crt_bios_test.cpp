@@ -9,7 +9,7 @@
 
 #include "platform/font_rom.h"
 #include "platform/machine.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ TEST(CrtBios, CodesOutsideTheUserRangesCannotBeRedefined) {
     EXPECT_TRUE(crt.user_chars.empty());
 }
 
-class CrtServiceTest : public test::ProgramTest {};
+class CrtServiceTest : public test::MachineFixture {};
 
 TEST_F(CrtServiceTest, ServicesActOnTheMachinesCrtBios) {
     uint8_t pattern[34] = {0x02, 0x02, 0x3F, 0xFC};

@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace {
 
 constexpr uint32_t WHITE = 0xFFFFFF, BLACK = 0x000000;
 
-class FrameTest : public test::ProgramTest {
+class FrameTest : public test::MachineFixture {
 protected:
     FrameTest() {
         machine.vram.palette_mode = 2;

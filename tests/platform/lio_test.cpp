@@ -10,7 +10,7 @@
 
 #include "platform/machine.h"
 #include "platform/vram.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace {
 
@@ -369,7 +369,7 @@ TEST_F(LioTest, ClearFillsThePlanesInUseWithTheBackground) {
 }
 
 // Through the vectors as the program installs them from the ROM's entry table.
-class LioCallTest : public test::ProgramTest {};
+class LioCallTest : public test::MachineFixture {};
 
 TEST_F(LioCallTest, CallsRunTheFunctionTheVectorPointsAt) {
     LioGline g{};

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace test {
 

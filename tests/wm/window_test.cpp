@@ -2,7 +2,6 @@
 // top window, the current window, hit-testing and the stack.
 #include <algorithm>
 
-#include "input/input.h"
 #include "wm_fixture.h"
 
 namespace {
@@ -288,11 +287,6 @@ TEST_F(Windows, WindowAtFindsTheTopmostRectangleCornersIncluded) {
     EXPECT_EQ(window_at(328, 40), nullptr);
     EXPECT_EQ(window_at(200, 128), nullptr);
     EXPECT_EQ(window_at(0, 0), nullptr);   // the root window is never found
-    mouse_x = 170;
-    mouse_y = 100;
-    EXPECT_EQ(window_under_mouse(), b);
-    mouse_x = 100;
-    EXPECT_EQ(window_under_mouse(), a);
     close_all();
 }
 

@@ -4,6 +4,7 @@
 #include "display/display.h"
 #include "host/host.h"
 #include "platform/pc98.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "input/input.h"
 #include "platform/pc98.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 namespace {

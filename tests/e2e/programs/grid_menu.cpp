@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "host/host.h"
 #include "input/input.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 namespace {

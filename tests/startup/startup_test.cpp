@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app.h"
 #include "display/display.h"
-#include "display_fixture.h"
+#include "display/display_fixture.h"
 #include "input/input.h"
 #include "platform/lio.h"
 #include "platform/machine.h"
+#include "startup/startup.h"
 #include "wm/wm.h"
 
 namespace {
@@ -237,7 +239,7 @@ TEST_F(StartupTest, EightColoursNeverTouchTheFourthPlane) {
 
 TEST_F(StartupTest, WindowsStillOpenAtShutdownAreReleasedWithTheirMemory) {
     for (bool ems : {true, false}) {
-        test::reset_program_state();
+        program_reset();
         machine.ems.install(ems ? 256 : 0);
         display_start(8, 16, 0, nullptr, 4);
         const uint16_t free_pages = machine.ems.free_pages;
@@ -310,7 +312,7 @@ TEST_F(FontFileTest, AShortFileFillsOnlyTheGlyphsItHolds) {
 
 TEST_F(FontFileTest, WithoutTheFileOrWithoutANameTheRomFontIsUsed) {
     for (const char* name : {"ank.fnt", static_cast<const char*>(nullptr)}) {
-        test::reset_program_state();
+        program_reset();
         display_start(8, 16, 0, name, 4);
         for (int c = 0; c < 256; ++c)
             ASSERT_EQ(0, std::memcmp(font_buffer + 16 * c, machine.fonts->ank(uint8_t(c)), 16))

@@ -1,5 +1,7 @@
 // The Window record: one per open window, plus the static root window. Allocated
 // zero-filled by window_create; text output and frames use fields 10, 11, 20, 22, 23.
+// It lies in the display layer, whose text output writes into it, so that the window
+// manager above can share it.
 #pragma once
 
 #include <cstdint>

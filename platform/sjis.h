@@ -1,0 +1,24 @@
+// Shift-JIS on the machine side: the lead- and trail-byte tests of a double-byte
+// character, its JIS X 0208 code (what the font ROM is indexed by), and the conversions
+// between Shift-JIS (CP932) and UTF-8 for the console mirror and typed host text. The
+// console, the frame renderer and the host's script reader use these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc98 {
+
+// 81h-9Fh and E0h-FCh start a double-byte character.
+inline bool is_sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+// 40h-FCh except 7Fh end one.
+inline bool is_sjis_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+// The JIS X 0208 code (row << 8 | cell, both 21h-7Eh) of a Shift-JIS pair; 0 when the
+// pair has none. Lead bytes F0h-FCh pair with a trail byte but lie past JIS row 7Eh.
+uint16_t sjis_to_jis(uint8_t lead, uint8_t trail);
+
+std::string sjis_to_utf8(const std::string& sjis);  // undecodable bytes become U+FFFD
+std::string utf8_to_sjis(const std::string& utf8);  // unconvertible characters dropped
+
+}  // namespace pc98

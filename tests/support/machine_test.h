@@ -1,0 +1,43 @@
+// Test support on the machine level, for every unit-test program: a test host whose
+// idle hook the test sets (a wait that finds no input and no hook fails the test
+// instead of spinning), the machine configuration the tests share, and a fixture with a
+// fresh machine and that host attached.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+
+namespace test {
+
+// Thrown by the test host when the program waits and the test has nothing more to give.
+struct NoMoreInput : std::runtime_error {
+    NoMoreInput() : std::runtime_error("the program waits for input the test did not give") {}
+};
+
+class TestHost : public pc98::HostPort {
+public:
+    std::function<void()> on_idle;   // feed input here; leave empty to fail on a wait
+    int idle_calls = 0;
+    int bells = 0;
+    void idle() override;
+    void bell() override { ++bells; }
+    void console_output(const std::string&) override {}
+};
+
+pc98::MachineConfig test_config();   // fonts shared across tests, everything else default
+
+// A fresh machine with the test host attached.
+class MachineFixture : public ::testing::Test {
+protected:
+    explicit MachineFixture(const pc98::MachineConfig& config = test_config());
+    ~MachineFixture() override;
+
+    pc98::Machine machine;
+    TestHost host;
+};
+
+}  // namespace test
