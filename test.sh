@@ -12,7 +12,7 @@ jobs=$(nproc)
 
 echo "== Release build (assertions on): unit and whole-program tests"
 zk_build "$ZK_ROOT/build"
-(cd "$ZK_ROOT/build" && ctest --output-on-failure -j"$jobs")
+(cd "$ZK_ROOT/build" && ctest --output-on-failure -j"$jobs" -LE soak)   # the soak runs once, below
 
 echo "== Web page: emscripten build, browser test in headless Chromium"
 "$ZK_ROOT/web/test.sh"

@@ -6,6 +6,8 @@ libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool
 mtools dosfstools"
 # The web page's build and its browser test (web/build.sh, web/test.sh).
 ZK_WEB_PACKAGES="emscripten chromium nodejs"
+# The fuzz targets' compiler and runtime (fuzz/build.sh).
+ZK_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 # zk_install_missing [PACKAGES]: installs those of PACKAGES (default ZK_PACKAGES) that dpkg
 # does not already list as installed, so a second run is quick.

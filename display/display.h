@@ -44,42 +44,67 @@ constexpr int16_t ATTR_TOGGLE = 2;
 constexpr int16_t ATTR_ASSIGN = 3;
 
 // ---- Graphics BIOS (LIO) and the font -----------------------------------------------------------
+// font_buffer from the file's whole 16-byte records (the rest blank) or, without a name
+// or a file that opens, from the font ROM's 8x16 patterns.
 void load_font(const char* font_name);
+// The LIO vectors A0h-AFh from the ROM's entry table, INT C5h at a bare return, GINIT.
 void lio_init();
-uint8_t lio_screen(uint8_t mode, uint8_t sw, uint8_t active, uint8_t display);
+// The LIO calls return the LIO status byte: 0 done, 5 a parameter out of range (nothing
+// done), FFh no function behind the vector.
+uint8_t lio_screen(uint8_t mode, uint8_t sw, uint8_t active, uint8_t display);   // GSCREEN
 uint8_t lio_color1(uint8_t background, uint8_t border, uint8_t foreground,
-                   uint8_t palette_mode);
-uint8_t lio_color2(uint8_t index, uint16_t colour);
-void set_palette_8();
-void set_palette_16();
-void clear_graphics();
+                   uint8_t palette_mode);                                         // GCOLOR1
+uint8_t lio_color2(uint8_t index, uint16_t colour);   // GCOLOR2: colour 0GRBh, 4 bits each
+void set_palette_8();    // indexes 8-15 repeat 0-7 at full level
+void set_palette_16();   // 0-7 at full level, 8 grey, 9-15 at level Ah
+void clear_graphics();   // every plane in use zero (GCLS)
 
 // ---- Drawing primitives ----------------------------------------------------------------------------
+// GLINE over inclusive screen pixels: kind 0 line, 1 box outline, 2 filled box; style 0
+// solid, 1 a filled box's inside in the low byte of `pattern`, 2 tiled with tile_len
+// bytes of tile. Returns the LIO status byte.
 uint8_t lio_line(int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour,
                  uint8_t kind, uint8_t style, uint16_t pattern, uint8_t tile_len,
                  const uint8_t* tile);
+// GPAINT2: the region around (x, y) bounded by the border colour, tiled. LIO status byte.
 uint8_t lio_paint_tile(int16_t x, int16_t y, uint8_t tile_len, const uint8_t* tile,
                        uint8_t border);
+// The inclusive rectangle filled from a tile of tile_words words (rows of one word per
+// plane), anchored to the screen; a tile shorter than one row fills nothing.
 void tile_fill(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t tile_words,
                const uint8_t* tile);
-extern const uint8_t edge_masks[16][2];
+extern const uint8_t edge_masks[16][2];   // entry n: pixels n-15 of a 16-pixel word
 
 // ---- Glyphs ---------------------------------------------------------------------------------------
+// One byte of text at w's text position: a lead byte waits for its pair (pending_lead),
+// 08h moves back one cell, anything else is drawn and the position advances.
 void put_char(Window* w, uint8_t c);
+// Codes below 100h from font_buffer, others from the CRT BIOS font, with attr's bits.
 void draw_glyph(int16_t x, int16_t y, uint16_t code, uint16_t attr);
+// The JIS X 0208 code of a Shift-JIS pair (lead << 8 | trail); 0 when it has none.
 uint16_t sjis_to_jis(uint16_t pair);
-extern const uint8_t double_bits[16];
+extern const uint8_t double_bits[16];     // a nibble with every bit doubled
 
 // ---- Text output ----------------------------------------------------------------------------------
+// Column and row of w's cell grid (column 0 one cell in, but in the root window); w
+// becomes the current window.
 void set_text_position(Window* w, int16_t col, int16_t row);
+// op ATTR_CLEAR, ATTR_SET, ATTR_TOGGLE or ATTR_ASSIGN with value; any other op nothing.
 void update_attr(Window* w, uint16_t value, int16_t op);
-void put_string(Window* w, const uint8_t* text);
+void put_string(Window* w, const uint8_t* text);   // up to the NUL
 void put_string_at(Window* w, int16_t col, int16_t row, const uint8_t* text);
+// n bytes, a last lone lead byte left out.
 void put_bytes_at(Window* w, int16_t col, int16_t row, const uint8_t* data, int16_t n);
 void put_blanks_at(Window* w, int16_t col, int16_t row, int16_t count);
+// Formatted text of at most 85 bytes, never cut in half a double-byte character.
 void print_at(Window* w, int16_t col, int16_t row, const char* format, ...)
     __attribute__((format(printf, 4, 5)));
+// The current window's colours and the glyph writer's; -1 keeps a colour.
 void set_colors(int16_t fg, int16_t bg);
+// w's colours (the writer's too for the root window); -1 keeps a colour.
 void set_window_colors(Window* w, int16_t fg, int16_t bg);
-bool is_lead_byte(uint8_t c);
+bool is_lead_byte(uint8_t c);   // 81h-9Fh, E0h-FCh
+// What byte i of NUL-terminated data is: 0 a single-byte character, 1 a lead byte, 2 the
+// trail byte of a pair; -1 when i is negative, a NUL comes at or before i, or byte i
+// follows a lead byte without being a trail byte.
 int16_t sjis_byte_type(const uint8_t* data, int16_t i);

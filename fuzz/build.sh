@@ -2,23 +2,12 @@
 # fuzz/build.sh: builds the libFuzzer targets with clang into build-fuzz/ (next to this
 # folder's parent): the program's libraries with coverage, AddressSanitizer and
 # UndefinedBehaviorSanitizer, the targets linked with libFuzzer. Needs clang and
-# libclang-rt-14-dev (Debian); installs them when missing and allowed.
+# libclang-rt-14-dev (Debian); installs them when missing and allowed (.ci/setup.sh).
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 out="$ZK_ROOT/build-fuzz"
-
-missing=""
-command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
-dpkg-query -W -f='${Status}' libclang-rt-14-dev 2>/dev/null | grep -q "install ok installed" ||
-  missing="$missing libclang-rt-14-dev"
-if [ -n "$missing" ]; then
-  echo "Installing:$missing"
-  if [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
-  else
-    sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing
-  fi
-fi
+. "$ZK_ROOT/.ci/setup.sh"
+zk_install_missing "$ZK_FUZZ_PACKAGES"
 
 flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 if [ ! -f "$out/CMakeCache.txt" ]; then

@@ -78,38 +78,59 @@ extern pc98::Vector saved_int15;        // the vector 15h handler found at start
 void input_reset();
 
 // ---- Mouse interface ----------------------------------------------------------------------------
-uint16_t mouse_reset();
-void mouse_show();
-void mouse_hide();
+uint16_t mouse_reset();   // 0 when no mouse driver is installed
+void mouse_show();        // one level of showing: a shown pointer stays as it is
+void mouse_hide();        // hidden by one call, however often it was shown
+// Position and button states (nonzero: down) in the convention of mouse_convention.
 void mouse_read(int16_t* x, int16_t* y, uint16_t* left, uint16_t* right);
 void mouse_set_position(int16_t x, int16_t y);
 
 // ---- Event source and text cursor -----------------------------------------------------------
+// One event: a key byte if one is waiting, else MOUSE_SELECT or MOUSE_CANCEL for a button
+// pressed since the last poll (one change a poll), else 0; the cursor blinks meanwhile.
 KeyCode poll_event();
-void blink_interrupt();
-void cursor_on();
-void cursor_off();
-void cursor_step();
-void beep();
+void blink_interrupt();   // the vector 15h handler: counts the blink, chains saved_int15
+void cursor_on();         // the cursor blinks at the current window's text position
+void cursor_off();        // off, and erased if it is drawn
+void cursor_step();       // the cursor inverted when a blink fell due (or erased when off)
+void beep();              // BEL to the console
 
 // ---- Hot zones and the wait ---------------------------------------------------------------------
+// The zones (array up to a zone of width 0) for w, highlighted by inverting the planes
+// where w's background and colour differ (colour below 0: no highlight); nothing when
+// zones is null or memory runs out.
 void register_zones(Window* w, HotZone* zones, int16_t colour);
-void unregister_zones(HotZone* zones);
+void unregister_zones(HotZone* zones);   // the newest registration of that array
+// Waits for the next event over w with the zone under the pointer highlighted; a press
+// over a zone with a code returns the code. hovered_zone tells the zone the event came
+// over (-1: none).
 KeyCode wait_event(Window* w, uint16_t with_cursor);
-KeyCode dialog_wait(Window* w);
+KeyCode dialog_wait(Window* w);   // wait_event at w's first cell, without the cursor
 void invert_zone(Window* w, int16_t col, int16_t row, int16_t width, uint16_t planes);
 // The topmost window under the pointer as last read; null when there is none.
 Window* window_under_mouse();
 
 // ---- Grid menu ----------------------------------------------------------------------------------------
+// The items, column by column, as hot zones of w; returns the index of the item chosen
+// with ENTER or a left click, -1 for ENTER or a click on no item (or no memory for the
+// zones), -2 for ESC or a right click. text_colour -1 keeps w's.
 int16_t grid_menu(Window* w, const uint8_t* const* items, int16_t columns, int16_t rows,
                   int16_t initial, int16_t text_colour, int16_t highlight_colour);
 
 // ---- Forms ----------------------------------------------------------------------------------------------
+// Runs the fields from `first`, moving along their links, with zones for the mouse;
+// returns the key that ended it: KEY_ENTER on a field whose next is -1, KEY_ESC or
+// MOUSE_CANCEL.
 KeyCode form_run(Window* w, FieldDesc* fields, int16_t first, HotZone* zones,
                  int16_t colour);
+// Returns the key that left the field (KEY_ENTER, KEY_ESC, a cursor key, a button); the
+// typed number is stored right-aligned when there is one. KEY_ESC at once for a field
+// too wide for the entry buffers.
 KeyCode numeric_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t width,
                       uint16_t decimals, uint16_t flags);
+// The typed text's number as %width.decimals f into the first width bytes of text.
 void reformat_number(const uint8_t* typed, uint8_t* text, int16_t width, uint16_t decimals);
+// Returns the key that left the field; text is edited in place. KEY_ESC at once for a
+// negative width.
 KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t width,
                    uint16_t flags);

@@ -40,25 +40,25 @@ constexpr uint8_t FILLED = 2;
 
 }  // namespace
 
-void draw_title_frame(Window* w, const uint8_t* title, int16_t a, int16_t b, int16_t c,
-                      int16_t d) {
+void draw_title_frame(Window* w, const uint8_t* title, int16_t title_colour,
+                      int16_t text_colour, int16_t face_colour, int16_t second_colour) {
     const int x0 = w->x, y0 = w->y;
     const int x1 = w->x + w->width - 1, y1 = w->y + w->height - 1;
     const int s = w->shadow, th = w->title_h;
 
     uint8_t face_row[4], second_row[4];
     for (int i = 0; i < 4; ++i) {
-        face_row[i] = (c >> i) & 1 ? 0xFF : 0x00;
-        second_row[i] = (d >> i) & 1 ? 0xFF : 0x00;
+        face_row[i] = (face_colour >> i) & 1 ? 0xFF : 0x00;
+        second_row[i] = (second_colour >> i) & 1 ? 0xFF : 0x00;
     }
     const Tile tile = make_tile(w->y, face_row, second_row);
 
     if (s > 0) {
-        box(x0, y0, x1 - s, y1 - s, c, FILLED);
-        box(x0 + s, y1 - s + 1, x1, y1, d, FILLED);
-        box(x1 - s + 1, y0 + s, x1, y1, d, FILLED);
+        box(x0, y0, x1 - s, y1 - s, face_colour, FILLED);
+        box(x0 + s, y1 - s + 1, x1, y1, second_colour, FILLED);
+        box(x1 - s + 1, y0 + s, x1, y1, second_colour, FILLED);
     } else {
-        box(x0, y0, x1, y1, c, FILLED);
+        box(x0, y0, x1, y1, face_colour, FILLED);
     }
 
     const uint16_t kept_attr = w->attr;
@@ -68,61 +68,62 @@ void draw_title_frame(Window* w, const uint8_t* title, int16_t a, int16_t b, int
     w->cur_x = static_cast<int16_t>(x0 + ((w->cols - n - s / 8) / 2 - 1) * w->cell_w);
     w->cur_y = static_cast<int16_t>(ty);
     lio_line(static_cast<int16_t>(x0 + 3), static_cast<int16_t>(ty),
-             static_cast<int16_t>(x1 - s - 3), static_cast<int16_t>(ty + 15), colour_byte(c),
-             FILLED, 2, 0, tile.length(), tile.bytes);
-    set_window_colors(w, a, c);
+             static_cast<int16_t>(x1 - s - 3), static_cast<int16_t>(ty + 15),
+             colour_byte(face_colour), FILLED, 2, 0, tile.length(), tile.bytes);
+    set_window_colors(w, title_colour, face_colour);
     put_char(w, 0x20);
     put_string(w, title);
     put_char(w, 0x20);
     w->attr = kept_attr;
 
     int16_t e = 0;
-    if (c & 8)
+    if (face_colour & 8)
         e = 8;
-    else if (c != 0)
-        e = static_cast<int16_t>(c | 8);
+    else if (face_colour != 0)
+        e = static_cast<int16_t>(face_colour | 8);
 
-    box(x0, y0, x1 - s, y1 - s, d, OUTLINE);
+    box(x0, y0, x1 - s, y1 - s, second_colour, OUTLINE);
     const int r = s > 0 ? s - 1 : 0;
     box(x0 + 3, y0 + th - 2, x0 + 3, y1 - r - 5, e, LINE);
     box(x0 + 4, y0 + th - 2, x1 - r - 5, y0 + th - 2, e, LINE);
-    box(x0 + 4, y0 + th - 1, x1 - r - 4, y1 - r - 4, d, OUTLINE);
+    box(x0 + 4, y0 + th - 1, x1 - r - 4, y1 - r - 4, second_colour, OUTLINE);
     if (s == 0) {
         box(x0 + 1, y1 - 1, x1 - 1, y1 - 1, e, LINE);
         box(x1 - 1, y0 + 1, x1 - 1, y1 - 2, e, LINE);
     }
-    set_window_colors(w, b, -1);
+    set_window_colors(w, text_colour, -1);
 }
 
-void draw_dialog_frame(Window* w, int16_t a, int16_t b, int16_t c) {
+void draw_dialog_frame(Window* w, int16_t text_colour, int16_t background,
+                       int16_t frame_colour) {
     const int x0 = w->x, y0 = w->y;
     const int x2 = w->x + w->width - 3, y2 = w->y + w->height - 3;
     const int t = w->title_h;
 
     uint8_t row_a[4], row_b[4];
     for (int i = 0; i < 4; ++i) {
-        const bool lit = (c >> i) & 1;
+        const bool lit = (frame_colour >> i) & 1;
         row_a[i] = lit ? 0xFF : 0xAA;
         row_b[i] = lit ? 0xFF : 0x55;
     }
     const Tile tile = make_tile(w->y, row_a, row_b);
 
     lio_line(static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x2),
-             static_cast<int16_t>(y2), colour_byte(c), FILLED, 1, static_cast<uint16_t>(b), 0,
-             nullptr);
-    box(x0 + t, y0 + t, x2 - t, y2 - t, c, OUTLINE);
+             static_cast<int16_t>(y2), colour_byte(frame_colour), FILLED, 1,
+             static_cast<uint16_t>(background), 0, nullptr);
+    box(x0 + t, y0 + t, x2 - t, y2 - t, frame_colour, OUTLINE);
     lio_paint_tile(static_cast<int16_t>(x0 + 1), static_cast<int16_t>(y0 + 1), tile.length(),
-                   tile.bytes, colour_byte(c));
-    if ((c & 8) == 0) {
-        c = static_cast<int16_t>(c | 8);
-        box(x0, y0, x2, y2, c, OUTLINE);
+                   tile.bytes, colour_byte(frame_colour));
+    if ((frame_colour & 8) == 0) {
+        frame_colour = static_cast<int16_t>(frame_colour | 8);
+        box(x0, y0, x2, y2, frame_colour, OUTLINE);
     }
     // The raised edge: one-pixel-high and one-pixel-wide box outlines.
-    box(x0, y2 + 1, x2 + 1, y2 + 1, c, OUTLINE);
+    box(x0, y2 + 1, x2 + 1, y2 + 1, frame_colour, OUTLINE);
     box(x0, y2 + 2, x2 + 2, y2 + 2, 0, OUTLINE);
-    box(x2 + 1, y0, x2 + 1, y2, c, OUTLINE);
+    box(x2 + 1, y0, x2 + 1, y2, frame_colour, OUTLINE);
     box(x2 + 2, y0, x2 + 2, y2 + 1, 0, OUTLINE);
-    set_window_colors(w, a, b);
+    set_window_colors(w, text_colour, background);
 }
 
 void window_box(Window* w, int16_t x1, int16_t y1, int16_t x2, int16_t y2, uint8_t colour,
