@@ -41,21 +41,34 @@ static_assert(offsetof(SaveImage, expansions) == 710);
 constexpr size_t SAVE_IMAGE_SIZE = sizeof(SaveImage);
 
 // ---- State --------------------------------------------------------------------------------------------
-extern int16_t current_slot;
 extern const uint8_t* const slot_names[10];
-extern SaveImage loaded_image;
-extern SaveImage working_image;
 extern const uint8_t desktop_tile[128];
 extern const uint8_t title_text[];
 
-// The weapon editor's value texts (3 characters and a NUL per row), its field table as
-// built, and the pristine copy that every pass after the first starts from.
-extern uint8_t power_text[9][4];
-extern uint8_t ammo_text[9][4];
-extern uint8_t consumption_text[9][4];
-extern FieldDesc weapon_fields[27];
-extern FieldDesc weapon_fields_pristine[27];
-extern uint16_t weapon_fields_saved;
+struct AppState {
+    AppState();   // builds weapon_fields (state.cpp)
+    int16_t current_slot = 0;
+    SaveImage loaded_image = {};
+    SaveImage working_image = {};
+    // The weapon editor's value texts (3 characters and a NUL per row), its field table
+    // as built, and the pristine copy that every pass after the first starts from.
+    uint8_t power_text[9][4] = {};
+    uint8_t ammo_text[9][4] = {};
+    uint8_t consumption_text[9][4] = {};
+    FieldDesc weapon_fields[27];
+    FieldDesc weapon_fields_pristine[27] = {};
+    uint16_t weapon_fields_saved = 0;
+};
+extern AppState app_state;
+inline constexpr auto& current_slot = app_state.current_slot;
+inline constexpr auto& loaded_image = app_state.loaded_image;
+inline constexpr auto& working_image = app_state.working_image;
+inline constexpr auto& power_text = app_state.power_text;
+inline constexpr auto& ammo_text = app_state.ammo_text;
+inline constexpr auto& consumption_text = app_state.consumption_text;
+inline constexpr auto& weapon_fields = app_state.weapon_fields;
+inline constexpr auto& weapon_fields_pristine = app_state.weapon_fields_pristine;
+inline constexpr auto& weapon_fields_saved = app_state.weapon_fields_saved;
 
 // Puts every static of the layer back to its value at program load.
 void app_reset();

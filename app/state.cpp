@@ -1,14 +1,10 @@
 // The editor's statics: the slot chosen last, the ten slot names, the two save images,
 // the weapon editor's value texts and field tables. app_reset() puts them back to their
 // values at program load, and program_reset() every layer's.
-#include <cstring>
-
 #include "app/app.h"
 #include "display/display.h"
 #include "startup/startup.h"
 #include "wm/wm.h"
-
-int16_t current_slot = 0;
 
 namespace {
 // Each name is 9 characters and a NUL in a 10-byte field.
@@ -24,16 +20,12 @@ const uint8_t* const slot_names[10] = {
     slot_name_fields[8], slot_name_fields[9],
 };
 
-SaveImage loaded_image;
-SaveImage working_image;
-
-uint8_t power_text[9][4];
-uint8_t ammo_text[9][4];
-uint8_t consumption_text[9][4];
+AppState app_state;
 
 // Entries 0-8: power of rows 1-9; 9-17: ammunition; 18-26: consumption. Text, column,
 // row, width, decimals, flags, then the links for ENTER, up, down, left, right.
-FieldDesc weapon_fields[27] = {
+AppState::AppState()
+    : weapon_fields{
     {power_text[0], 33, 2, 3, 0, 0, 1, 8, 1, -1, 9},
     {power_text[1], 33, 3, 3, 0, 0, 2, 0, 2, -1, 10},
     {power_text[2], 33, 4, 3, 0, 0, 3, 1, 3, -1, 11},
@@ -61,24 +53,9 @@ FieldDesc weapon_fields[27] = {
     {consumption_text[6], 46, 8, 3, 0, 0, 25, 23, 25, 15, -1},
     {consumption_text[7], 46, 9, 3, 0, 0, 26, 24, 26, 16, -1},
     {consumption_text[8], 46, 10, 3, 0, 0, 18, 25, 18, 17, -1},
-};
-FieldDesc weapon_fields_pristine[27];
-uint16_t weapon_fields_saved = 0;
+} {}
 
-void app_reset() {
-    current_slot = 0;
-    std::memset(&loaded_image, 0, sizeof loaded_image);
-    std::memset(&working_image, 0, sizeof working_image);
-    std::memset(power_text, 0, sizeof power_text);
-    std::memset(ammo_text, 0, sizeof ammo_text);
-    std::memset(consumption_text, 0, sizeof consumption_text);
-    // Only a pass of the weapon editor changes the table, and the first pass keeps the
-    // table as built in the pristine copy before it does.
-    if (weapon_fields_saved)
-        std::memcpy(weapon_fields, weapon_fields_pristine, sizeof weapon_fields);
-    std::memset(weapon_fields_pristine, 0, sizeof weapon_fields_pristine);
-    weapon_fields_saved = 0;
-}
+void app_reset() { reset_state(app_state); }
 
 void program_reset() {
     display_reset();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/pc98.h"
 #include "display/window.h"
@@ -19,14 +20,37 @@ inline const uint8_t* operator""_sj(const char* s, size_t) {
 }
 
 // ---- Shared state ---------------------------------------------------------------------------
-extern int16_t plane_count;           // 3 or 4 after start-up (3 before)
-extern uint8_t* plane_table[4];       // planes 0-3 at A800h, B000h, B800h, E000h
-extern uint8_t font_buffer[4096];     // 256 glyphs of 8x16
-extern Window root_window;            // the whole screen; never on the window stack
-extern Window* current_window;        // the window text output last addressed
-extern int16_t text_fg, text_bg;      // the glyph writer's colours
-extern uint8_t pending_lead;          // Shift-JIS lead byte waiting for its pair
-extern uint8_t lio_area[0x1300];      // parameter blocks of every LIO call
+// Each layer keeps its statics in one record whose initial values are those at program
+// load, and names each static by a reference into it: a reset builds the record anew,
+// so that no static can be left out of it.
+struct DisplayState {
+    int16_t plane_count = 3;           // 3 or 4 after start-up (3 before)
+    uint8_t* plane_table[4] = {};      // planes 0-3 at A800h, B000h, B800h, E000h
+    uint8_t font_buffer[4096] = {};    // 256 glyphs of 8x16
+    Window root_window;                // the whole screen; never on the window stack
+    Window* current_window = &root_window;   // the window text output last addressed
+    int16_t text_fg = 7, text_bg = 0;  // the glyph writer's colours
+    uint8_t pending_lead = 0;          // Shift-JIS lead byte waiting for its pair
+    uint8_t lio_area[0x1300] = {};     // parameter blocks of every LIO call
+};
+extern DisplayState display_state;
+inline constexpr auto& plane_count = display_state.plane_count;
+inline constexpr auto& plane_table = display_state.plane_table;
+inline constexpr auto& font_buffer = display_state.font_buffer;
+inline constexpr auto& root_window = display_state.root_window;
+inline constexpr auto& current_window = display_state.current_window;
+inline constexpr auto& text_fg = display_state.text_fg;
+inline constexpr auto& text_bg = display_state.text_bg;
+inline constexpr auto& pending_lead = display_state.pending_lead;
+inline constexpr auto& lio_area = display_state.lio_area;
+
+// A state record back to its load-time value, built in place so that members that
+// point into the record (the current window at the root window) point into it again.
+template <typename State>
+void reset_state(State& state) {
+    std::destroy_at(&state);
+    std::construct_at(&state);
+}
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void display_reset();

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "display/window.h"
+#include "display/display.h"
 #include "platform/pc98.h"
 
 // ---- Key codes ------------------------------------------------------------------------------------
@@ -62,17 +62,38 @@ constexpr uint16_t FIELD_STAY = 0x80;
 constexpr uint16_t FIELD_TERMINATE = 0x100;
 
 // ---- State ------------------------------------------------------------------------------------------
-extern int16_t mouse_x, mouse_y;        // pointer position as last read
-extern uint16_t pointer_shown;
-extern uint16_t left_was_down, right_was_down;
-extern uint16_t cursor_enabled, cursor_drawn, cursor_wide;
-extern uint16_t blink_count, blink_tick;
-extern int16_t cursor_drawn_x, cursor_drawn_y, cursor_top_line;
-extern ZoneList* zone_lists;
-extern int16_t hovered_zone;
-extern Window* input_strip;
-extern uint16_t mouse_convention;       // 0: PC-9801 driver convention, else bit mask
-extern pc98::Vector saved_int15;        // the vector 15h handler found at start-up
+struct InputState {
+    int16_t mouse_x = 0, mouse_y = 0;      // pointer position as last read
+    uint16_t pointer_shown = 0;
+    uint16_t left_was_down = 0, right_was_down = 0;
+    uint16_t cursor_enabled = 0, cursor_drawn = 0, cursor_wide = 0;
+    uint16_t blink_count = 0, blink_tick = 0;
+    int16_t cursor_drawn_x = 0, cursor_drawn_y = 0, cursor_top_line = 0;
+    ZoneList* zone_lists = nullptr;
+    int16_t hovered_zone = -1;
+    Window* input_strip = nullptr;
+    uint16_t mouse_convention = 0;         // 0: PC-9801 driver convention, else bit mask
+    pc98::Vector saved_int15;              // the vector 15h handler found at start-up
+};
+extern InputState input_state;
+inline constexpr auto& mouse_x = input_state.mouse_x;
+inline constexpr auto& mouse_y = input_state.mouse_y;
+inline constexpr auto& pointer_shown = input_state.pointer_shown;
+inline constexpr auto& left_was_down = input_state.left_was_down;
+inline constexpr auto& right_was_down = input_state.right_was_down;
+inline constexpr auto& cursor_enabled = input_state.cursor_enabled;
+inline constexpr auto& cursor_drawn = input_state.cursor_drawn;
+inline constexpr auto& cursor_wide = input_state.cursor_wide;
+inline constexpr auto& blink_count = input_state.blink_count;
+inline constexpr auto& blink_tick = input_state.blink_tick;
+inline constexpr auto& cursor_drawn_x = input_state.cursor_drawn_x;
+inline constexpr auto& cursor_drawn_y = input_state.cursor_drawn_y;
+inline constexpr auto& cursor_top_line = input_state.cursor_top_line;
+inline constexpr auto& zone_lists = input_state.zone_lists;
+inline constexpr auto& hovered_zone = input_state.hovered_zone;
+inline constexpr auto& input_strip = input_state.input_strip;
+inline constexpr auto& mouse_convention = input_state.mouse_convention;
+inline constexpr auto& saved_int15 = input_state.saved_int15;
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void input_reset();

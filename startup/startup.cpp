@@ -23,13 +23,9 @@ constexpr uint16_t USER_CHAR = 0x765D;
 
 }  // namespace
 
-uint8_t saved_keys[pc98::KEY_STRINGS_SIZE] = {};
-uint8_t saved_glyph[34] = {};
+StartupState startup_state;
 
-void startup_reset() {
-    std::memset(saved_keys, 0, sizeof saved_keys);
-    std::memset(saved_glyph, 0, sizeof saved_glyph);
-}
+void startup_reset() { reset_state(startup_state); }
 
 // The console's key strings while the program runs: no function-key strings, one byte
 // for each editing key (ROLL UP and ROLL DOWN send nothing).

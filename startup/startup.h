@@ -7,10 +7,16 @@
 
 #include <cstdint>
 
+#include "display/display.h"
 #include "platform/pc98.h"
 
-extern uint8_t saved_keys[pc98::KEY_STRINGS_SIZE];   // the console's key strings found at start-up
-extern uint8_t saved_glyph[34];       // user character 765Dh as found at start-up
+struct StartupState {
+    uint8_t saved_keys[pc98::KEY_STRINGS_SIZE] = {};   // the console's key strings found
+    uint8_t saved_glyph[34] = {};                      // user character 765Dh as found
+};
+extern StartupState startup_state;
+inline constexpr auto& saved_keys = startup_state.saved_keys;
+inline constexpr auto& saved_glyph = startup_state.saved_glyph;
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void startup_reset();

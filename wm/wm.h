@@ -5,11 +5,17 @@
 
 #include <cstdint>
 
-#include "display/window.h"
+#include "display/display.h"
 
-extern Window* window_stack;            // the topmost window, null when none is open
-extern uint16_t ems_page_table[4][2];   // {segment, physical page}; 0 and 1 are the slots
-extern uint16_t ems_available;          // result of ems_detect at start-up
+struct WmState {
+    Window* window_stack = nullptr;        // the topmost window, null when none is open
+    uint16_t ems_page_table[4][2] = {};    // {segment, physical page}; 0 and 1 are the slots
+    uint16_t ems_available = 0;            // result of ems_detect at start-up
+};
+extern WmState wm_state;
+inline constexpr auto& window_stack = wm_state.window_stack;
+inline constexpr auto& ems_page_table = wm_state.ems_page_table;
+inline constexpr auto& ems_available = wm_state.ems_available;
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void wm_reset();
