@@ -80,7 +80,6 @@ struct WindowHost::Impl {
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
     PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
-    uint64_t ticks_seen = 0;      // timer ticks delivered when the last idle returned
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -218,12 +217,6 @@ struct WindowHost::Impl {
 
     void idle() {
         auto& m = pc98::machine();
-        // Ticks delivered since the last return: the program has not yet had a pass to act
-        // on them (the blink interrupt only marks the cursor; the program's poll draws it).
-        if (m.interrupts.ticks_delivered != ticks_seen) {
-            ticks_seen = m.interrupts.ticks_delivered;
-            return;
-        }
         // A button change held back until the program had read the move before it.
         if (pointer.feed(m.mouse)) return;
         present();

@@ -208,7 +208,7 @@ void dc_clear_text_screen() {
 bool dos_key_available() {
     Machine& m = machine();
     m.enter();
-    if (m.console.input.empty()) m.idle_if_drained();
+    if (m.console.input.empty()) m.idle_if_drained(Machine::Poll::console);
     return !m.console.input.empty();
 }
 

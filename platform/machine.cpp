@@ -47,8 +47,15 @@ uint64_t Machine::real_ms() const { return steady_ms() - start_real_ms_; }
 
 void Machine::advance_ms(uint64_t ms) { virtual_ms_ += ms; }
 
-void Machine::idle_if_drained() {
-    if (host && console.input.empty() && !mouse.changed) host->idle();
+void Machine::idle_if_drained(Poll what) {
+    if (interrupts.ticks_delivered != ticks_polled_) {
+        ticks_polled_ = interrupts.ticks_delivered;
+        polls_ = {};
+    }
+    uint8_t& polls = polls_[static_cast<size_t>(what)];
+    if (polls < 2) ++polls;
+    const bool round_done = polls_[0] == 2 || polls_[1] == 2;
+    if (host && round_done && console.input.empty() && !mouse.changed) host->idle();
 }
 
 uint8_t* Machine::segment_memory(uint16_t seg) {

@@ -29,7 +29,8 @@ class HostPort {
 public:
     virtual ~HostPort() = default;
     // The program polls the console or the mouse, nothing is new, and it has taken in
-    // everything before (all queued bytes read, the mouse read since its last change).
+    // everything before (all queued bytes read, the mouse read since its last change,
+    // and a whole round of its polls made since the last timer tick was delivered).
     // The host may feed input, move the clock, present a frame or sleep; it ends the
     // program by throwing ProgramExit.
     virtual void idle() = 0;
@@ -77,9 +78,16 @@ public:
 
     // Start of every service call: delivers the timer interrupts that are due.
     void enter() { interrupts.deliver(now_ms()); }
-    // The program polls and found nothing new: the host's idle runs when the program has
-    // taken in everything (no byte queued, the mouse read since its last change).
-    void idle_if_drained();
+    // The program polls (`what` it looks at) and found nothing new: the host's idle runs
+    // when the program has taken in everything: no byte queued, the mouse read since its
+    // last change, and a round of polls since the last tick. A timer handler only notes
+    // a tick; the program acts on the note on its way round its loop, after its polls
+    // (the text cursor's blink). So after a tick the host waits until the program polls
+    // the same thing a second time: then it has been once round its loop (what a loop
+    // polls once a round, such as the console and then the mouse), and whatever the host
+    // does next (a shot, the next input) finds every tick that fell due handled.
+    enum class Poll : uint8_t { console, mouse };
+    void idle_if_drained(Poll what);
     // Memory of a segment (see segment() in pc98.h).
     uint8_t* segment_memory(uint16_t seg);
     // Milliseconds of machine time (virtual or real, as configured).
@@ -89,6 +97,8 @@ public:
 
 private:
     uint64_t real_ms() const;   // since the machine was made
+    uint64_t ticks_polled_ = 0;            // ticks delivered when the polls below began
+    std::array<uint8_t, 2> polls_ = {2, 2};  // polls of each kind since then (2: enough)
     uint64_t virtual_ms_ = 0;
     uint64_t start_real_ms_ = 0;
     // Segments that hold nothing of the machine's, each its own zero-filled 64 KB.

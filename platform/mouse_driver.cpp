@@ -61,7 +61,7 @@ void mouse_driver_hide() {
 MouseRegs mouse_driver_read() {
     Machine& m = machine();
     m.enter();
-    if (!m.mouse.changed) m.idle_if_drained();
+    if (!m.mouse.changed) m.idle_if_drained(Machine::Poll::mouse);
     m.mouse.changed = false;
     if (!m.mouse.installed) return MouseRegs{};
     MouseRegs r;

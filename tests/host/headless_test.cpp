@@ -65,13 +65,53 @@ TEST_F(Headless, OneStepPerWait) {
     }
 }
 
-// A wait moves the clock one timer tick at a time, each a separate return to the program.
+// A wait moves the clock one timer tick at a time; each tick is delivered and followed by
+// a pass of the program before the clock moves on. Seen at each return: (ms, ticks).
 TEST_F(Headless, WaitMovesTheClockTickByTick) {
     use("wait 50\nkey a\n");
-    std::vector<uint64_t> seen;
-    while (!pc98::dos_key_available()) seen.push_back(machine.now_ms());
-    EXPECT_EQ(seen, (std::vector<uint64_t>{9, 17, 25, 34, 42, 50}));
-    EXPECT_EQ(machine.interrupts.ticks_delivered, 6u);
+    std::vector<std::pair<uint64_t, uint64_t>> seen;
+    while (!pc98::dos_key_available()) seen.emplace_back(machine.now_ms(), machine.interrupts.ticks_delivered);
+    const std::vector<std::pair<uint64_t, uint64_t>> expected = {
+        {9, 0}, {9, 1}, {17, 1}, {17, 2}, {25, 2}, {25, 3}, {34, 3}, {34, 4}, {42, 4}, {42, 5}, {50, 5}, {50, 6}};
+    EXPECT_EQ(seen, expected);
+}
+
+uint64_t ticks_noted = 0;   // by the timer handler of the test below
+void note_tick() { ++ticks_noted; }
+
+// The step after a wait finds every tick that fell due handled by the program, which
+// acts on its handler's note only after its polls, as the editor's text cursor does:
+// for a program that polls the console only, the console and then the mouse, or the
+// other way round, and waits that end at a tick or between two.
+TEST(HeadlessTicks, StepAfterAWaitFindsEveryDueTickHandled) {
+    enum class Poll { console, mouse };
+    const std::vector<std::vector<Poll>> loops = {
+        {Poll::console}, {Poll::console, Poll::mouse}, {Poll::mouse, Poll::console}};
+    // Tick 1 falls due at 9 ms, tick 50 at 417, tick 51 at 425, tick 120 at 1000.
+    const struct {
+        uint32_t ms;
+        uint64_t due;
+    } waits[] = {{9, 1}, {416, 49}, {417, 50}, {426, 51}, {1000, 120}};
+    for (const auto& loop : loops) {
+        for (const auto& w : waits) {
+            pc98::Machine machine(test::test_config());
+            HeadlessHost headless(parse_script("wait " + std::to_string(w.ms) + "\nkey a\n").script, ".");
+            machine.host = &headless;
+            pc98::set_vector(pc98::MOUSE_TIMER_VECTOR, pc98::Vector{0x1000, 0, note_tick});
+            ticks_noted = 0;
+            uint64_t handled = 0;
+            bool key = false;
+            while (!key) {
+                for (Poll p : loop) {
+                    if (p == Poll::mouse) pc98::mouse_driver_read();
+                    if (p == Poll::console && (key = pc98::dos_key_available())) break;
+                }
+                if (!key) handled = ticks_noted;   // what the handler noted, acted on
+            }
+            EXPECT_EQ(handled, w.due) << "wait " << w.ms << ", a loop of " << loop.size() << " polls, "
+                                      << (loop[0] == Poll::console ? "console" : "mouse") << " first";
+        }
+    }
 }
 
 TEST_F(Headless, ShotFailureEndsTheRunWithStatusOne) {
