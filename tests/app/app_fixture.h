@@ -56,25 +56,14 @@ struct TempFolders {
     fs::path cwd, path1, path2;
 };
 
-class AppTest : protected TempFolders, public ProgramTest {
+// Each step runs at one wait of the program; `waits` keeps the screen as it was then.
+class AppTest : protected TempFolders, public ProgramTest, protected StepDriver {
 protected:
-    using Step = std::function<void()>;
-
-    AppTest() : ProgramTest(folder_config()) {
-        host.on_idle = [this] {
-            if (steps.empty()) throw NoMoreInput();
-            waits.push_back(machine.vram.planes);
-            Step step = std::move(steps.front());
-            steps.pop_front();
-            step();
-        };
+    AppTest() : ProgramTest(folder_config()), StepDriver(host) {
+        at_step = [this] { waits.push_back(machine.vram.planes); };
     }
 
-    // Each step runs at one wait of the program; `waits` keeps the screen as it was then.
-    std::deque<Step> steps;
     std::vector<Planes> waits;
-
-    void then(Step step) { steps.push_back(std::move(step)); }
     void key(pc98::HostKey k) {
         then([this, k] { machine.console.press(k); });
     }

@@ -31,26 +31,15 @@ namespace test {
 
 using Screen = std::vector<uint8_t>;
 
-class FieldTest : public ProgramTest {
+class FieldTest : public ProgramTest, protected StepDriver {
 protected:
-    using Step = std::function<void()>;
+    FieldTest() : StepDriver(host) {}
 
     void SetUp() override {
         start_display(4);
         w = window_open(80, 48, 50, 8, 8, 16, 16, false);
         ASSERT_NE(w, nullptr);
         set_window_colors(w, 15, 1);
-    }
-
-    // Each step runs when the program waits with everything before it taken in; a wait
-    // after the last step ends the test with NoMoreInput.
-    void script(std::vector<Step> steps) {
-        steps_ = std::move(steps);
-        next_ = 0;
-        host.on_idle = [this] {
-            if (next_ >= steps_.size()) throw NoMoreInput();
-            steps_[next_++]();
-        };
     }
 
     // Console bytes, as the installed key strings and typed text deliver them.
@@ -103,10 +92,6 @@ protected:
     }
 
     Window* w = nullptr;
-
-private:
-    std::vector<Step> steps_;
-    size_t next_ = 0;
 };
 
 // Concatenates steps and groups of steps into one script.

@@ -15,27 +15,12 @@ namespace test {
 
 using Planes = decltype(pc98::Vram::planes);
 
-class InputTest : public ProgramTest {
+// Each step runs at one wait of the program; a step that gives nothing new lets the
+// program run one more loop pass before the next step. Direct polls that may find
+// nothing set `quiet`: an idle with no steps left just returns.
+class InputTest : public ProgramTest, protected StepDriver {
 protected:
-    InputTest() {
-        host.on_idle = [this] {
-            if (steps.empty()) {
-                if (quiet) return;
-                throw NoMoreInput();
-            }
-            auto step = std::move(steps.front());
-            steps.pop_front();
-            step();
-        };
-    }
-
-    // Each step runs at one wait of the program; a step that gives nothing new lets the
-    // program run one more loop pass before the next step.
-    std::deque<std::function<void()>> steps;
-    // Direct polls that may find nothing: an idle with no steps left just returns.
-    bool quiet = false;
-
-    void then(std::function<void()> step) { steps.push_back(std::move(step)); }
+    InputTest() : StepDriver(host) {}
 
     Planes snapshot() const { return machine.vram.planes; }
     bool screen_is(const Planes& p) const { return machine.vram.planes == p; }

@@ -28,7 +28,7 @@ struct MachineState {
     std::array<std::array<uint8_t, pc98::PLANE_BACKING>, 4> planes;
     std::array<uint16_t, 16> palette;
     uint8_t palette_mode;
-    std::array<uint8_t, 386> key_strings;
+    std::array<uint8_t, pc98::KEY_STRINGS_SIZE> key_strings;
     std::array<uint8_t, pc98::TEXT_COLS * pc98::TEXT_ROWS> text;
     bool function_row;
     bool cursor_shown;
@@ -140,8 +140,8 @@ TEST_F(StartupTest, StartUpTakesTheMachineOverAndShutdownHandsItBack) {
 
     EXPECT_EQ(plane_count, 4);
     EXPECT_EQ(machine.console.stdout_log, "\x1b[>1h\r\n");
-    EXPECT_EQ(0, std::memcmp(machine.console.key_strings.data(), &key_table, 386));
-    EXPECT_EQ(0, std::memcmp(saved_keys, before.key_strings.data(), 386));
+    EXPECT_EQ(0, std::memcmp(machine.console.key_strings.data(), &key_table, pc98::KEY_STRINGS_SIZE));
+    EXPECT_EQ(0, std::memcmp(saved_keys, before.key_strings.data(), pc98::KEY_STRINGS_SIZE));
     EXPECT_EQ(machine.vram.palette, PALETTE_16);
     EXPECT_EQ(machine.vram.palette_mode, 2);
     EXPECT_EQ(machine.port_68h, 0x08);

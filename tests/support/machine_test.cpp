@@ -15,6 +15,19 @@ pc98::MachineConfig test_config() {
     return config;
 }
 
+StepDriver::StepDriver(TestHost& host) {
+    host.on_idle = [this] {
+        if (steps.empty()) {
+            if (quiet) return;
+            throw NoMoreInput();
+        }
+        if (at_step) at_step();
+        Step step = std::move(steps.front());
+        steps.pop_front();
+        step();
+    };
+}
+
 MachineFixture::MachineFixture(const pc98::MachineConfig& config) : machine(config) {
     machine.host = &host;
 }

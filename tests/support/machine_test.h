@@ -4,8 +4,10 @@
 // fresh machine and that host attached.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,23 @@ protected:
 
     pc98::Machine machine;
     TestHost host;
+};
+
+// The steps a test gives the program: the test host runs one at each wait of the
+// program, in order. A wait with no step left fails the test (NoMoreInput), unless
+// `quiet`, when it only returns; `at_step` runs before each step (a fixture keeps the
+// screen there).
+class StepDriver {
+public:
+    using Step = std::function<void()>;
+    explicit StepDriver(TestHost& host);
+
+    void then(Step step) { steps.push_back(std::move(step)); }
+    void script(std::vector<Step> all) { steps.assign(all.begin(), all.end()); }
+
+    std::deque<Step> steps;
+    bool quiet = false;
+    Step at_step;
 };
 
 }  // namespace test
