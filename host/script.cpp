@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "host/quote.h"
 #include "platform/sjis.h"
 
 namespace host {
@@ -147,7 +148,7 @@ public:
         if (command == "click") return click(args);
         if (command == "wait") return wait(args);
         if (command == "shot") return shot(args);
-        return fail("unknown command '" + command + "'");
+        return fail("unknown command " + quote(command));
     }
 
 private:
@@ -184,7 +185,7 @@ private:
             add(std::move(b));
             return true;
         }
-        return fail("unknown key '" + name + "'");
+        return fail("unknown key " + quote(name));
     }
 
     bool type(const std::string& text) {
@@ -203,7 +204,7 @@ private:
             unsigned v = 0;
             auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 16);
             if (w.size() > 2 || ec != std::errc() || end != w.data() + w.size())
-                return fail("'" + w + "' is not a byte in hexadecimal (00 to FF)");
+                return fail(quote(w) + " is not a byte in hexadecimal (00 to FF)");
             b.bytes.push_back(static_cast<uint8_t>(v));
         }
         add(std::move(b));
@@ -212,8 +213,8 @@ private:
 
     bool point(const std::string& xs, const std::string& ys, MoveStep& out) {
         long x = 0, y = 0;
-        if (!parse_int(xs, 0, 639, x)) return fail("x '" + xs + "' is not a screen column (0 to 639)");
-        if (!parse_int(ys, 0, 399, y)) return fail("y '" + ys + "' is not a screen line (0 to 399)");
+        if (!parse_int(xs, 0, 639, x)) return fail("x " + quote(xs) + " is not a screen column (0 to 639)");
+        if (!parse_int(ys, 0, 399, y)) return fail("y " + quote(ys) + " is not a screen line (0 to 399)");
         out = MoveStep{static_cast<int>(x), static_cast<int>(y)};
         return true;
     }
@@ -229,7 +230,7 @@ private:
     bool button(const std::vector<std::string>& args, bool down) {
         if (!count(args, 1, 1, down ? "press left|right" : "release left|right")) return false;
         auto b = parse_button(args[0]);
-        if (!b) return fail("unknown button '" + args[0] + "' (left or right)");
+        if (!b) return fail("unknown button " + quote(args[0]) + " (left or right)");
         add(ButtonStep{*b, down});
         return true;
     }
@@ -237,7 +238,7 @@ private:
     bool click(const std::vector<std::string>& args) {
         if (args.size() != 1 && args.size() != 3) return fail("usage: click left|right [X Y]");
         auto b = parse_button(args[0]);
-        if (!b) return fail("unknown button '" + args[0] + "' (left or right)");
+        if (!b) return fail("unknown button " + quote(args[0]) + " (left or right)");
         if (args.size() == 3) {
             MoveStep m{};
             if (!point(args[1], args[2], m)) return false;
@@ -252,7 +253,7 @@ private:
         if (!count(args, 1, 1, "wait MS")) return false;
         long ms = 0;
         if (!parse_int(args[0], 0, WAIT_MAX_MS, ms))
-            return fail("'" + args[0] + "' is not a number of milliseconds (0 to " +
+            return fail(quote(args[0]) + " is not a number of milliseconds (0 to " +
                         std::to_string(WAIT_MAX_MS) + ")");
         add(WaitStep{static_cast<uint32_t>(ms)});
         return true;
@@ -261,12 +262,15 @@ private:
     bool shot(const std::vector<std::string>& args) {
         if (!count(args, 1, 2, "shot FILE [pointer]")) return false;
         if (args.size() == 2 && args[1] != "pointer")
-            return fail("unknown shot option '" + args[1] + "' (only: pointer)");
+            return fail("unknown shot option " + quote(args[1]) + " (only: pointer)");
         // Shots go into the folder that holds the saves: a name that must end in .png
-        // can never overwrite a slot file, a backup or the font.
+        // can never overwrite a slot file, a backup or the font. A control byte would
+        // cut or bend the name the file is opened by (a NUL ends it before the .png).
         const std::string& file = args[0];
+        if (std::any_of(file.begin(), file.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }))
+            return fail("shot file " + quote(file) + " holds a control byte");
         if (file.size() < 5 || upper(file.substr(file.size() - 4)) != ".PNG")
-            return fail("shot file '" + file + "' must end in .png");
+            return fail("shot file " + quote(file) + " must end in .png");
         add(ShotStep{file, args.size() == 2});
         return true;
     }

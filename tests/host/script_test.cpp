@@ -143,6 +143,18 @@ TEST(Script, BadLines) {
         {"shot SAVE1.ZKN", "line 1: shot file 'SAVE1.ZKN' must end in .png"},
         {"shot save1.old", "line 1: shot file 'save1.old' must end in .png"},
         {"shot .png", "line 1: shot file '.png' must end in .png"},
+        // A NUL would end the name before the .png: the file opened would be SAVE1.ZKN.
+        {std::string("shot SAVE1.ZKN\0.png", 19), "line 1: shot file 'SAVE1.ZKN\\x00.png' holds a control byte"},
+        {"shot a\x01.png", "line 1: shot file 'a\\x01.png' holds a control byte"},
+        {"shot /tmp/\x1b[2Ja.png", "line 1: shot file '/tmp/\\x1B[2Ja.png' holds a control byte"},
+        {"shot a\x7f.png", "line 1: shot file 'a\\x7F.png' holds a control byte"},
+        {"key a\nshot \r.png\n", "line 2: shot file '\\x0D.png' holds a control byte"},
+        // Words that cannot be printed are shown escaped, whole.
+        {std::string("ke\0y a", 7), "line 1: unknown command 'ke\\x00y'"},
+        {std::string("key N\0PE", 8), "line 1: unknown key 'N\\x00PE'"},
+        {std::string("bytes 1\0", 8), "line 1: '1\\x00' is not a byte"},
+        {"press \x1b[31m", "line 1: unknown button '\\x1B[31m'"},
+        {"wait 5\xff", "line 1: '5\\xFF' is not a number"},
     };
     for (const auto& c : cases) {
         auto r = parse_script(c.text);

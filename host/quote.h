@@ -1,0 +1,15 @@
+// Text from outside (a script's words, a command line's arguments) inside a one-line
+// message: quoted as 'text', every byte that cannot be printed shown as \xHH (control
+// bytes, NUL and DEL included, and bytes that are not part of valid UTF-8), and a
+// backslash as \\, so that a message is never cut short, never drives the terminal,
+// and names exactly the bytes it was given.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+std::string quote(std::string_view text);
+
+}  // namespace host
