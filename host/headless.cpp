@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "host/png.h"
+#include "host/shot_target.h"
 #include "platform/interrupts.h"
 
 namespace host {
@@ -49,7 +50,8 @@ void HeadlessHost::run(const Step& step) {
             } else if constexpr (std::is_same_v<T, ShotStep>) {
                 std::string path = !a.file.empty() && a.file[0] == '/' ? a.file : directory_ + "/" + a.file;
                 std::string error;
-                if (!write_png(path, screen_image(a.pointer), error)) {
+                std::FILE* file = open_shot_target(path, error);
+                if (!file || !write_png(file, path, screen_image(a.pointer), error)) {
                     std::fflush(stdout);
                     std::fprintf(stderr, "line %d: cannot write the shot: %s\n", step.line, error.c_str());
                     throw pc98::ProgramExit{1};

@@ -29,12 +29,8 @@ void on_warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool write_png(const std::string& path, const Image& image, std::string& error) {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+// The body of write_png, apart so that nothing the longjmp passes over is a parameter.
+static bool write_into(File& file, const std::string& path, const Image& image, std::string& error) {
     std::string png_error;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -126,6 +122,20 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
                 (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
         }
     return true;
+}
+
+bool write_png(const std::string& path, const Image& image, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return write_png(file, path, image, error);
+}
+
+bool write_png(std::FILE* opened, const std::string& path, const Image& image, std::string& error) {
+    File file(opened);
+    return write_into(file, path, image, error);
 }
 
 Image screen_image(bool with_pointer) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct Image {
 
 // Writes the image; on failure returns false and sets `error` to a one-line reason.
 bool write_png(const std::string& path, const Image& image, std::string& error);
+// The same into a file opened for writing, which it takes and closes; `name` is the
+// file's name for the messages.
+bool write_png(std::FILE* file, const std::string& name, const Image& image, std::string& error);
 // Reads any PNG (palette, grey, alpha are converted; alpha is dropped).
 bool read_png(const std::string& path, Image& image, std::string& error);
 
