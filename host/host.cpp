@@ -1,22 +1,23 @@
 #include "host/host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 
 #include "host/headless.h"
 #include "host/history.h"
 #include "host/lock.h"
 #include "host/options.h"
 #include "host/place.h"
+#include "host/quote.h"
 #include "host/script.h"
+#include "host/script_file.h"
 #include "host/verbs.h"
 #include "host/window_loader.h"
 #include "platform/font_rom.h"
@@ -24,28 +25,9 @@
 
 namespace host {
 
-namespace {
-
-// Reads the whole script; on failure returns why.
-std::string read_script(const std::string& name, std::string& text) {
-    if (name == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return std::cin.bad() ? "cannot read standard input" : "";
-    }
-    std::error_code ec;
-    if (std::filesystem::is_directory(name, ec)) return "it is a folder";
-    errno = 0;
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return errno ? std::strerror(errno) : "cannot open it";
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return in.bad() ? "read error" : "";
-}
-
-}  // namespace
-
 int main(int argc, char** argv, int (*program)()) {
+    // Before any file is opened: one opened later could take a closed standard input's place.
+    const bool stdin_open = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
     std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (!args.empty())
@@ -77,9 +59,9 @@ int main(int argc, char** argv, int (*program)()) {
     bool headless = !o.script.empty();
     if (headless) {
         std::string text;
-        if (std::string why = read_script(o.script, text); !why.empty()) {
-            std::fprintf(stderr, "%s: cannot read the script '%s': %s\n", name.c_str(),
-                         o.script.c_str(), why.c_str());
+        if (std::string why = read_script(o.script, text, stdin_open); !why.empty()) {
+            std::fprintf(stderr, "%s: cannot read the script %s: %s\n", name.c_str(),
+                         quote(o.script).c_str(), why.c_str());
             return EXIT_USAGE;
         }
         ScriptResult r = parse_script(text);
