@@ -4,6 +4,7 @@
 // byte what the same edit gives in a folder; the verbs read images as they read folders;
 // damaged images and bad choices end with their status and one line.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,28 @@ using pc98::disk::Geometry;
 const std::string ZKEDIT = std::getenv("ZKEDIT") ? std::getenv("ZKEDIT") : "zkedit";
 const fs::path CASE = fs::path(std::getenv("ZK_E2E_CASES") ? std::getenv("ZK_E2E_CASES") : ".") / "editor_edit_values";
 const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"};
+
+// A sample slot file as the cases get it, made once by zk_make_samples into a folder
+// removed at the end.
+struct Samples {
+    fs::path dir = fs::temp_directory_path() / ("zk_e2e_samples_" + std::to_string(getpid()));
+    Samples() {
+        const char* tool = std::getenv("ZK_MAKE_SAMPLES");
+        int status = -1;
+        run("'" + std::string(tool ? tool : "zk_make_samples") + "' '" + dir.string() + "' >/dev/null",
+            &status);
+        if (status != 0) throw std::runtime_error("zk_make_samples failed");
+    }
+    ~Samples() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+};
+
+fs::path sample(const std::string& slot) {
+    static const Samples made;
+    return made.dir / slot;
+}
 
 struct Outcome {
     int status = -1;
@@ -58,7 +81,7 @@ struct Made {
     uint64_t bytes = 0;                   // of the file system
 };
 
-// An image of a family, the fixture's slot files put into `folder` by mtools.
+// An image of a family, the sample slot files put into `folder` by mtools.
 struct Family {
     const char* name;
     std::string folder;   // "" the root
@@ -70,7 +93,7 @@ void put_slots(const std::string& disk, uint64_t at, const std::string& folder) 
         mmd(disk, at, "/GAMES");
         mmd(disk, at, "/GAMES/ZK");
     }
-    for (const char* slot : SLOTS) mput(disk, at, folder + "/" + slot, read_file((CASE / "fixture" / slot).string()));
+    for (const char* slot : SLOTS) mput(disk, at, folder + "/" + slot, read_file((sample(slot)).string()));
 }
 
 Made hard_disk(const Scratch& s, bool thd) {
@@ -120,7 +143,7 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
     const std::string edit = script(s);
     // The same edit in a folder.
     fs::create_directory(s.path("folder"));
-    for (const char* slot : SLOTS) fs::copy_file(CASE / "fixture" / slot, s.path("folder/") + slot);
+    for (const char* slot : SLOTS) fs::copy_file(sample(slot), s.path("folder/") + slot);
     const Outcome in_folder = zkedit(s.path("folder"), {"--script", edit, "."});
     ASSERT_EQ(in_folder.status, 0) << in_folder.err;
     const Bytes slot = read_file(s.path("folder/SAVE1.ZKN")), backup = read_file(s.path("folder/SAVE1.old"));
@@ -143,7 +166,7 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.ZKN"), slot);
         EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.OLD"), backup);
         for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
-            EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file((CASE / "fixture" / other).string()));
+            EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file(sample(other).string()));
         EXPECT_EQ(fsck_complaints(disk, m.at, m.bytes), "");
         // The slot as it was is in the history of saves too.
         bool kept = false;
@@ -212,7 +235,7 @@ TEST(Images, AReadOnlyImageOpensAndItsSaveFailsWithTheUsualMessage) {
     EXPECT_EQ(read_file(image), before);
     // A read-only folder refuses the backup the same way.
     fs::create_directory(s.path("folder"));
-    for (const char* slot : SLOTS) fs::copy_file(CASE / "fixture" / slot, s.path("folder/") + slot);
+    for (const char* slot : SLOTS) fs::copy_file(sample(slot), s.path("folder/") + slot);
     fs::permissions(s.path("folder"), fs::perms::owner_read | fs::perms::owner_exec);
     const Outcome f = zkedit(s.path("folder"), {"--script", edit_until_saved(s, s.path("folder.png")), "."});
     fs::permissions(s.path("folder"), fs::perms::owner_all);

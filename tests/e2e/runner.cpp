@@ -1,9 +1,10 @@
-// Runs one whole-program case: copies its fixture into a fresh folder, runs the program
+// Runs one whole-program case: puts the sample slots it names and its fixture into a
+// fresh folder, runs the program
 // headless on the case's script there, and compares what it left with expect/. Reports
 // "broke" (crash, timeout, wrong exit status) apart from "wrong" (output mismatch).
 // With ZK_E2E_UPDATE=1 it writes what the run produced into expect/ instead.
 //
-//   zk_e2e_runner CASE_DIR PROGRAM OUT_DIR
+//   zk_e2e_runner CASE_DIR PROGRAM OUT_DIR MAKE_SAMPLES
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -211,16 +212,40 @@ bool is_png(const std::string& name) {
 
 const std::set<std::string> CONTROL_FILES = {"stdout", "stderr", "status", "absent"};
 
+// The sample slots a case's `samples` file names, made by zk_make_samples, into dir: each
+// line "FILE" or "FILE NAME" puts the sample FILE there (as NAME); an empty file puts
+// every sample.
+void put_samples(const fs::path& list, const fs::path& make_samples, const fs::path& work,
+                 const fs::path& dir) {
+    const fs::path made = work / "samples";
+    const Run r = run_program({make_samples.string(), made.string()}, work, work / "samples.out",
+                              work / "samples.err", {});
+    if (r.timed_out || r.signalled || r.status != 0)
+        throw std::runtime_error("zk_make_samples failed: " + r.err);
+    const auto lines = lines_of(read_file(list));
+    if (lines.empty()) {
+        for (const auto& rel : files_under(made)) fs::copy_file(made / rel, dir / rel);
+        return;
+    }
+    for (const auto& line : lines) {
+        const auto words = split_words(line);
+        if (words.size() > 2 || !fs::exists(made / words[0]))
+            throw std::runtime_error("samples: not a sample slot: " + line);
+        fs::copy_file(made / words[0], dir / words.back());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s CASE_DIR PROGRAM OUT_DIR\n", argv[0]);
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s CASE_DIR PROGRAM OUT_DIR MAKE_SAMPLES\n", argv[0]);
         return 2;
     }
     const fs::path case_dir = fs::absolute(argv[1]);
     const fs::path program = fs::absolute(argv[2]);
     const fs::path out_dir = fs::absolute(argv[3]);
+    const fs::path make_samples = fs::absolute(argv[4]);
     const std::string name = case_dir.filename().string();
     const bool update = std::getenv("ZK_E2E_UPDATE") && std::string(std::getenv("ZK_E2E_UPDATE")) == "1";
 
@@ -234,8 +259,13 @@ int main(int argc, char** argv) {
         const fs::path dir = work / "dir";
         fs::remove_all(work);
         fs::create_directories(dir);
+        if (fs::exists(case_dir / "samples")) put_samples(case_dir / "samples", make_samples, work, dir);
         if (fs::is_directory(case_dir / "fixture"))
-            fs::copy(case_dir / "fixture", dir, fs::copy_options::recursive);
+            fs::copy(case_dir / "fixture", dir,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // What the folder held before the run, for the update mode.
+        std::map<std::string, std::string> prepared;
+        for (const auto& rel : files_under(dir)) prepared[rel] = read_file(dir / rel);
         const std::string dir_text = dir.string();
 
         std::vector<std::string> args = {program.string(), "--script", (case_dir / "script").string()};
@@ -274,12 +304,13 @@ int main(int argc, char** argv) {
         const fs::path expect = case_dir / "expect";
         if (update) {
             // Writes the run's results as the case's new expectation: every file that is
-            // new or changed against the fixture, the standard output and the status.
-            const fs::path fixture = case_dir / "fixture";
+            // new or changed against the folder as prepared, the standard output and the
+            // status.
             std::vector<std::string> written;
             for (const auto& rel : files_under(dir)) {
                 std::string bytes = read_file(dir / rel);
-                if (fs::exists(fixture / rel) && read_file(fixture / rel) == bytes) continue;
+                if (const auto was = prepared.find(rel); was != prepared.end() && was->second == bytes)
+                    continue;
                 write_file(expect / rel, bytes);
                 written.push_back(rel);
             }
