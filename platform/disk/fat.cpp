@@ -4,6 +4,8 @@
 #include <ctime>
 #include <cstring>
 
+#include "platform/sjis.h"
+
 namespace pc98::disk {
 
 namespace {
@@ -12,8 +14,6 @@ constexpr size_t ENTRY = 32;
 constexpr uint8_t ATTR_LONG_NAME = 0x0F;
 constexpr uint8_t FREE_MARK = 0xE5;
 constexpr uint8_t E5_STORED = 0x05;
-
-bool is_sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
