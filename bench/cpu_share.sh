@@ -12,49 +12,12 @@ set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
 which_wait=${3:-both}
-binary=$build/zkedit
-samples=$build/zk_make_samples
-for f in "$binary" "$samples"; do
-    if [[ ! -x $f ]]; then
-        echo "cpu_share: no executable at $f (build zkedit and zk_make_samples first)" >&2
-        exit 2
-    fi
-done
-command -v Xvfb >/dev/null || { echo "cpu_share: Xvfb is not installed" >&2; exit 2; }
+name=cpu_share
+. "$(dirname "$0")/xvfb_session.sh"
 if [[ $which_wait != menu ]] && ! command -v xdotool >/dev/null; then
     echo "cpu_share: xdotool is not installed (apt-get install xdotool); measuring the menu only" >&2
     which_wait=menu
 fi
-
-workdir=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-stop_app() {
-    if [[ -n $app_pid ]]; then
-        kill "$app_pid" 2>/dev/null || true
-        wait "$app_pid" 2>/dev/null || true
-        app_pid=""
-    fi
-}
-cleanup() {
-    stop_app
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-
-# A free display number: the first without a lock file. -noreset keeps the server as it
-# is when a client leaves, so that the next run connects to a settled server.
-display=99
-while [[ -e /tmp/.X${display}-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
-    sleep 0.1
-done
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
 
 # Nanoseconds all threads of the editor have run.
 cpu_ns() {

@@ -11,38 +11,9 @@
 set -euo pipefail
 
 build=${1:-build}
-binary=$build/zkedit
-samples=$build/zk_make_samples
-for f in "$binary" "$samples"; do
-    if [[ ! -x $f ]]; then
-        echo "window_memory: no executable at $f" >&2
-        exit 2
-    fi
-done
-for tool in Xvfb xdotool; do
-    command -v "$tool" >/dev/null || { echo "window_memory: $tool is not installed" >&2; exit 2; }
-done
-
-workdir=$(mktemp -d)
-xvfb_pid=""
-app_pid=""
-cleanup() {
-    [[ -n $app_pid ]] && kill "$app_pid" 2>/dev/null || true
-    [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
-
-display=99
-while [[ -e /tmp/.X${display}-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
-    sleep 0.1
-done
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+name=window_memory
+. "$(dirname "$0")/xvfb_session.sh"
+command -v xdotool >/dev/null || { echo "window_memory: xdotool is not installed" >&2; exit 2; }
 
 mkdir "$workdir/slots"
 "$samples" "$workdir/slots" >/dev/null
