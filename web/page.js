@@ -32,6 +32,8 @@ var Module;   // the program's module object, read by zkedit.js
   let opened = { label: null, dir: FOLDER, folder: null, files: new Map() };
   let offerUrls = [];
   let running = false;
+  // Saved files neither downloaded nor written back: leaving the page would lose them.
+  let notTaken = new Set();
 
   function say(text) { status.textContent = text; }
 
@@ -76,6 +78,16 @@ var Module;   // the program's module object, read by zkedit.js
 
   // ---- Opening files -------------------------------------------------------------------
 
+  // Opening other files takes the last save's offers away: asked first while some of
+  // its files are neither downloaded nor written back.
+  function mayDropOffers() {
+    if (notTaken.size === 0) return true;
+    if (!window.confirm('The saved ' + Array.from(notTaken).join(', ') +
+                        ' are not downloaded or written back yet. Open other files anyway?')) return false;
+    notTaken.clear();
+    return true;
+  }
+
   function emptyFolders() {
     for (const dir of [FOLDER, IMAGES])
       for (const name of Module.FS.readdir(dir))
@@ -85,6 +97,7 @@ var Module;   // the program's module object, read by zkedit.js
   // One file that is no slot file: a disk image, whose slot files the editor works on
   // inside it. Saved, the image itself is offered.
   async function openImage(entry) {
+    if (!mayDropOffers()) return;
     if (entry.file.size > MAX_IMAGE_BYTES) {
       say('Not opened: ' + entry.name + ' is larger than a disk image can be here.');
       return;
@@ -106,6 +119,7 @@ var Module;   // the program's module object, read by zkedit.js
   // no slot file is taken as a disk image.
   async function open(label, entries, folder) {
     if (entries.length === 1 && !folder && !USABLE_NAME.test(entries[0].name)) return openImage(entries[0]);
+    if (!mayDropOffers()) return;
     const taken = [], skipped = [];
     const contents = [];
     for (const entry of entries) {
@@ -253,6 +267,11 @@ var Module;   // the program's module object, read by zkedit.js
     offerUrls = [];
     offers.textContent = '';
   }
+  window.addEventListener('beforeunload', function (e) {
+    if (notTaken.size === 0) return;
+    e.preventDefault();
+    e.returnValue = '';   // the browser asks whether to leave
+  });
 
   // Writes the files back in the order the program wrote them (the backup first).
   async function writeBack(saved) {
@@ -274,6 +293,7 @@ var Module;   // the program's module object, read by zkedit.js
       return { name: name, bytes: Module.FS.readFile(opened.dir + '/' + name) };
     });
     clearOffers();
+    notTaken = new Set(saved.map(function (f) { return f.name; }));
     offers.append('Download: ');
     for (const file of saved) {
       const url = URL.createObjectURL(new Blob([file.bytes], { type: 'application/octet-stream' }));
@@ -282,6 +302,7 @@ var Module;   // the program's module object, read by zkedit.js
       a.href = url;
       a.download = file.name;
       a.textContent = file.name;
+      a.addEventListener('click', function () { notTaken.delete(file.name); });
       offers.append(a);
     }
     const where = opened.folder ? 'folder ' + opened.folder.name : 'the opened files';
@@ -293,6 +314,7 @@ var Module;   // the program's module object, read by zkedit.js
       button.addEventListener('click', function () {
         button.disabled = true;
         writeBack(backable).then(function () {
+          for (const f of backable) notTaken.delete(f.name);
           say('Wrote ' + backable.map(function (f) { return f.name; }).join(', ') + ' back to ' + where + '.');
         }, function (e) {
           button.disabled = false;

@@ -40,6 +40,8 @@ key y
 shot menu.png pointer
 `;
 
+let expectQuestion = false;
+const questions = [];
 const work = mkdtempSync(join(tmpdir(), 'zkedit-web-test-'));
 const failures = [];
 function check(ok, what) {
@@ -108,6 +110,12 @@ async function drive() {
   await page.setViewport({ width: 1300, height: 900, deviceScaleFactor: 1 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  // A question the page asks is answered no; one that no step expects is an error.
+  page.on('dialog', (d) => {
+    if (expectQuestion) questions.push(d.message());
+    else errors.push(`the page asked: ${d.message()}`);
+    d.dismiss();
+  });
   // Nothing may leave the page: every request goes to the page's own server (or is the
   // program's own data: URL, or a download's blob: URL).
   const foreign = [];
@@ -251,6 +259,13 @@ async function writeBack(page, at) {
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
   await page.keyboard.press('y');
   const button = await page.waitForSelector('#offers button', { timeout: 10000 });
+  // Other files opened now would take the offers away: the page asks, and "no" keeps them.
+  expectQuestion = true;
+  await (await page.$('#files-input')).uploadFile(join(samples, 'SAVE1.ZKN'));
+  await until(() => questions.length > 0);
+  expectQuestion = false;
+  check(/SAVE0\.ZKN/.test(questions[0]) && await page.$('#offers button') !== null,
+        'opening other files before the save is taken asks first, and no keeps the offers');
   await button.click();
   await page.waitForFunction(() => /^Wrote /.test(document.getElementById('status').textContent));
   const back = await page.evaluate(async () => {
