@@ -39,8 +39,10 @@ std::string asked_place = "/saves";   // the page's folder until it opens someth
 // The page's side of the calls below is in web/page.js (Module.zk).
 EM_JS(void, page_sleep, (int ms), {
     Asyncify.handleSleep(function(wakeUp) {
-        var timer = 0;
-        var done = function() {
+        var timer = 0, woken = false;
+        var done = function() {   // once: by the timer or by a page event, whichever is first
+            if (woken) return;
+            woken = true;
             if (timer) clearTimeout(timer);
             Module.zkWake = null;
             wakeUp();
