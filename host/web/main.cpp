@@ -8,12 +8,10 @@
 #include <exception>
 
 #include "app/app.h"
-#include "display/display.h"
 #include "host/place.h"
 #include "host/web/web_host.h"
 #include "platform/font_rom.h"
 #include "platform/machine.h"
-#include "wm/wm.h"
 
 namespace {
 
@@ -34,13 +32,8 @@ int main() {
                 host::wait_for_restart();
                 continue;
             }
-            if (!first) {
-                // A run that a restart cut short left its statics where it was.
-                display_reset();
-                wm_reset();
-                input_reset();
-                app_reset();
-            }
+            // A run that a restart cut short left the program's statics where it was.
+            if (!first) program_reset();
             pc98::MachineConfig config;
             host::configure_machine(where.place, config);
             config.real_time_clock = true;
