@@ -15,4 +15,4 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1" \
     -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
 fi
-cmake --build "$out" -j"$(nproc)" --target fuzz_save_image fuzz_script fuzz_text fuzz_disk_image
+cmake --build "$out" -j"$(nproc)" --target fuzz_save_image fuzz_script fuzz_text fuzz_disk_image fuzz_save_json

@@ -10,7 +10,7 @@ seconds=${1:-5}
 "$ZK_ROOT/fuzz/build.sh" >/dev/null
 out="$ZK_ROOT/build-fuzz"
 mkdir -p "$out/artifacts"
-for target in save_image script text disk_image; do
+for target in save_image script text disk_image save_json; do
   mkdir -p "$out/corpus/$target"
   echo "== fuzz_$target: ${seconds} s"
   if ! "$out/fuzz_$target" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \

@@ -62,6 +62,11 @@ void read_hex(const json& object, const char* member, const std::string& where, 
     }
 }
 
+// A whole number of the document as decimal text, however large, for set_value to check.
+std::string integer_text(const json& value) {
+    return value.is_number_unsigned() ? std::to_string(value.get<uint64_t>()) : std::to_string(value.get<int64_t>());
+}
+
 // A value given as set would take it, with the member's name in the message.
 void set_member(SaveImage& image, const Key& key, const std::string& value) {
     if (const std::string why = set_value(image, key, value); !why.empty()) throw Refused{"JSON " + why};
@@ -71,7 +76,7 @@ void read_number(SaveImage& image, const json& object, const char* member, const
     if (!object.contains(member)) return;
     const json& value = object[member];
     if (!value.is_number_integer()) refuse(key_name(key), "must be a whole number");
-    set_member(image, key, std::to_string(value.get<long long>()));
+    set_member(image, key, integer_text(value));
 }
 
 // "name" beside "name_bytes": the text must be what the bytes say; alone it is set.
@@ -102,7 +107,7 @@ void read_bytes(SaveImage& image, const json& document, const char* member, Key:
     for (size_t k = 0; k < size; ++k) {
         const Key key{kind, static_cast<int>(k)};
         if (!value[k].is_number_integer()) refuse(key_name(key), "must be a whole number");
-        set_member(image, key, std::to_string(value[k].get<long long>()));
+        set_member(image, key, integer_text(value[k]));
     }
 }
 
@@ -160,8 +165,9 @@ std::string apply_json(SaveImage& image, const std::string& text) {
     json document;
     try {
         document = json::parse(text);
-    } catch (const json::parse_error& e) {
-        // "[json.exception.parse_error.101] parse error at line 1, column 2: ..."
+    } catch (const json::exception& e) {
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ...", or a
+        // number too large for any type ("out_of_range.406").
         std::string why = e.what();
         if (const size_t end = why.find("] "); end != std::string::npos) why.erase(0, end + 2);
         return "the input is not JSON: " + why;

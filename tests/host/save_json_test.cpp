@@ -110,6 +110,7 @@ TEST(SaveJson, BadDocumentsAreRefusedNamingTheMember) {
     const std::pair<std::string, const char*> cases[] = {
         {"{", "the input is not JSON: "},
         {"", "the input is not JSON: "},
+        {R"({"items": [3e400]})", "the input is not JSON: "},   // a number no type holds
         {"[1]", "JSON: the document must be an object"},
         {R"({"bogus": 1})", "JSON bogus: not a member"},
         {R"({"head": "00"})", "JSON head: 2 hex digits; the field takes 256"},
@@ -130,6 +131,10 @@ TEST(SaveJson, BadDocumentsAreRefusedNamingTheMember) {
         {R"({"items": [1, 2]})", "JSON items: must be an array of 16 numbers"},
         {R"({"items": "some"})", "JSON items: the only value is all"},
         {R"({"expansions": [1, 2, 3, 256]})", "JSON expansions.3: '256' is not a whole number from 0 to 255"},
+        {R"({"weapons": [{"power": 18446744073709551615}, {}, {}, {}, {}, {}, {}, {}, {}]})",
+         "JSON weapons.1.power: '18446744073709551615' is not a whole number"},
+        {R"({"weapons": [{"ammo": -9223372036854775808}, {}, {}, {}, {}, {}, {}, {}, {}]})",
+         "JSON weapons.1.ammo: '-9223372036854775808' is not a whole number"},
         {R"({"expansions": [1, 2, 3, "4"]})", "JSON expansions.3: must be a whole number"},
     };
     for (const auto& [doc, message] : cases) {
