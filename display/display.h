@@ -54,6 +54,8 @@ void reset_state(State& state) {
 
 // Puts every static of the layer back to its value at program load (tests, hosts).
 void display_reset();
+// The plane count (3 or 4) and the plane table over the plane segments.
+void set_planes(int16_t planes);
 
 // ---- Text attributes --------------------------------------------------------------------------
 constexpr uint16_t ATTR_WIDE = 0x01;
@@ -82,6 +84,9 @@ uint8_t lio_color2(uint8_t index, uint16_t colour);   // GCOLOR2: colour 0GRBh, 
 void set_palette_8();    // indexes 8-15 repeat 0-7 at full level
 void set_palette_16();   // 0-7 at full level, 8 grey, 9-15 at level Ah
 void clear_graphics();   // every plane in use zero (GCLS)
+// The graphics screen as the start-up takes it: lio_init, 640x400, the colour mode and
+// palette of the plane count, cleared.
+void graphics_start();
 
 // ---- Drawing primitives ----------------------------------------------------------------------------
 // GLINE over inclusive screen pixels: kind 0 line, 1 box outline, 2 filled box; style 0
@@ -110,6 +115,9 @@ uint16_t sjis_to_jis(uint16_t pair);
 extern const uint8_t double_bits[16];     // a nibble with every bit doubled
 
 // ---- Text output ----------------------------------------------------------------------------------
+// The root window over the whole screen in cells of cell_w x cell_h, in the writer's
+// colours, as the current window at its first cell.
+void set_root_window(int16_t cell_w, int16_t cell_h);
 // Column and row of w's cell grid (column 0 one cell in, but in the root window); w
 // becomes the current window.
 void set_text_position(Window* w, int16_t col, int16_t row);

@@ -57,6 +57,19 @@ uint8_t lio_color2(uint8_t index, uint16_t colour) {
     return pc98::lio_call(0xA4, lio_area);
 }
 
+void graphics_start() {
+    lio_init();
+    lio_screen(3, 0, 0, 1);
+    if (plane_count == 4) {
+        lio_color1(0, 0, 7, 2);
+        set_palette_16();
+    } else {
+        lio_color1(0, 0, 7, 1);
+        set_palette_8();
+    }
+    clear_graphics();
+}
+
 void set_palette_16() {
     for (int i = 0; i < 16; ++i) {
         uint16_t level = i < 8 ? 0x0F : 0x0A;

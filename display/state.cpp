@@ -5,3 +5,8 @@
 DisplayState display_state;
 
 void display_reset() { reset_state(display_state); }
+
+void set_planes(int16_t planes) {
+    plane_count = planes;
+    for (int p = 0; p < 4; ++p) plane_table[p] = pc98::segment(pc98::PLANE_SEGMENTS[p]);
+}

@@ -7,6 +7,25 @@
 
 #include "display/display.h"
 
+void set_root_window(int16_t cell_w, int16_t cell_h) {
+    root_window = Window{};
+    root_window.x = 0;
+    root_window.y = 0;
+    root_window.cell_w = cell_w;
+    root_window.cell_h = cell_h;
+    root_window.cols = int16_t(640 / cell_w);
+    root_window.rows = int16_t(400 / cell_h);
+    root_window.width = 640;
+    root_window.height = 400;
+    root_window.shadow = 0;
+    root_window.fg = text_fg;
+    root_window.bg = text_bg;
+    root_window.next = nullptr;
+    root_window.attr = 0;
+    root_window.title_h = 0;
+    set_text_position(&root_window, 0, 0);
+}
+
 void set_text_position(Window* w, int16_t col, int16_t row) {
     if (w != &root_window) col = int16_t(col + 1);   // column 0 is one cell in from the edge
     current_window = w;

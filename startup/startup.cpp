@@ -52,24 +52,14 @@ void display_start(int16_t cell_w, int16_t cell_h, uint16_t convention,
         write_line("無効なパラメータが指定されました。"_sj);
         pc98::dos_exit(0);
     }
-    plane_count = planes;
-    for (int p = 0; p < 4; ++p) plane_table[p] = pc98::segment(pc98::PLANE_SEGMENTS[p]);
+    set_planes(planes);
 
     ems_available = ems_detect();
     pc98::dc_read_key_strings(saved_keys);
     pc98::dc_set_key_strings(reinterpret_cast<const uint8_t*>(&key_table));
     load_font(font_name);
     mouse_convention = convention;
-    lio_init();
-    lio_screen(3, 0, 0, 1);
-    if (plane_count == 4) {
-        lio_color1(0, 0, 7, 2);
-        set_palette_16();
-    } else {
-        lio_color1(0, 0, 7, 1);
-        set_palette_8();
-    }
-    clear_graphics();
+    graphics_start();
     pc98::dc_clear_text_screen();
     pc98::crt_cursor_hide();
     write_line("\x1b[>1h"_sj);
@@ -105,22 +95,7 @@ void display_stop() {
 }
 
 void init_root_window(int16_t cell_w, int16_t cell_h) {
-    root_window = Window{};
-    root_window.x = 0;
-    root_window.y = 0;
-    root_window.cell_w = cell_w;
-    root_window.cell_h = cell_h;
-    root_window.cols = int16_t(640 / cell_w);
-    root_window.rows = int16_t(400 / cell_h);
-    root_window.width = 640;
-    root_window.height = 400;
-    root_window.shadow = 0;
-    root_window.fg = text_fg;
-    root_window.bg = text_bg;
-    root_window.next = nullptr;
-    root_window.attr = 0;
-    root_window.title_h = 0;
-    set_text_position(&root_window, 0, 0);
+    set_root_window(cell_w, cell_h);
     mouse_x = 320;
     mouse_y = 200;
     mouse_set_position(320, 200);

@@ -1,12 +1,13 @@
 // Helpers shared by the display tests: reading pixels straight from the four planes,
-// painting a known background, and a started display with known glyphs.
+// painting a known background, and the display layer started as the start-up starts it
+// (planes, ROM font, graphics screen, root window), with nothing of the layers above.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "display/display.h"
-#include "support/program_test.h"
+#include "support/machine_test.h"
 
 namespace test {
 
@@ -32,14 +33,24 @@ inline void fill_colour(pc98::Machine& m, uint8_t colour) {
                 (colour & 8) ? 0xFF : 0);
 }
 
+// The display layer's part of the start-up, with the program entry's cell size.
+inline void start_display_layer(int16_t planes) {
+    set_planes(planes);
+    load_font(nullptr);
+    graphics_start();
+    set_root_window(8, 16);
+}
+
 // A started display (4 planes unless asked otherwise) over a screen of one colour.
-class DisplayTest : public ProgramTest {
+class DisplayTest : public MachineFixture {
 protected:
     explicit DisplayTest(const pc98::MachineConfig& config = test_config())
-        : ProgramTest(config) {}
+        : MachineFixture(config) {
+        display_reset();
+    }
 
     void start(int16_t planes = 4, uint8_t background = 9) {
-        start_display(planes);
+        start_display_layer(planes);
         fill_colour(machine, background);
     }
 

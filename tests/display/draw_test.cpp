@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "display/display.h"
 #include "display_fixture.h"
 #include "platform/lio.h"
@@ -65,7 +64,7 @@ TEST_F(TileFillTest, PixelsInsideTakeTheTileAndPixelsOutsideKeepTheScreen) {
                     << "fill " << c.x1 << "," << c.y1 << "-" << c.x2 << "," << c.y2
                     << " at " << x << "," << y;
             }
-        program_reset();
+        display_reset();
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "display/display.h"
 #include "display_fixture.h"
 #include "platform/sjis.h"
@@ -128,7 +127,7 @@ TEST_F(GlyphTest, EveryAttributeCombinationMatchesThePixelModel) {
                             ASSERT_EQ(machine.vram.planes[3][i], 0xFF) << "attr " << attr;
                     }
                     if (HasFatalFailure()) return;
-                    program_reset();
+                    display_reset();
                 }
     }
 }
@@ -174,7 +173,7 @@ TEST_F(GlyphTest, SlantShiftsRowsRightTowardsTheTopAndKeepsTheScreenBesideThem) 
         }
     }
     // 32 rows tall and 16 wide: up to 7 pixels, still within the first byte.
-    program_reset();
+    display_reset();
     start(4, 0);
     std::memcpy(font_buffer + 16 * 'I', bar, 16);
     text_fg = 15;
@@ -222,7 +221,7 @@ TEST_F(PutCharTest, APairDrawsOneDoubleByteGlyphAndAdvancesTwoCells) {
         ASSERT_TRUE(machine.fonts->kanji(0x2422, rows));
         expect_glyph(machine, 88, 48, model_glyph(from_rows(rows, 16, 16), attr), attr, 6, 1,
                      0, 0x0F);
-        program_reset();
+        display_reset();
     }
 }
 
@@ -272,7 +271,7 @@ TEST_F(PutCharTest, AnInvalidPairDrawsGlyphZeroAndStillAdvancesTwoCells) {
         EXPECT_EQ(w.cur_x, 176) << int(pair[0]) << " " << int(pair[1]);
         expect_glyph(machine, 160, 0, from_rows(zero, 8, 16), 0, 5, 2, 0, 0x0F);
         EXPECT_EQ(plane_pixel(machine, 168, 5), 0);   // 8 pixels wide: the rest untouched
-        program_reset();
+        display_reset();
     }
 }
 

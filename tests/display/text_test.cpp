@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app.h"
 #include "display/display.h"
 #include "display_fixture.h"
 
@@ -132,7 +131,7 @@ TEST_F(TextTest, PutBytesAtDropsALoneLeadByteAtTheEnd) {
         EXPECT_EQ(root_window.cur_y, 32) << c.n;
         EXPECT_EQ(pending_lead, 0) << c.n;
         EXPECT_EQ(machine.vram.planes == before, c.advance == 0) << c.n;
-        program_reset();
+        display_reset();
     }
 }
 

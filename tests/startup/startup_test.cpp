@@ -12,6 +12,7 @@
 #include "app/app.h"
 #include "display/display.h"
 #include "display/display_fixture.h"
+#include "support/program_test.h"
 #include "input/input.h"
 #include "platform/lio.h"
 #include "platform/machine.h"

@@ -1,5 +1,5 @@
 // Shared by the window manager tests: a machine with the planes set up as the display
-// start-up sets them (without the rest of it), and snapshots of what a failed
+// start-up sets them (or the display layer started), and snapshots of what a failed
 // operation must leave unchanged.
 #pragma once
 
@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "display/display.h"
-#include "support/program_test.h"
+#include "display/display_fixture.h"
+#include "support/machine_test.h"
 #include "wm/wm.h"
 
 namespace wmtest {
@@ -29,16 +30,23 @@ inline std::vector<Window*> stack_list() {
 
 using Screen = std::array<std::array<uint8_t, pc98::PLANE_BYTES>, 4>;
 
-class WmTest : public test::ProgramTest {
+class WmTest : public test::MachineFixture {
 protected:
     explicit WmTest(const pc98::MachineConfig& config = test::test_config())
-        : ProgramTest(config) {}
+        : MachineFixture(config) {
+        display_reset();
+        wm_reset();
+    }
 
     // The plane table and count as the start-up leaves them, and EMS detected.
     void use_planes(int16_t planes) {
-        static constexpr uint16_t segments[4] = {0xA800, 0xB000, 0xB800, 0xE000};
-        plane_count = planes;
-        for (int p = 0; p < 4; ++p) plane_table[p] = pc98::segment(segments[p]);
+        set_planes(planes);
+        ems_available = ems_detect();
+    }
+
+    // The display and EMS as the start-up leaves them.
+    void start_display(int16_t planes) {
+        test::start_display_layer(planes);
         ems_available = ems_detect();
     }
 
