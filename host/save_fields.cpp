@@ -25,34 +25,6 @@ std::optional<long> parse_number(const std::string& text, long lo, long hi) {
     return value;
 }
 
-bool valid_utf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<uint8_t>(s[i]);
-        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-// The Shift-JIS form of valid UTF-8 text, every character converted; nullopt when one
-// has none (the conversion drops such characters, so the counts would differ).
-std::optional<std::string> to_sjis_exactly(const std::string& utf8) {
-    if (!valid_utf8(utf8)) return std::nullopt;
-    const std::string sjis = pc98::utf8_to_sjis(utf8);
-    const auto characters_in = std::count_if(utf8.begin(), utf8.end(),
-                                             [](char c) { return (static_cast<uint8_t>(c) & 0xC0) != 0x80; });
-    size_t characters_out = 0;
-    for (size_t i = 0; i < sjis.size(); ++characters_out) {
-        const auto b = static_cast<uint8_t>(sjis[i]);
-        i += (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC) ? 2 : 1;
-    }
-    if (static_cast<size_t>(characters_in) != characters_out) return std::nullopt;
-    return sjis;
-}
-
 std::string quoted(const std::string& utf8) { return "'" + printable(utf8) + "'"; }
 
 // A name or suffix field set to `value`, padded with blanks, its last byte the NUL.
@@ -60,7 +32,7 @@ std::string set_text(uint8_t* field, size_t size, const std::string& value, bool
     if (value.empty() && !may_be_empty) return "a name cannot be empty (the entry would hold no weapon)";
     for (const char c : value)
         if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return quoted(value) + " holds a control character";
-    const std::optional<std::string> sjis = to_sjis_exactly(value);
+    const std::optional<std::string> sjis = pc98::utf8_to_sjis_exact(value);
     if (!sjis) return quoted(value) + " has a character with no Shift-JIS form";
     if (sjis->size() > size - 1)
         return quoted(value) + " takes " + std::to_string(sjis->size()) + " bytes in Shift-JIS; the field holds " +

@@ -86,11 +86,31 @@ std::string sjis_to_utf8(const std::string& sjis) {
     });
 }
 
-std::string utf8_to_sjis(const std::string& utf8) {
-    static Converter to_sjis(SJIS_CHARSET, "UTF-8");
-    return to_sjis.run(utf8, [](const uint8_t* at, size_t left) {
+namespace {
+
+// UTF-8 to Shift-JIS, each sequence that cannot be converted dropped; `dropped` tells
+// whether there was one.
+std::string to_sjis(const std::string& utf8, bool& dropped) {
+    static Converter converter(SJIS_CHARSET, "UTF-8");
+    dropped = false;
+    return converter.run(utf8, [&](const uint8_t* at, size_t left) {
+        dropped = true;
         return std::make_pair(std::min(utf8_length(*at), left), std::string());
     });
+}
+
+}  // namespace
+
+std::string utf8_to_sjis(const std::string& utf8) {
+    bool dropped;
+    return to_sjis(utf8, dropped);
+}
+
+std::optional<std::string> utf8_to_sjis_exact(const std::string& utf8) {
+    bool dropped;
+    std::string sjis = to_sjis(utf8, dropped);
+    if (dropped) return std::nullopt;
+    return sjis;
 }
 
 }  // namespace pc98

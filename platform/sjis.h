@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace pc98 {
@@ -20,5 +21,8 @@ uint16_t sjis_to_jis(uint8_t lead, uint8_t trail);
 
 std::string sjis_to_utf8(const std::string& sjis);  // undecodable bytes become U+FFFD
 std::string utf8_to_sjis(const std::string& utf8);  // unconvertible characters dropped
+// Every character converted, or nullopt when one has no Shift-JIS form or the text is
+// not UTF-8 (for values that must be stored as given).
+std::optional<std::string> utf8_to_sjis_exact(const std::string& utf8);
 
 }  // namespace pc98

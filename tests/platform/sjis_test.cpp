@@ -59,4 +59,12 @@ TEST(ShiftJis, BadInputIsReplacedOrDropped) {
     EXPECT_EQ(pc98::utf8_to_sjis("a\xC3"), "a");                           // cut-off UTF-8
 }
 
+TEST(ShiftJis, ExactConversionTakesAllOrNothing) {
+    EXPECT_EQ(pc98::utf8_to_sjis_exact(test::utf8(u8"あ漢ｱ①")), "\x82\xA0\x8A\xBF\xB1\x87\x40");
+    EXPECT_EQ(pc98::utf8_to_sjis_exact(test::utf8(u8"〜−")), "\x81\x60\x81\x7C");   // JIS forms
+    EXPECT_EQ(pc98::utf8_to_sjis_exact(""), "");
+    for (const std::string bad : {"a\xF0\x9F\x98\x80" "b", "a\xC3", "\xFF", "\x80", "\xC0\xAF"})
+        EXPECT_EQ(pc98::utf8_to_sjis_exact(bad), std::nullopt);
+}
+
 }  // namespace
