@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -74,9 +75,13 @@ LockAttempt lock_place(const std::string& place) {
 int lock_or_report(const std::string& place, const std::string& program, PlaceLock& lock) {
     LockAttempt attempt = lock_place(place);
     switch (attempt.result) {
-    case LockAttempt::taken:
+    case LockAttempt::taken: {
         lock = std::move(attempt.lock);
+        // A zkedit killed while saving may have left its new file beside the slot file.
+        std::error_code ec;
+        if (std::filesystem::is_directory(place, ec)) pc98::remove_leftovers(place);
         return 0;
+    }
     case LockAttempt::busy:
         if (attempt.holder > 0)
             std::fprintf(stderr, "%s: '%s' is in use by another zkedit (process %ld)\n",

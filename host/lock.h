@@ -35,7 +35,8 @@ struct LockAttempt {
 // Tries once to lock the host folder or file `place`; never waits.
 LockAttempt lock_place(const std::string& place);
 
-// The editor's and the writers' rule: the place locked into `lock` and 0; or, when
+// The editor's and the writers' rule: the place locked into `lock` (and in a folder the
+// new files that a killed zkedit left removed) and 0; or, when
 // another zkedit holds it, one line on stderr naming that process and 1. A place that
 // cannot be locked at all (a file system without locks) is said on stderr and the work
 // goes on without the lock.

@@ -42,10 +42,12 @@ mode_t current_umask() {
 // A new file in `folder` beside `name`, holding `bytes` and flushed, with permissions
 // `mode` and, where `owner` is given and the system lets us, that file's owner and group.
 // Returns its path, or "" after a failure, when nothing is left of it.
+constexpr char NEW_FILE_MARK[] = ".zkedit-";   // then the six characters of mkstemp
+
 std::string write_new_file(const std::string& folder, const std::string& name,
                            const std::vector<uint8_t>& bytes, mode_t mode,
                            const struct stat* owner, FileFaults& faults) {
-    std::string path = folder + "/." + name + ".zkedit-XXXXXX";
+    std::string path = folder + "/." + name + NEW_FILE_MARK + "XXXXXX";
     HostFile file(::mkostemp(path.data(), O_CLOEXEC));
     if (file.fd() < 0) return {};
     // Only root may give a file away; anyone else keeps the new file as their own.
@@ -114,6 +116,22 @@ bool write_all(int fd, const void* data, size_t n) {
         done += static_cast<size_t>(r);
     }
     return true;
+}
+
+void remove_leftovers(const std::string& folder) {
+    DIR* d = ::opendir(folder.c_str());
+    if (d == nullptr) return;
+    const size_t mark = sizeof NEW_FILE_MARK - 1;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.size() < 1 + mark + 6 + 1 || name[0] != '.' ||
+            name.compare(name.size() - 6 - mark, mark, NEW_FILE_MARK) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::closedir(d);
 }
 
 bool flush_folder(const std::string& folder) {

@@ -35,6 +35,10 @@ bool write_all(int fd, const void* data, size_t n);
 // (EINVAL) gives what durability it has.
 bool flush_folder(const std::string& folder);
 
+// Removes the new files that a replacement killed part-way left in a host folder (named
+// ".NAME.zkedit-XXXXXX"); only while no zkedit can be writing there (the place lock).
+void remove_leftovers(const std::string& folder);
+
 class HostFolder : public Volume {
 public:
     // `root` is a host folder; "/" for a volume of absolute host paths.

@@ -365,6 +365,18 @@ TEST_F(WholeFiles, CreatedFilesAreWritableByTheOwnerWhateverTheUmask) {
     }
 }
 
+// What a replacement killed part-way leaves is recognised by its name and removed;
+// nothing else is.
+TEST_F(WholeFiles, LeftoversOfAKilledReplacementAreRemoved) {
+    for (const char* name : {".SAVE1.ZKN.zkedit-AbC123", ".SAVE1.old.zkedit-zz9ZZ9", ".hidden",
+                             "SAVE1.ZKN.zkedit-AbC123", ".SAVE1.ZKN.zkedit-AbC", ".zkedit-AbC123", "SAVE1.ZKN"})
+        put(name, "x");
+    fs::create_directory(fs::path(dir) / ".X.zkedit-folder");
+    pc98::remove_leftovers(dir);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{".SAVE1.ZKN.zkedit-AbC", ".X.zkedit-folder", ".hidden",
+                                                       ".zkedit-AbC123", "SAVE1.ZKN", "SAVE1.ZKN.zkedit-AbC123"}));
+}
+
 // The host's hook sees what a file held before it is touched, once per replacement;
 // a created file has nothing to keep.
 TEST_F(WholeFiles, TheHookGetsTheOldContentsBeforeTheFileIsReplaced) {

@@ -1,4 +1,4 @@
-// zk_soak ZKEDIT DIR EVENTS SEED: a long headless run of random user events over the
+// zk_soak ZKEDIT DIR EVENTS SEED [KILL_SECONDS]: a long headless run of random user events over the
 // sample slots. A seeded generator writes the events as headless scripts of CHUNK
 // events each; ZKEDIT (a sanitizer build, under ctest) runs each script on DIR, which
 // keeps its files from run to run. A run may end by itself (the user left) or with the
@@ -9,14 +9,21 @@
 //   byte the editor does not own is unchanged, a changed value is one a field can give
 //   (-99 to 999), the item flags and expansions are as first written or as their switch
 //   sets them;
-// - a slot file that changed in the run has a backup.
+// - a slot file that changed in the run has a backup;
+// - every version the history kept of it is such an edit too.
+// Then, for KILL_SECONDS, the kill loop: ZKEDIT runs a script of save after save and is
+// killed (SIGKILL) at a random moment of it, again and again; after each kill the same
+// checks hold, so no file is ever left half written; the next run finds the folder free
+// (the lock went with the killed process) and clears what the kill left beside the slots.
 // Made-up slot contents come from tools/samples.h.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,8 +168,11 @@ struct Slot {
 
 // ---- Running the program --------------------------------------------------------------
 
-// Exit status of ZKEDIT on the script, or -1 when it did not exit normally.
-int run(const std::string& zkedit, const fs::path& script, const fs::path& dir, const fs::path& log) {
+// Exit status of ZKEDIT on the script, or -1 when it did not exit normally; killed
+// (SIGKILL) after `kill_after_us` microseconds when that is not negative (-2 then, when
+// the kill came before it ended).
+int run(const std::string& zkedit, const fs::path& script, const fs::path& dir, const fs::path& log,
+        long kill_after_us = -1) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -171,26 +181,65 @@ int run(const std::string& zkedit, const fs::path& script, const fs::path& dir, 
             dup2(fd, 2);
         }
         // The history of saves goes beside the slots, never into the user's state folder.
-        setenv("XDG_STATE_HOME", (dir.parent_path() / "state").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir.parent_path() / "state").c_str(), 1);   // DIR/../state
         execl(zkedit.c_str(), zkedit.c_str(), "--script", script.c_str(), dir.c_str(), nullptr);
         _exit(127);
     }
+    if (kill_after_us >= 0) {
+        usleep(static_cast<useconds_t>(kill_after_us));
+        kill(pid, SIGKILL);
+    }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && kill_after_us >= 0) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Empty when every slot file, its backup and its kept versions are valid edits, and a
+// slot file that changed since `before` has a backup; else what is wrong.
+std::string check_slots(const std::vector<Slot>& slots, const std::vector<Bytes>& before, const fs::path& state) {
+    for (size_t i = 0; i < slots.size(); ++i) {
+        const Slot& s = slots[i];
+        const Bytes file = read_file(s.file), backup = read_file(s.backup);
+        std::string why = check_edit(s.first, file);
+        if (why.empty() && !backup.empty()) why = check_edit(s.first, backup);
+        if (why.empty() && file != before[i] && backup.empty()) why = "it changed without a backup";
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(state, ec), end; why.empty() && !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.rfind(s.file.filename().string().substr(0, 5) + "-", 0) == 0)
+                if (std::string bad = check_edit(s.first, read_file(it->path())); !bad.empty())
+                    why = "its version " + name + ": " + bad;
+        }
+        if (!why.empty()) return s.file.filename().string() + ": " + why;
+    }
+    return {};
+}
+
+// A script of `passes` saves, slot after slot: each sets a new power in row 1 and
+// answers yes.
+void write_save_loop(const fs::path& script, int passes) {
+    std::ofstream out(script);
+    for (int p = 0; p < passes; ++p)
+        out << "move 240 " << 109 + 18 * (p % 4) << "\nclick left\ntype " << 100 + p % 900
+            << "\nkey RETURN\nkey ESC\nkey ESC\nkey ESC\nkey y\n";
+    out << "move 600 20\nkey RETURN\nkey y\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: zk_soak ZKEDIT DIR EVENTS SEED\n");
+    if (argc != 5 && argc != 6) {
+        std::fprintf(stderr, "usage: zk_soak ZKEDIT DIR EVENTS SEED [KILL_SECONDS]\n");
         return 2;
     }
     const std::string zkedit = argv[1];
     const fs::path dir = argv[2];
     const long events = std::atol(argv[3]);
-    Generator generator(static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10)));
+    const uint32_t seed = static_cast<uint32_t>(std::strtoul(argv[4], nullptr, 10));
+    const double kill_seconds = argc == 6 ? std::atof(argv[5]) : 0;
+    Generator generator(seed);
+    const fs::path state = dir / "state";   // the runs' XDG_STATE_HOME (see run)
 
     std::error_code ignored;
     fs::remove_all(dir, ignored);
@@ -229,17 +278,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         left_by_user += status == 0;
-        for (size_t i = 0; i < slots.size(); ++i) {
-            const Slot& s = slots[i];
-            const Bytes file = read_file(s.file), backup = read_file(s.backup);
-            std::string why = check_edit(s.first, file);
-            if (why.empty() && !backup.empty()) why = check_edit(s.first, backup);
-            if (why.empty() && file != files_before[i] && backup.empty()) why = "it changed without a backup";
-            if (!why.empty()) {
-                std::fprintf(stderr, "zk_soak: after run %ld, %s: %s (script %s)\n", runs,
-                             s.file.filename().c_str(), why.c_str(), script.c_str());
-                return 1;
-            }
+        if (const std::string why = check_slots(slots, files_before, state); !why.empty()) {
+            std::fprintf(stderr, "zk_soak: after run %ld, %s (script %s)\n", runs, why.c_str(), script.c_str());
+            return 1;
         }
         done += n;
     }
@@ -248,5 +289,56 @@ int main(int argc, char** argv) {
     for (const Slot& s : slots) saved += read_file(s.file) != s.first;
     std::printf("zk_soak: %ld events in %ld runs (%ld left by the user) in %.1f s; %d of %zu slots changed\n",
                 events, runs, left_by_user, seconds, saved, slots.size());
+    if (kill_seconds <= 0) return 0;
+
+    // The kill loop. One whole run first tells how long the script takes; each kill
+    // then comes at a random moment within that.
+    const fs::path script = dir / "save-loop";
+    write_save_loop(script, 20);
+    std::vector<Bytes> files_before;
+    for (const Slot& s : slots) files_before.push_back(read_file(s.file));
+    const double whole_start = now_s();
+    if (const int status = run(zkedit, script, dir / "slots", dir / "log"); status != 0) {
+        std::fprintf(stderr, "zk_soak: the save loop ended with status %d; see %s\n", status, (dir / "log").c_str());
+        return 1;
+    }
+    const long whole_us = std::max(1000L, long((now_s() - whole_start) * 1e6));
+    std::mt19937 rng(seed);
+    long kills = 0;
+    const double kill_start = now_s();
+    while (now_s() - kill_start < kill_seconds) {
+        files_before.clear();
+        for (const Slot& s : slots) files_before.push_back(read_file(s.file));
+        const long at = std::uniform_int_distribution<long>(0, whole_us)(rng);
+        const int status = run(zkedit, script, dir / "slots", dir / "log", at);
+        if (status != -2 && status != 0) {
+            std::fprintf(stderr, "zk_soak: a save loop to be killed after %ld us ended with status %d; see %s\n",
+                         at, status, (dir / "log").c_str());
+            return 1;
+        }
+        kills += status == -2;
+        if (const std::string why = check_slots(slots, files_before, state); !why.empty()) {
+            std::fprintf(stderr, "zk_soak: after a kill at %ld us, %s\n", at, why.c_str());
+            return 1;
+        }
+    }
+    // A whole run after the kills leaves nothing of theirs beside the slot files.
+    if (const int status = run(zkedit, script, dir / "slots", dir / "log"); status != 0) {
+        std::fprintf(stderr, "zk_soak: the save loop after the kills ended with status %d\n", status);
+        return 1;
+    }
+    for (const auto& entry : fs::directory_iterator(dir / "slots")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 9 || name.rfind("SAVE", 0) != 0) {
+            std::fprintf(stderr, "zk_soak: %s left in the slot folder after the kills\n", name.c_str());
+            return 1;
+        }
+    }
+    long versions = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(state, ec), end; !ec && it != end; it.increment(ec))
+        versions += it->path().extension() == ".ZKN";
+    std::printf("zk_soak: %ld kills within save loops of %.2f s in %.1f s; the files whole, %ld versions kept\n",
+                kills, double(whole_us) / 1e6, now_s() - kill_start, versions);
     return 0;
 }
