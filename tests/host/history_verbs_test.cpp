@@ -98,8 +98,8 @@ TEST_F(HistoryVerbs, WritersKeepVersionsThatRestoreBringsBack) {
                                    newest));
     EXPECT_EQ(newest, second_edit);
 
-    // A version named by its stamp's beginning; JSON of both verbs.
-    const Ran back = zkedit("restore", {"--json", "@S@", "SAVE1.ZKN", kept[2].substr(0, 18)});
+    // A version named by its stamp; JSON of both verbs.
+    const Ran back = zkedit("restore", {"--json", "@S@", "SAVE1.ZKN", kept[2]});
     EXPECT_EQ(back.status, 0) << back.err;
     EXPECT_EQ(slot(), original);
     const auto j = nlohmann::json::parse(back.out);
@@ -116,6 +116,23 @@ TEST_F(HistoryVerbs, WritersKeepVersionsThatRestoreBringsBack) {
     fs::remove(slots / "SAVE1.ZKN");
     EXPECT_EQ(zkedit("restore", {"@S@", "1"}).status, 0);
     EXPECT_EQ(slot(), first_edit);   // kept last, before the original came back
+}
+
+TEST_F(HistoryVerbs, AVersionIsNamedByAnyUniqueBeginningOfItsStamp) {
+    const std::string history = host::history_folder(), origin = fs::canonical(slots).string();
+    const int64_t jan15 = int64_t(1800000000) * 1000000;   // 2027-01-15 08:00:00 UTC
+    const Bytes a(2326, 'a'), b(2326, 'b'), c(2326, 'c');
+    ASSERT_EQ(host::keep_version(history, origin, 1, a, jan15), "");
+    ASSERT_EQ(host::keep_version(history, origin, 1, b, jan15 + int64_t(1800) * 1000000), "");
+    ASSERT_EQ(host::keep_version(history, origin, 1, c, jan15 + int64_t(86400) * 1000000), "");
+    const Ran both = zkedit("restore", {"@S@", "1", "20270115"});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_NE(both.err.find("VERSION '20270115' names more than one version of SAVE1.ZKN"), std::string::npos);
+    EXPECT_EQ(slot(), original);
+    EXPECT_EQ(zkedit("restore", {"@S@", "1", "20270115-0830"}).status, 0);
+    EXPECT_EQ(slot(), b);
+    EXPECT_EQ(zkedit("restore", {"@S@", "SAVE1.ZKN", "20270116"}).status, 0);
+    EXPECT_EQ(slot(), c);
 }
 
 TEST_F(HistoryVerbs, RefusalsWriteNothing) {
