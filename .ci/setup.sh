@@ -1,7 +1,7 @@
 # Shared by ./run.sh and ./test.sh: installs the Debian packages that are missing and
 # configures and builds a CMake build folder. Sourced, not run.
 
-ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev xfonts-shinonome
+ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool
 mtools dosfstools"
 # The web page's build and its browser test (web/build.sh, web/test.sh).

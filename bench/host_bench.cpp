@@ -5,6 +5,13 @@
 // unchanged screen (the cost of every idle wake); and start-up to the first frame of the
 // slot menu, font ROM built from the installed fonts included.
 #include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
 
 #include <filesystem>
 #include <functional>
@@ -140,13 +147,14 @@ void BM_LookUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_LookUnchanged);
 
-// Start-up: the font ROM built from the font files, the machine made, the program run to
-// its first wait at the slot menu, and that frame converted and drawn whole.
+// Start-up as a new process does it: the font ROM opened (from the user's cache, which
+// the first run writes), the machine made, the program run to its first wait at the
+// slot menu, and that frame converted and drawn whole.
 void BM_StartupToMenuFrame(benchmark::State& state) {
     Surface target = window_sized_surface();
     for (auto _ : state) {
         program_reset();
-        pc98::Machine machine(config(pc98::FontRom::build()));
+        pc98::Machine machine(config(pc98::FontRom::open()));
         StepHost host;
         host::ScreenWatch watch;
         host.step = [&] {
@@ -163,5 +171,34 @@ void BM_FontRomBuild(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(pc98::FontRom::build());
 }
 BENCHMARK(BM_FontRomBuild)->Unit(benchmark::kMillisecond);
+
+void BM_FontRomFromCache(benchmark::State& state) {
+    pc98::FontRom::open();   // writes the cache when it is not there yet
+    for (auto _ : state) benchmark::DoNotOptimize(pc98::FontRom::open());
+}
+BENCHMARK(BM_FontRomFromCache)->Unit(benchmark::kMillisecond);
+
+// A headless zkedit process from its start to its first wait, where an empty script has
+// run out (status 3): loading, the font ROM from the cache, the program's start-up.
+void BM_ProcessToFirstWait(benchmark::State& state) {
+    char folder[] = "/tmp/zk_bench_XXXXXX";
+    if (!mkdtemp(folder)) return state.SkipWithError("no temporary folder");
+    std::string script = std::string(folder) + "/empty";
+    std::fclose(std::fopen(script.c_str(), "w"));
+    char* argv[] = {const_cast<char*>(ZK_PROGRAM), const_cast<char*>("--script"), script.data(), folder, nullptr};
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, argv[0], &quiet, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid ||
+            !WIFEXITED(status) || WEXITSTATUS(status) != 3)
+            return state.SkipWithError("zkedit did not end with status 3 at its first wait");
+    }
+    posix_spawn_file_actions_destroy(&quiet);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_ProcessToFirstWait)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The PC-98 font ROM, built at start-up from the Shinonome bitmap fonts (Debian package
-// xfonts-shinonome) through FreeType: shnm8x16r.pcf.gz for the 8x16 ANK set (ASCII and
+// The PC-98 font ROM, built from the Shinonome bitmap fonts (Debian package
+// xfonts-shinonome) through FreeType, and kept in the user's cache: shnm8x16r.pcf.gz for the 8x16 ANK set (ASCII and
 // half-width katakana) and shnmk16.pcf.gz for JIS X 0208 16x16. The fonts' charmap is
 // the JIS code itself. Glyphs are placed in the 16-row cell by the font's ascent.
 // A built ROM also travels as a flat image (image(), from_image()): the web page, which
@@ -25,10 +25,13 @@ struct FontError : std::runtime_error {
 class FontRom {
 public:
     // Reads both fonts from `dir`, else from $ZKEDIT_FONT_DIR, else from the system's
-    // X11 misc font folder. Throws FontError.
-    // Built once per folder and process; later calls share that copy.
+    // X11 misc font folder; only regular files are read. Throws FontError.
+    // Opened once per folder and process; later calls share that copy.
     static std::shared_ptr<const FontRom> load(const std::string& dir = "");
-    // Always reads the fonts anew (start-up as a fresh process does it).
+    // What a new process does: the ROM from the user's cache when it was built from
+    // these very font files (font_cache.h), else built from them and the cache written.
+    static std::shared_ptr<const FontRom> open(const std::string& dir = "");
+    // Always builds the ROM from the font files, inflated in one pass into memory.
     static std::shared_ptr<const FontRom> build(const std::string& dir = "");
 
     // The ROM as a flat image of IMAGE_BYTES bytes: a magic, the ANK glyphs, the kanji

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +100,26 @@ TEST_F(FontFolderTest, AnUnreadableFontNamesTheFileAndThePackage) {
     const std::string message = error_of(dir);
     EXPECT_NE(message.find((dir / "shnm8x16r.pcf.gz").string()), std::string::npos) << message;
     EXPECT_NE(message.find("xfonts-shinonome"), std::string::npos) << message;
+}
+
+// Only regular files are read as fonts: a FIFO or a folder in a font's place is an error
+// at once, not a start-up that waits for a writer.
+TEST_F(FontFolderTest, AFontThatIsNoRegularFileIsAnError) {
+    link("shnm8x16r.pcf.gz");
+    ASSERT_EQ(::mkfifo((dir / "shnmk16.pcf.gz").c_str(), 0600), 0);
+    for (const auto& build : {FontRom::build, FontRom::open, FontRom::load}) {
+        std::string message;
+        try {
+            build(dir.string());
+        } catch (const FontError& e) {
+            message = e.what();
+        }
+        EXPECT_NE(message.find((dir / "shnmk16.pcf.gz").string() + " is not a regular file"), std::string::npos)
+            << message;
+    }
+    fs::remove(dir / "shnmk16.pcf.gz");
+    fs::create_directory(dir / "shnmk16.pcf.gz");
+    EXPECT_NE(error_of(dir).find("is not a regular file"), std::string::npos);
 }
 
 TEST_F(FontFolderTest, TheEnvironmentNamesTheFolderWhenNoneIsGiven) {
