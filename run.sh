@@ -1,7 +1,9 @@
 #!/bin/sh
-# ./run.sh [options] [DIR]: installs what is missing, builds, and runs the editor on DIR.
-# Without DIR it runs on a scratch copy of made-up sample slots (scratch/samples), so
-# that trying it never touches real saves. Options are passed to zkedit (see --help).
+# ./run.sh [options] [PLACE]: installs what is missing, builds, and runs the editor on
+# PLACE. Without PLACE it runs on a scratch copy of made-up sample slots
+# (scratch/samples), so that trying it never touches real saves: the copy is handed to
+# zkedit as ZKEDIT_PLACE, the place it takes when none is given, so the arguments go to
+# zkedit as they are (see --help).
 # ./run.sh --web builds the web page and serves it on 127.0.0.1 (web/build.sh).
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -14,23 +16,9 @@ fi
 zk_install_missing
 zk_build "$ZK_ROOT/build" -- zkedit zk_make_samples
 
-# Is a folder given? Options that take a value consume the next argument.
-have_dir=no
-skip=no
-for arg in "$@"; do
-  if [ $skip = yes ]; then skip=no; continue; fi
-  case $arg in
-    --script|--scale|--ems-pages|--conv-kb) skip=yes ;;
-    -*) ;;
-    *) have_dir=yes ;;
-  esac
-done
-if [ $have_dir = no ]; then
-  samples="$ZK_ROOT/scratch/samples"
-  rm -rf "$samples"
-  mkdir -p "$samples"
-  "$ZK_ROOT/build/zk_make_samples" "$samples"
-  echo "Running on made-up sample slots in $samples (a fresh copy each time)."
-  exec "$ZK_ROOT/build/zkedit" "$@" "$samples"
-fi
-exec "$ZK_ROOT/build/zkedit" "$@"
+samples="$ZK_ROOT/scratch/samples"
+rm -rf "$samples"
+mkdir -p "$samples"
+"$ZK_ROOT/build/zk_make_samples" "$samples"
+echo "Without a PLACE: made-up sample slots in $samples (a fresh copy each time)." >&2
+ZKEDIT_PLACE=$samples exec "$ZK_ROOT/build/zkedit" "$@"

@@ -1,5 +1,6 @@
 #include "host/place.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -134,7 +135,12 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
 }  // namespace
 
 PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image) {
-    PlaceResult r = resolve_any_place(argument, image);
+    // No PLACE given: ZKEDIT_PLACE when it is set (./run.sh hands its sample copy over so).
+    const char* from_environment = std::getenv("ZKEDIT_PLACE");
+    PlaceResult r = resolve_any_place(argument || !from_environment || !*from_environment
+                                          ? argument
+                                          : std::optional<std::string>(from_environment),
+                                      image);
     if (r.error.empty() && r.place.locked.empty()) {
         r.place.locked = r.place.folder;
         r.place.title = r.place.folder;

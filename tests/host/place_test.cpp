@@ -69,6 +69,21 @@ TEST_F(PlaceTest, SlotFileWithoutFolderIsInTheWorkingDirectory) {
     EXPECT_EQ(none.place.slot, -1);
 }
 
+// ZKEDIT_PLACE stands in for a PLACE not given (./run.sh's sample slots), never for one
+// that is, and an empty one is none.
+TEST_F(PlaceTest, TheEnvironmentNamesThePlaceWhenNoneIsGiven) {
+    const std::string saves = (root / "saves").string();
+    ::setenv("ZKEDIT_PLACE", saves.c_str(), 1);
+    const host::PlaceResult none = host::resolve_place(std::nullopt);
+    const host::PlaceResult given = host::resolve_place(root.string());
+    ::setenv("ZKEDIT_PLACE", "", 1);
+    const host::PlaceResult empty = host::resolve_place(std::nullopt);
+    ::unsetenv("ZKEDIT_PLACE");
+    EXPECT_EQ(none.place.folder, saves);
+    EXPECT_EQ(given.place.folder, root.string());
+    EXPECT_EQ(empty.place.folder, fs::current_path().string());
+}
+
 TEST_F(PlaceTest, ArgumentsThatNameNoPlaceAreUsageErrors) {
     const std::pair<std::string, const char*> cases[] = {
         {"", "an empty name is no folder"},
