@@ -14,5 +14,7 @@ if [ ! -f "$out/CMakeCache.txt" ]; then
   cmake -S "$ZK_ROOT" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1" \
     -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
+else
+  cmake "$out" >/dev/null   # knows the targets added since the folder was configured
 fi
 cmake --build "$out" -j"$(nproc)" --target fuzz_save_image fuzz_script fuzz_text fuzz_disk_image fuzz_save_json
