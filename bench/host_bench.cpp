@@ -62,7 +62,7 @@ class StepHost : public pc98::HostPort {
 public:
     std::function<void()> step;
     void idle() override { step(); }
-    void console_output(const std::string&) override {}
+    void console_output(const pc98::ConsoleOutput&) override {}
 };
 
 void run_program(pc98::Machine& machine, StepHost& host) {

@@ -17,7 +17,7 @@ public:
         if (++idles_ % 2 != 0) return;
         if (!state_.KeepRunning()) pc98::machine().console.type_byte(KEY_ESC);
     }
-    void console_output(const std::string&) override {}
+    void console_output(const pc98::ConsoleOutput&) override {}
 
 private:
     benchmark::State& state_;

@@ -100,7 +100,7 @@ public:
         }
         m.console.type_byte(idles_ % 2 ? 0x1B : 'y');
     }
-    void console_output(const std::string&) override {}
+    void console_output(const pc98::ConsoleOutput&) override {}
 
 private:
     uint8_t next() { return p_ < end_ ? *p_++ : 0; }

@@ -51,7 +51,7 @@ private:
 class NoInput : public pc98::HostPort {
 public:
     void idle() override { fault("text output waited for input"); }
-    void console_output(const std::string&) override {}
+    void console_output(const pc98::ConsoleOutput&) override {}
 };
 
 void open_window(Input& in, std::vector<Window*>& windows) {

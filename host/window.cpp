@@ -1,7 +1,9 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/headless.h"
+#include "host/idle_wait.h"
 #include "host/keymap.h"
 #include "host/png.h"
 #include "host/pointer_feed.h"
@@ -19,14 +21,6 @@
 namespace host {
 
 namespace {
-
-// While the program waits with nothing new, the host sleeps until a host event or until
-// this many timer ticks have fallen due. Every wake costs a pump of the window system's
-// events, so waking at each 120 Hz tick would cost most of the idle time; the ticks that
-// fell due meanwhile are delivered together at the program's next call, as on a machine
-// that was busy, so the program sees every tick, at most 33 ms late (a text cursor blink
-// among them); a host event still wakes the host at once.
-constexpr uint64_t IDLE_TICKS = 4;
 
 // Starts SDL's video on a driver that shows a window: x11 or wayland, each only when its
 // display is named, unless SDL_VIDEODRIVER chooses. Without this SDL falls back to its
@@ -80,6 +74,7 @@ struct WindowHost::Impl {
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
     PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
+    int x11_connection = -1;      // the X server's socket, when the window is on X11
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -105,6 +100,10 @@ struct WindowHost::Impl {
         // updating only its rectangle.
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (!surface) fail("cannot draw into the window");
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11)
+            x11_connection = ConnectionNumber(wm.info.x11.display);
         placed = place(surface->w, surface->h);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
@@ -217,18 +216,35 @@ struct WindowHost::Impl {
 
     void idle() {
         auto& m = pc98::machine();
+        const pc98::IdleHint hint = std::exchange(m.idle_hint, {});   // used once
         // A button change held back until the program had read the move before it.
         if (pointer.feed(m.mouse)) return;
         present();
-        // Nothing for the program: sleep until the host has an event or IDLE_TICKS ticks
-        // are due. The wait pumps the host's events first, so queued ones come back at once.
-        // Behind a button change the rest stays queued until it has been fed, so that the
-        // host's events reach the program in their order.
+        // Nothing for the program: sleep until the host has an event or the program needs
+        // its next tick (see idle_wait.h); every wake costs a pump of the window system's
+        // events, and ticks that fell due meanwhile are delivered together at the
+        // program's next call, as on a machine that was busy. The wait pumps the host's
+        // events first, so queued ones come back at once. Behind a button change the rest
+        // stays queued until it has been fed, so that the host's events reach the program
+        // in their order.
         SDL_Event e;
-        if (!SDL_WaitEventTimeout(&e, static_cast<int>(ms_to_tick(m.now_ms(), IDLE_TICKS)))) return;
+        if (!wait_event(e, idle_sleep_ms(hint, m.now_ms()))) return;
         do handle(e);
         while (!pointer.button_pending() && SDL_PollEvent(&e));
         pointer.feed(m.mouse);
+    }
+
+    // The next host event, waiting at most `ms` for it (SLEEP_UNTIL_INPUT: no limit).
+    // On X11 the wait is on the server's socket, never SDL's own: SDL wakes that wait by
+    // an event sent to the window over a second connection, even when the event that
+    // woke it was the program's last; when the window is gone by the time the server
+    // reads that request, Xlib ends the process with status 1 at SDL's shutdown.
+    bool wait_event(SDL_Event& e, int ms) {
+        if (x11_connection < 0) return SDL_WaitEventTimeout(&e, ms);
+        if (SDL_PollEvent(&e)) return true;   // takes in all Xlib has read
+        pollfd server{x11_connection, POLLIN, 0};
+        if (ms == 0 || ::poll(&server, 1, ms) <= 0) return false;
+        return SDL_PollEvent(&e);
     }
 
     void beep() {
@@ -289,5 +305,11 @@ WindowHost::~WindowHost() = default;
 
 void WindowHost::idle() { impl_->idle(); }
 void WindowHost::bell() { impl_->beep(); }
+
+void WindowHost::console_output(const pc98::ConsoleOutput& out) {
+    if (out.text.empty()) return;
+    std::fwrite(out.text.data(), 1, out.text.size(), stdout);
+    std::fflush(stdout);
+}
 
 }  // namespace host

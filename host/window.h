@@ -41,6 +41,10 @@ public:
     // ProgramExit.
     void idle() override;
     void bell() override;
+    // The console as a plain text log on standard output: its text and line ends, none
+    // of the escape sequences, CRs or bells the program writes (the window shows those;
+    // the user's terminal would beep with it).
+    void console_output(const pc98::ConsoleOutput& out) override;
 
 private:
     struct Impl;

@@ -7,10 +7,22 @@
 namespace {
 constexpr uint8_t CTRL_F = 0x06;   // prefix: the pair it starts yields nothing
 constexpr uint16_t BLINK_PERIOD = 50;
+
+// Tells the host, before a poll, when the wait next needs the timer: the tick that
+// blinks the cursor while it is on (at once when a blink is waiting to be drawn), else
+// none, so that a host may sleep until input comes.
+void say_next_tick() {
+    if (!cursor_enabled)
+        pc98::idle_hint(pc98::IDLE_NO_TICK);
+    else
+        pc98::idle_hint(blink_tick ? 0 : static_cast<uint16_t>(BLINK_PERIOD - blink_count));
+}
+
 }  // namespace
 
 KeyCode poll_event() {
     KeyCode result = 0;
+    say_next_tick();
     if (pc98::dos_key_available()) {
         const uint8_t key = pc98::dos_read_key();
         if (key == CTRL_F)
@@ -19,6 +31,7 @@ KeyCode poll_event() {
             result = key;
     } else {
         uint16_t left = 0, right = 0;
+        say_next_tick();
         mouse_read(&mouse_x, &mouse_y, &left, &right);
         // Only one change per poll: a right-button change waits for the next one.
         if ((left != 0) != (left_was_down != 0)) {

@@ -136,7 +136,7 @@ void Console::end_escape() {
     escape.clear();
 }
 
-std::string Console::write(uint8_t b) {
+ConsoleOutput Console::write(uint8_t b) {
     const std::string byte(1, static_cast<char>(b));
     if (!escape.empty()) {
         escape += byte;
@@ -146,7 +146,7 @@ std::string Console::write(uint8_t b) {
                           (escape[1] == '[' && escape.size() > 2 && last >= 0x40 && last <= 0x7E) ||
                           (escape[1] == '=' && escape.size() == 4);          // ESC = row column
         if (done) end_escape();
-        return byte;
+        return {byte, ""};
     }
     std::string utf8;
     if (pending_lead) {
@@ -155,32 +155,40 @@ std::string Console::write(uint8_t b) {
         const std::string pair{static_cast<char>(lead), static_cast<char>(b)};
         if (is_sjis_trail(b)) {
             put(lead, b);
-            return sjis_to_utf8(pair);
+            utf8 = sjis_to_utf8(pair);
+            return {utf8, utf8};
         }
         utf8 = sjis_to_utf8(std::string(1, static_cast<char>(lead)));   // a lone lead byte
     }
+    std::string plain = utf8;
     switch (b) {
     case BEL: break;
     case BS:
         if (text.cursor_x > 0) --text.cursor_x;
         break;
     case TAB:   // DOS expands a tab to blanks up to the next multiple of 8
-        do put(TEXT_BLANK, 0);
-        while (text.cursor_x % 8 != 0);
+        do {
+            put(TEXT_BLANK, 0);
+            plain += ' ';
+        } while (text.cursor_x % 8 != 0);
         break;
-    case LF: line_feed(); break;
+    case LF:
+        line_feed();
+        plain += '\n';
+        break;
     case CR: text.cursor_x = 0; break;
     case ESC: escape = byte; break;
     default:
         if (b < 0x20 || b == 0x7F) break;   // other control bytes move nothing
         if (is_sjis_lead(b)) {
             pending_lead = b;
-            return utf8;
+            return {utf8, plain};
         }
         put(b, 0);
-        return utf8 + sjis_to_utf8(byte);
+        utf8 += sjis_to_utf8(byte);
+        return {utf8, utf8};
     }
-    return utf8 + byte;
+    return {utf8 + byte, plain};
 }
 
 // INT DCh CL=0Ch AX=0000h
@@ -209,6 +217,7 @@ bool dos_key_available() {
     Machine& m = machine();
     m.enter();
     if (m.console.input.empty()) m.idle_if_drained(Machine::Poll::console);
+    m.idle_hint = {};   // it was for this poll
     return !m.console.input.empty();
 }
 
@@ -221,6 +230,7 @@ uint8_t dos_read_key() {
         m.host->idle();
         m.enter();
     }
+    m.idle_hint = {};   // it was for this poll
     const uint8_t b = m.console.input.front();
     m.console.input.pop_front();
     return b;
@@ -230,13 +240,15 @@ uint8_t dos_read_key() {
 void dos_write(const uint8_t* data, size_t n) {
     Machine& m = machine();
     m.enter();
-    std::string utf8;
+    ConsoleOutput out;
     for (size_t i = 0; i < n; ++i) {
         m.console.stdout_log += static_cast<char>(data[i]);
-        utf8 += m.console.write(data[i]);
+        const ConsoleOutput one = m.console.write(data[i]);
+        out.stream += one.stream;
+        out.text += one.text;
         if (data[i] == BEL && m.host) m.host->bell();
     }
-    if (m.host && !utf8.empty()) m.host->console_output(utf8);
+    if (m.host && !out.stream.empty()) m.host->console_output(out);
 }
 
 }  // namespace pc98

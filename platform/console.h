@@ -54,6 +54,14 @@ struct KeySlot {
 // The slot of a key that sends a programmable string; size 0 for a key with a fixed byte.
 KeySlot key_slot(HostKey key);
 
+// Console output as UTF-8, two ways: `stream` as the console's output carries it (control
+// bytes and escape sequences as written), `text` as a plain text log of it: characters,
+// the blanks a tab puts, and a line end ("\n") for each line feed; nothing of escape
+// sequences, the bell, CR, BS or other control bytes.
+struct ConsoleOutput {
+    std::string stream, text;
+};
+
 struct Console {
     std::array<uint8_t, KEY_STRINGS_SIZE> key_strings = {};   // PC-98-like defaults, see console.cpp
     std::deque<uint8_t> input;
@@ -68,8 +76,8 @@ struct Console {
     // A typed character byte (Shift-JIS bytes come one at a time).
     void type_byte(uint8_t b) { input.push_back(b); }
     void press_ctrl(char letter);  // CTRL+A..CTRL+Z: 01h..1Ah
-    // Output of one byte to the text layer; returns the UTF-8 text it produced.
-    std::string write(uint8_t b);
+    // Output of one byte to the text layer; returns what it produced, as UTF-8.
+    ConsoleOutput write(uint8_t b);
 
 private:
     void put(uint8_t lead, uint8_t trail);   // trail 0: a single-byte character

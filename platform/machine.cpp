@@ -20,8 +20,8 @@ constexpr uint16_t EMS_ENTRY_OFFSET = 0x0040;   // the driver's INT 67h entry, p
 
 }  // namespace
 
-void HostPort::console_output(const std::string& utf8) {
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+void HostPort::console_output(const ConsoleOutput& out) {
+    std::fwrite(out.stream.data(), 1, out.stream.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -56,6 +56,14 @@ void Machine::idle_if_drained(Poll what) {
     if (polls < 2) ++polls;
     const bool round_done = polls_[0] == 2 || polls_[1] == 2;
     if (host && round_done && console.input.empty() && !mouse.changed) host->idle();
+}
+
+void idle_hint(uint16_t ticks) {
+    Machine& m = machine();   // no enter(): the count is from the ticks delivered so far
+    if (ticks == IDLE_NO_TICK)
+        m.idle_hint = {IdleHint::no_tick, 0};
+    else
+        m.idle_hint = {IdleHint::at_tick, m.interrupts.ticks_delivered + ticks};
 }
 
 uint8_t* Machine::segment_memory(uint16_t seg) {

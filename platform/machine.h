@@ -36,9 +36,15 @@ public:
     virtual void idle() = 0;
     // BEL was written to the console.
     virtual void bell() {}
-    // Console output, converted to UTF-8, for the host's standard output (by default
-    // written there).
-    virtual void console_output(const std::string& utf8);
+    // Console output, converted to UTF-8, for the host's standard output: by default its
+    // stream is written there as it is (a headless run's scripts read it, BEL and all).
+    virtual void console_output(const ConsoleOutput& out);
+};
+
+// What the program said about the timer before its current poll (idle_hint in pc98.h).
+struct IdleHint {
+    enum Kind : uint8_t { none_given, no_tick, at_tick } kind = none_given;
+    uint64_t tick = 0;   // at_tick: the value of Interrupts::ticks_delivered it needs
 };
 
 struct MachineConfig {
@@ -75,6 +81,9 @@ public:
     Memory memory;
     DosFiles files;
     uint8_t port_68h = 0;  // last value written to port 68h
+    // The program's word for the poll in progress; a host's idle takes it (std::exchange
+    // with {}), and the poll drops it when unused.
+    IdleHint idle_hint;
 
     // Start of every service call: delivers the timer interrupts that are due.
     void enter() { interrupts.deliver(now_ms()); }

@@ -62,6 +62,7 @@ MouseRegs mouse_driver_read() {
     Machine& m = machine();
     m.enter();
     if (!m.mouse.changed) m.idle_if_drained(Machine::Poll::mouse);
+    m.idle_hint = {};   // it was for this poll
     m.mouse.changed = false;
     if (!m.mouse.installed) return MouseRegs{};
     MouseRegs r;

@@ -68,6 +68,17 @@ bool dos_key_available();                         // INT 21h AH=0Bh
 uint8_t dos_read_key();                           // INT 21h AH=07h: unechoed, waits
 void dos_write(const uint8_t* data, size_t n);    // INT 21h AH=40h, handle 1 (stdout)
 
+// ---- Idle -----------------------------------------------------------------------------
+// The stand-in's own service, with no PC-98 counterpart (the machine simply polls): said
+// by a wait before each of its polls, it tells the host when the program next needs a
+// timer tick, so that an interactive host can sleep until then or until input comes:
+// `ticks` from now (0: at once), or IDLE_NO_TICK when the wait needs input only. The
+// word holds for the next poll (dos_key_available, dos_read_key, mouse_driver_read) and
+// is used once; a poll without one lets the host wake as it sees fit. It delivers no
+// interrupt, so a count taken just before it stays true.
+constexpr uint16_t IDLE_NO_TICK = 0xFFFF;
+void idle_hint(uint16_t ticks);
+
 // ---- Mouse driver, INT 33h (NEC convention) -----------------------------------------
 struct MouseRegs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;

@@ -17,7 +17,8 @@ fail=0
 SDL_AUDIODRIVER=alsa timeout 60 xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$program" --scale 1 "$out/dir" >"$out/stdout" 2>"$out/stderr"
 status=$?
-expected=$(printf 'window: shown\a\r\nwindow: done\r\n')
+# The console as a text log: no BEL, no CR.
+expected=$(printf 'window: shown\nwindow: done\n')
 if [ $status -ne 0 ]; then echo "broke: exit status $status, expected 0"; fail=1; fi
 if [ "$(cat "$out/stdout")" != "$expected" ]; then echo "wrong: stdout"; od -c "$out/stdout" | head; fail=1; fi
 if [ -s "$out/stderr" ]; then echo "wrong: the program wrote to stderr:"; cat "$out/stderr"; fail=1; fi

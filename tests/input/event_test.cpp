@@ -164,6 +164,43 @@ TEST_F(CursorTest, BlinksEveryFiftyInterruptsAndChainsToTheOldHandler) {
     EXPECT_TRUE(screen_is(plain));
 }
 
+// The wait tells the host the tick it needs next: with a host that sleeps exactly until
+// then (as the window host does), the cursor still blinks every 50 ticks; without the
+// cursor the wait needs input only.
+TEST_F(CursorTest, TheWaitNamesTheBlinkTickSoAHostCanSleepUntilThen) {
+    place(10, 5);
+    const test::Planes plain = snapshot();
+    std::vector<uint64_t> toggles;
+    bool drawn = false;
+    host.on_idle = [&] {
+        const pc98::IdleHint hint = std::exchange(machine.idle_hint, {});
+        if (hint.kind != pc98::IdleHint::at_tick) {
+            ADD_FAILURE() << "the cursor is on, but the wait named no tick";
+            machine.console.type_byte('x');
+            return;
+        }
+        while (machine.now_ms() * pc98::TIMER_HZ / 1000 < hint.tick) machine.advance_ms(1);
+        if (!screen_is(plain) != drawn) {
+            drawn = !drawn;
+            toggles.push_back(machine.interrupts.ticks_delivered);
+        }
+        if (toggles.size() == 5) machine.console.type_byte('x');
+    };
+    EXPECT_EQ(wait_event(&root_window, 1), 'x');
+    ASSERT_EQ(toggles.size(), 5u);
+    EXPECT_EQ(toggles[0], 50u);
+    for (size_t i = 1; i < toggles.size(); ++i) EXPECT_EQ(toggles[i] - toggles[i - 1], 50u);
+    EXPECT_TRUE(screen_is(plain));
+
+    std::vector<pc98::IdleHint::Kind> kinds;
+    host.on_idle = [&] {
+        kinds.push_back(std::exchange(machine.idle_hint, {}).kind);
+        if (kinds.size() == 3) machine.console.type_byte('y');
+    };
+    EXPECT_EQ(wait_event(&root_window, 0), 'y');
+    EXPECT_EQ(kinds, std::vector<pc98::IdleHint::Kind>(3, pc98::IdleHint::no_tick));
+}
+
 struct BlockCase {
     int16_t planes;
     uint16_t wide;

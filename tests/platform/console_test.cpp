@@ -211,8 +211,11 @@ TEST_F(ConsoleTest, ClearTextScreenBlanksEverything) {
 
 class MirrorHost : public test::TestHost {
 public:
-    std::string out;
-    void console_output(const std::string& utf8) override { out += utf8; }
+    std::string out, text;
+    void console_output(const pc98::ConsoleOutput& o) override {
+        out += o.stream;
+        text += o.text;
+    }
 };
 
 TEST_F(ConsoleTest, OutputIsMirroredToTheHostAsUtf8AndBelRings) {
@@ -220,15 +223,38 @@ TEST_F(ConsoleTest, OutputIsMirroredToTheHostAsUtf8AndBelRings) {
     machine().host = &mirror;
     write("マウス\a ok\r\n\x1B[>1h");
     EXPECT_EQ(mirror.out, test::utf8(u8"マウス\a ok\r\n\x1B[>1h"));
+    EXPECT_EQ(mirror.text, test::utf8(u8"マウス ok\n"));
     EXPECT_EQ(mirror.bells, 1);
     EXPECT_EQ(console().stdout_log, "マウス\a ok\r\n\x1B[>1h");
     // A pair split over two writes is mirrored once it is whole.
     mirror.out.clear();
+    mirror.text.clear();
     write("\x88");
     EXPECT_EQ(mirror.out, "");
     write("\xA4");
     EXPECT_EQ(mirror.out, test::utf8(u8"愛"));
+    EXPECT_EQ(mirror.text, test::utf8(u8"愛"));
     machine().host = &host;
+}
+
+// The plain text log keeps characters and line ends only; sequences split over writes
+// are still left out whole.
+TEST_F(ConsoleTest, TheTextLogHoldsOnlyTextAndLineEnds) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a\x1B[2Jb\x1B[12;5Hc\x1B=!!d\x1B*e", "abcde"},
+        {"\x1B[>1h\r\nmenu\r\n\x1B[>1l\r\n", "\nmenu\n\n"},
+        {"ab\bc\x01\x7F\x1A\a\a", "abc"},
+        {"x\ty", "x       y"},   // the blanks of the tab, as the text layer shows them
+        {"\x88\x0A", test::utf8(u8"\uFFFD\n")},   // a lone lead byte
+    };
+    for (const auto& [bytes, expected] : cases) {
+        remake(test::test_config());
+        MirrorHost mirror;
+        machine().host = &mirror;
+        for (char c : bytes) write(std::string(1, c));   // a byte at a time
+        EXPECT_EQ(mirror.text, expected) << bytes;
+        machine().host = &host;
+    }
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ public:
     int bells = 0;
     void idle() override;
     void bell() override { ++bells; }
-    void console_output(const std::string&) override {}
+    void console_output(const pc98::ConsoleOutput&) override {}
 };
 
 pc98::MachineConfig test_config();   // fonts shared across tests, everything else default
