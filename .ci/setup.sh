@@ -2,7 +2,7 @@
 # configures and builds a CMake build folder. Sourced, not run.
 
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
-libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool
+libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
 mtools dosfstools"
 # The web page's build and its browser test (web/build.sh, web/test.sh).
 ZK_WEB_PACKAGES="emscripten chromium nodejs"

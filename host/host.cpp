@@ -54,6 +54,11 @@ int main(int argc, char** argv, int (*program)()) {
         return place.status;
     }
     const std::string& directory = place.place.folder;
+    std::error_code ec;
+    if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {
+        std::fprintf(stderr, "%s: '%s' (--shot-dir) is not a folder\n", name.c_str(), o.shot_dir.c_str());
+        return EXIT_USAGE;
+    }
 
     Script script;
     bool headless = !o.script.empty();
@@ -106,7 +111,8 @@ int main(int argc, char** argv, int (*program)()) {
             HeadlessHost h(std::move(script), directory);
             status = run(machine, h);
         } else {
-            std::unique_ptr<pc98::HostPort> w = open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title});
+            std::unique_ptr<pc98::HostPort> w =
+                open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title, o.shot_dir});
             status = run(machine, *w);
         }
     } catch (const pc98::FontError& e) {

@@ -55,12 +55,17 @@ const size_t KEY_MAP_SIZE = sizeof(KEY_MAP) / sizeof(KEY_MAP[0]);
 namespace {
 
 // The rules both hosts share, for a key that `is_key` tells apart in the table's rows;
-// `letter` is the key's letter 'A'..'Z' when it is a letter key (else 0).
+// `letter` is the key's letter 'A'..'Z' when it is a letter key (else 0); `fullscreen`:
+// the key toggles full screen (F11, or Return with Alt) unless Ctrl or Shift is held.
 template <class IsKey>
-KeyAction action_of(IsKey is_key, char letter, bool f12, KeyModifiers m) {
+KeyAction action_of(IsKey is_key, char letter, bool f12, bool fullscreen, KeyModifiers m) {
     KeyAction a;
     if (f12 && !m.ctrl && !m.alt && !m.shift) {
         a.kind = KeyAction::screenshot;
+        return a;
+    }
+    if (fullscreen && !m.ctrl && !m.shift) {
+        a.kind = KeyAction::fullscreen;
         return a;
     }
     if (m.ctrl && !m.alt && letter) {
@@ -93,7 +98,9 @@ KeyAction action_of(IsKey is_key, char letter, bool f12, KeyModifiers m) {
 KeyAction map_key(int32_t sym, uint16_t mod) {
     const KeyModifiers m{(mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0, (mod & (KMOD_ALT | KMOD_GUI)) != 0};
     const char letter = sym >= SDLK_a && sym <= SDLK_z ? static_cast<char>('A' + (sym - SDLK_a)) : 0;
-    return action_of([sym](const KeyMapEntry& e) { return e.sym == sym; }, letter, sym == SDLK_F12, m);
+    const bool enter = sym == SDLK_RETURN || sym == SDLK_KP_ENTER;
+    const bool fullscreen = (sym == SDLK_F11 && !m.alt) || (enter && (mod & KMOD_ALT) != 0);
+    return action_of([sym](const KeyMapEntry& e) { return e.sym == sym; }, letter, sym == SDLK_F12, fullscreen, m);
 }
 #endif
 
@@ -102,7 +109,7 @@ KeyAction map_dom_key(std::string_view key, KeyModifiers mods) {
     char letter = 0;
     if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') letter = static_cast<char>(key[0] - 'a' + 'A');
     if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') letter = key[0];
-    return action_of([key](const KeyMapEntry& e) { return key == e.dom_key; }, letter, key == "F12", mods);
+    return action_of([key](const KeyMapEntry& e) { return key == e.dom_key; }, letter, key == "F12", false, mods);
 }
 
 }  // namespace host

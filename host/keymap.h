@@ -1,6 +1,7 @@
 // How the interactive hosts read the host keyboard: editing and function keys become
 // PC-98 keys (sent through the console's current key strings), Ctrl+letter a control
-// byte, F12 a screenshot. Characters, Space included, come from the host's text input
+// byte, F12 a screenshot, F11 and Alt+Return full screen on or off (the window host;
+// the browser has its own). Characters, Space included, come from the host's text input
 // instead, so that an input method's text arrives whole. One table serves the window host
 // (SDL key codes) and the web page (the browser's key names); it is also what the README
 // lists.
@@ -27,7 +28,7 @@ extern const KeyMapEntry KEY_MAP[];
 extern const size_t KEY_MAP_SIZE;
 
 struct KeyAction {
-    enum Kind : uint8_t { none, key, ctrl, screenshot } kind = none;
+    enum Kind : uint8_t { none, key, ctrl, screenshot, fullscreen } kind = none;
     pc98::HostKey host_key = pc98::HostKey::esc;   // kind key
     char letter = 0;                               // kind ctrl: 'A'..'Z'
 };

@@ -91,6 +91,13 @@ ParseResult parse_options(const std::vector<std::string>& args) {
                 return r;
             }
             o.script = value;
+        } else if (name == "--shot-dir") {
+            if (!take_value()) return r;
+            if (value.empty()) {
+                r.error = "option --shot-dir needs a folder";
+                return r;
+            }
+            o.shot_dir = value;
         } else if (name == "--scale") {
             if (!number(1, SCALE_MAX, n)) return r;
             o.scale = static_cast<int>(n);
@@ -122,8 +129,10 @@ std::string usage_text(const std::string& program) {
            "THD, D88, NFD or raw), or IMAGE::FOLDER, a DOS folder inside an image.\n"
            "\n"
            "  --script FILE    headless: no window; input comes from FILE (- for stdin)\n"
-           "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) + " (default 2)\n"
-           "  --fullscreen     full screen, scaled by the largest whole factor\n"
+           "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) +
+           " (default: the largest that fits the screen)\n"
+           "  --fullscreen     full screen, scaled by the largest whole factor (F11 toggles)\n"
+           "  --shot-dir DIR   F12 screenshots go into DIR (default: the pictures folder)\n"
            "  --no-mouse       no mouse driver is installed\n"
            "  --ems-pages N    free EMS pages of 16 KB, 0 to " + std::to_string(EMS_PAGES_MAX) +
            " (default 256; 0: no EMS driver)\n"

@@ -13,7 +13,8 @@ namespace host {
 
 struct Options {
     std::string script;          // empty: interactive window; "-": script from stdin
-    int scale = 2;               // window scale (interactive)
+    int scale = 0;               // window scale (interactive); 0: the largest that fits
+    std::string shot_dir;        // F12 screenshots; empty: the user's pictures folder
     bool fullscreen = false;
     bool no_mouse = false;
     uint16_t ems_pages = 256;    // 0: no EMS driver

@@ -16,6 +16,7 @@
 #include "host/png.h"
 #include "host/pointer_feed.h"
 #include "host/screen_watch.h"
+#include "host/shot_file.h"
 #include "platform/sjis.h"
 
 namespace host {
@@ -90,8 +91,9 @@ struct WindowHost::Impl {
         std::string title = o.program + " \xE2\x80\x94 " + folder;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const int scale = window_scale(o);
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  pc98::SCREEN_W * o.scale, pc98::SCREEN_H * o.scale, flags);
+                                  pc98::SCREEN_W * scale, pc98::SCREEN_H * scale, flags);
         if (!window) fail("cannot open a window");
         // Smaller, the picture would not fit; window managers keep to this, and what is
         // drawn is clipped to the window in case one does not.
@@ -107,6 +109,26 @@ struct WindowHost::Impl {
         placed = place(surface->w, surface->h);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
+    }
+
+    // The scale asked for, or the largest whole scale whose window fits the usable area
+    // of the display (at least 1). A scale that does not fit still opens, with a word.
+    static int window_scale(const WindowOptions& o) {
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return o.scale > 0 ? o.scale : 1;
+        const int fits = std::max(1, std::min(usable.w / pc98::SCREEN_W, usable.h / pc98::SCREEN_H));
+        if (o.scale == 0) return fits;
+        if (o.scale > fits)
+            std::fprintf(stderr, "%s: the window of --scale %d (%dx%d) is larger than the screen's %dx%d; "
+                         "--scale %d fits\n", o.program.c_str(), o.scale, pc98::SCREEN_W * o.scale,
+                         pc98::SCREEN_H * o.scale, usable.w, usable.h, fits);
+        return o.scale;
+    }
+
+    void toggle_fullscreen() {
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        must_present = true;
     }
 
     [[noreturn]] void fail(const char* what) {
@@ -149,20 +171,15 @@ struct WindowHost::Impl {
         return {floor_div(x - placed.x, placed.scale), floor_div(y - placed.y, placed.scale)};
     }
 
+    // F12: the window's picture, pointer and all, into a new file (see shot_file.h).
     void screenshot() {
-        std::string base = options.directory + "/zkedit-shot-";
-        std::error_code ec;
-        for (int n = 1; n < 10000; ++n) {
-            std::string path = base + std::to_string(n) + ".png";
-            if (std::filesystem::exists(path, ec)) continue;
-            std::string error;
-            if (write_png(path, screen_image(true), error))
-                std::fprintf(stderr, "%s: wrote %s\n", options.program.c_str(), path.c_str());
-            else
-                std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", options.program.c_str(),
-                             error.c_str());
-            return;
-        }
+        const std::string folder = options.shot_dir.empty() ? pictures_folder() : options.shot_dir;
+        std::string error;
+        const std::string path = claim_shot_file(folder, error);
+        if (!path.empty() && write_png(path, screen_image(true), error))
+            std::fprintf(stderr, "%s: screenshot written to %s\n", options.program.c_str(), path.c_str());
+        else
+            std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", options.program.c_str(), error.c_str());
     }
 
     // One host event into the machine (the pointer's into the feed).
@@ -193,6 +210,7 @@ struct WindowHost::Impl {
             case KeyAction::key: m.console.press(a.host_key); return;
             case KeyAction::ctrl: m.console.press_ctrl(a.letter); return;
             case KeyAction::screenshot: screenshot(); return;
+            case KeyAction::fullscreen: toggle_fullscreen(); return;
             case KeyAction::none: return;
             }
             return;

@@ -22,11 +22,12 @@ struct WindowError : std::runtime_error {
 };
 
 struct WindowOptions {
-    int scale = 2;
+    int scale = 0;           // 0: the largest whole scale that fits the display
     bool fullscreen = false;
     std::string program;     // named in the title
-    std::string directory;   // F12 screenshots are written here
+    std::string directory;   // the DOS current directory (a host folder)
     std::string place;       // named in the title: the folder, or IMAGE::\FOLDER
+    std::string shot_dir;    // F12 screenshots; empty: the user's pictures folder
 };
 
 class WindowHost : public pc98::HostPort {

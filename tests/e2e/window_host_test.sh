@@ -159,8 +159,95 @@ case_image_title() {
     ended_well
 }
 
+
+geometry() {   # the window's size as WIDTHxHEIGHT
+    xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'
+}
+
+# The default scale is the largest whose window fits the screen; a --scale too large
+# still opens, with one line on stderr.
+case_window_size() {
+    start_x 1366x768
+    start_app window_size || return
+    check "default window on 1366x768 is $(geometry), expected 640x400" test "$(geometry)" = 640x400
+    end_app
+    ended_well
+    start_x 1280x1024
+    start_app window_size_3 --scale 3 || return
+    check "--scale 3 window is $(geometry), expected 1920x1200" test "$(geometry)" = 1920x1200
+    end_app
+    check "exit status $status, expected 0" test "$status" -eq 0
+    check "stderr is not one line about --scale 3: $(cat "$dir/stderr")" \
+        test "$(wc -l <"$dir/stderr")" -eq 1 -a -n "$(grep -e '--scale 3' "$dir/stderr")"
+}
+
+# F11 and Alt+Return put the window in full screen and back (under a window manager,
+# which does what the window asks).
+case_fullscreen() {
+    if ! command -v openbox >/dev/null 2>&1; then
+        echo "skipped: fullscreen (openbox is not installed)"
+        return
+    fi
+    start_x 1280x1024
+    openbox >/dev/null 2>&1 &
+    local wm=$!
+    sleep 0.5
+    start_app fullscreen --scale 1 || { kill $wm; return; }
+    xdotool key F11 sleep 0.5
+    check "after F11 the window is $(geometry), expected 1280x1024" test "$(geometry)" = 1280x1024
+    xdotool key F11 sleep 0.5
+    check "after a second F11 the window is $(geometry), expected 640x400" test "$(geometry)" = 640x400
+    xdotool key alt+Return sleep 0.5
+    check "after Alt+Return the window is $(geometry), expected 1280x1024" test "$(geometry)" = 1280x1024
+    end_app
+    ended_well
+    kill $wm
+    wait $wm 2>/dev/null
+}
+
+is_png() { test "$(head -c 8 "$1" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a; }
+
+# F12 writes into the pictures folder, never over what is there (a file, a link that
+# points nowhere), and says where; with --shot-dir into that folder.
+case_shots() {
+    start_x 1280x1024
+    local home=$out/shots/home
+    mkdir -p "$home/Pictures"
+    echo mine >"$home/Pictures/zkedit-shot-1.png"
+    ln -s "$home/nowhere" "$home/Pictures/zkedit-shot-2.png"
+    HOME=$home XDG_CONFIG_HOME=$home/.config start_app shots --scale 1 || return
+    xdotool key F12 sleep 0.3 key F12 sleep 0.3
+    end_app
+    check "exit status $status, expected 0" test "$status" -eq 0
+    check "shot 3 is not a PNG" is_png "$home/Pictures/zkedit-shot-3.png"
+    check "shot 4 is not a PNG" is_png "$home/Pictures/zkedit-shot-4.png"
+    check "an existing file was replaced" test "$(cat "$home/Pictures/zkedit-shot-1.png")" = mine
+    check "a link was written through" test ! -e "$home/nowhere"
+    check "a shot went into the slot folder" test -z "$(ls "$dir/slots" | grep shot)"
+    check "stderr does not say where the shots went: $(cat "$dir/stderr")" \
+        grep -q "written to $home/Pictures/zkedit-shot-4.png" "$dir/stderr"
+    mkdir -p "$out/shots/elsewhere"
+    HOME=$home start_app shots_dir --scale 1 --shot-dir "$out/shots/elsewhere" || return
+    xdotool key F12 sleep 0.3
+    end_app
+    check "no shot in --shot-dir" is_png "$out/shots/elsewhere/zkedit-shot-1.png"
+    check "--shot-dir: a shot went into the pictures folder" test ! -e "$home/Pictures/zkedit-shot-5.png"
+}
+
+# The console mirrored to stdout as a plain text log: no escape sequence, CR or bell
+# (a refused key rings it), while the window shows them.
+case_console_log() {
+    start_x 1280x1024
+    start_app console_log --scale 1 || return
+    xdotool key x sleep 0.2
+    end_app
+    ended_well
+    check "stdout holds control bytes: $(od -c "$dir/stdout" | head -3)" \
+        test -z "$(tr -d '\n[:print:]' <"$dir/stdout")"
+}
+
 cases=("$@")
-[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title)
+[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log)
 for c in "${cases[@]}"; do
     before=$failures
     "case_$c"

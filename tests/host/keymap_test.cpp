@@ -52,16 +52,22 @@ TEST(KeyMap, HostKeysToPc98Keys) {
     }
 }
 
-TEST(KeyMap, ControlLettersScreenshotAndIgnoredKeys) {
+TEST(KeyMap, ControlLettersScreenshotFullScreenAndIgnoredKeys) {
     KeyAction a = map_key(SDLK_c, KMOD_LCTRL);
     EXPECT_EQ(a.kind, KeyAction::ctrl);
     EXPECT_EQ(a.letter, 'C');
     EXPECT_EQ(map_key(SDLK_z, KMOD_RCTRL | KMOD_SHIFT).letter, 'Z');
     EXPECT_EQ(map_key(SDLK_F12, 0).kind, KeyAction::screenshot);
     // Characters come from text input, never from key events.
-    for (SDL_Keycode sym : {SDLK_a, SDLK_SPACE, SDLK_1, SDLK_F11})
+    for (SDL_Keycode sym : {SDLK_a, SDLK_SPACE, SDLK_1})
         EXPECT_EQ(map_key(sym, 0).kind, KeyAction::none) << SDL_GetKeyName(sym);
-    EXPECT_EQ(map_key(SDLK_RETURN, KMOD_LALT).kind, KeyAction::none);
+    // F11 and Alt+Return toggle full screen; with other modifiers they are nothing.
+    const std::pair<SDL_Keycode, uint16_t> toggles[] = {
+        {SDLK_F11, 0}, {SDLK_RETURN, KMOD_LALT}, {SDLK_RETURN, KMOD_RALT}, {SDLK_KP_ENTER, KMOD_LALT}};
+    for (const auto& [sym, mod] : toggles) EXPECT_EQ(map_key(sym, mod).kind, KeyAction::fullscreen) << SDL_GetKeyName(sym);
+    EXPECT_EQ(map_key(SDLK_F11, KMOD_LCTRL).kind, KeyAction::none);
+    EXPECT_EQ(map_key(SDLK_RETURN, KMOD_LALT | KMOD_LCTRL).kind, KeyAction::none);
+    EXPECT_EQ(map_key(SDLK_RETURN, KMOD_LALT | KMOD_LSHIFT).kind, KeyAction::none);
     EXPECT_EQ(map_key(SDLK_F1, KMOD_LCTRL).kind, KeyAction::none);
 }
 

@@ -10,7 +10,8 @@ TEST(Options, DefaultsWithoutArguments) {
     auto r = parse_options({});
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(r.options.script, "");
-    EXPECT_EQ(r.options.scale, 2);
+    EXPECT_EQ(r.options.scale, 0);   // the largest that fits the display
+    EXPECT_EQ(r.options.shot_dir, "");
     EXPECT_FALSE(r.options.fullscreen);
     EXPECT_FALSE(r.options.no_mouse);
     EXPECT_EQ(r.options.ems_pages, 256);
@@ -31,6 +32,7 @@ TEST(Options, EveryOptionInBothSpellings) {
         };
         valued("--script", "-");
         valued("--scale", "3");
+        valued("--shot-dir", "shots");
         args.push_back("--fullscreen");
         args.push_back("--no-mouse");
         valued("--ems-pages", "0");
@@ -40,6 +42,7 @@ TEST(Options, EveryOptionInBothSpellings) {
         ASSERT_EQ(r.error, "") << joined;
         EXPECT_EQ(r.options.script, "-");
         EXPECT_EQ(r.options.scale, 3);
+        EXPECT_EQ(r.options.shot_dir, "shots");
         EXPECT_TRUE(r.options.fullscreen);
         EXPECT_TRUE(r.options.no_mouse);
         EXPECT_EQ(r.options.ems_pages, 0);
@@ -80,6 +83,8 @@ TEST(Options, BadCommandLines) {
         {{"--script"}, "--script needs a value"},
         {{"--script="}, "--script needs a file name"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+        {{"--shot-dir"}, "--shot-dir needs a value"},
+        {{"--shot-dir="}, "--shot-dir needs a folder"},
         {{"a", "b"}, "more than one folder"},
     };
     for (const auto& c : cases) {
@@ -92,7 +97,7 @@ TEST(Options, BadCommandLines) {
 
 TEST(Options, UsageNamesEveryOption) {
     std::string usage = host::usage_text("zkedit");
-    for (const char* option : {"--script FILE", "--scale N", "--fullscreen", "--no-mouse", "--ems-pages N",
+    for (const char* option : {"--script FILE", "--scale N", "--fullscreen", "--shot-dir DIR", "--no-mouse", "--ems-pages N",
                                "--conv-kb N", "--help", "--version", "[PLACE]", "list [--json] [PLACE]"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(host::version_text("zkedit").rfind("zkedit ", 0), 0u);

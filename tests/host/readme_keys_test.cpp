@@ -109,6 +109,12 @@ TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
                 EXPECT_EQ(map_key(SDLK_F12, 0).kind, KeyAction::screenshot);
                 continue;
             }
+            if (host_key == "F11" || host_key == "Alt+Return") {
+                EXPECT_EQ(map_key(host_key == "F11" ? SDLK_F11 : SDLK_RETURN, host_key == "F11" ? 0 : KMOD_LALT).kind,
+                          KeyAction::fullscreen)
+                    << host_key;
+                continue;
+            }
             if (host_key.rfind("Ctrl+", 0) == 0 && host_key.size() == 6) {
                 const char letter = host_key.back();
                 const KeyAction a = map_key(SDLK_a + (letter - 'A'), KMOD_LCTRL);
@@ -139,6 +145,8 @@ TEST(ReadmeKeys, EveryMappedKeyIsInTheTable) {
             << "the host maps " << KEY_MAP[i].host_name << " to " << KEY_MAP[i].pc98_name
             << ", which the README's key table does not list";
     EXPECT_TRUE(listed.count({"F12", "\xE2\x80\x94"})) << "the README does not list F12's screenshot";
+    EXPECT_TRUE(listed.count({"F11", "\xE2\x80\x94"}) && listed.count({"Alt+Return", "\xE2\x80\x94"}))
+        << "the README does not list F11 and Alt+Return for full screen";
     EXPECT_TRUE(listed.count({"Ctrl+A", "CTRL+A"}) && listed.count({"Ctrl+Z", "CTRL+Z"}))
         << "the README does not list Ctrl+A ... Ctrl+Z";
 }
