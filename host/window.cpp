@@ -171,6 +171,16 @@ struct WindowHost::Impl {
         return {floor_div(x - placed.x, placed.scale), floor_div(y - placed.y, placed.scale)};
     }
 
+    // The program placed the pointer (the grid menu's cursor keys do): the host pointer
+    // goes there too, onto the middle of that screen pixel, so that the next nudge of the
+    // mouse moves on from there rather than throwing the program's pointer back. Only
+    // while the window has the keyboard: a pointer elsewhere on the desktop is the user's.
+    void follow_program_pointer(const pc98::MouseDriver& mouse) {
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) return;
+        SDL_WarpMouseInWindow(window, placed.x + mouse.x * placed.scale + placed.scale / 2,
+                              placed.y + mouse.y * placed.scale + placed.scale / 2);
+    }
+
     // F12: the window's picture, pointer and all, into a new file (see shot_file.h).
     void screenshot() {
         const std::string folder = options.shot_dir.empty() ? pictures_folder() : options.shot_dir;
@@ -235,6 +245,7 @@ struct WindowHost::Impl {
     void idle() {
         auto& m = pc98::machine();
         const pc98::IdleHint hint = std::exchange(m.idle_hint, {});   // used once
+        if (std::exchange(m.mouse.set_by_program, false)) follow_program_pointer(m.mouse);
         // A button change held back until the program had read the move before it.
         if (pointer.feed(m.mouse)) return;
         present();

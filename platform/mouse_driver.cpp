@@ -81,6 +81,7 @@ void mouse_driver_set_position(uint16_t cx, uint16_t dx) {
     // The program has not read the new place yet: the next read must see it before the
     // host is asked for more input.
     m.mouse.move_to(static_cast<int16_t>(cx), static_cast<int16_t>(dx));
+    m.mouse.set_by_program = true;   // an interactive host moves its own pointer there too
 }
 
 }  // namespace pc98

@@ -14,6 +14,7 @@ struct MouseDriver {
     bool left = false, right = false;
     bool shown = false;
     bool changed = false;   // the host moved it or changed a button since the last read
+    bool set_by_program = false;   // function 4 placed it since the host last looked
     uint32_t show_calls = 0, hide_calls = 0;   // driver calls, for tests
 
     // Host side.

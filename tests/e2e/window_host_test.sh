@@ -246,8 +246,24 @@ case_console_log() {
         test -z "$(tr -d '\n[:print:]' <"$dir/stdout")"
 }
 
+# The grid menu's cursor keys place the pointer; the host pointer goes there too, so a
+# nudge of the mouse and a click act on the item the keys chose (SAVE0.ZKN: ESC past the
+# form and both switches, y to the save question writes its backup).
+case_keys_place_pointer() {
+    start_x 1280x1024
+    start_app keys_place_pointer --scale 2 || return
+    xdotool mousemove --window "$window" 1200 40 sleep 0.3 key Down sleep 0.3
+    xdotool mousemove_relative 1 1 sleep 0.2 click 1 sleep 0.3
+    xdotool key --delay 80 Escape Escape Escape y
+    sleep 0.3
+    check "the click after Down and a nudge did not open SAVE0.ZKN (no SAVE0.old)" test -f "$dir/slots/SAVE0.old"
+    end_app
+    ended_well
+}
+
 cases=("$@")
-[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log)
+[[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
+    keys_place_pointer)
 for c in "${cases[@]}"; do
     before=$failures
     "case_$c"
