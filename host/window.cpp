@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <dlfcn.h>
 #include <poll.h>
 
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/icon.h"
 #include "host/idle_wait.h"
 #include "host/keymap.h"
 #include "host/png.h"
@@ -44,6 +46,23 @@ void start_video() {
     }
     SDL_ResetHint(SDL_HINT_VIDEODRIVER);
     throw WindowError("no window can be opened: " + why + "; --script FILE runs without one");
+}
+
+constexpr int ICON_SIZE = 64;
+
+// The title as UTF-8 text: SDL writes the name properties through the process's locale,
+// which in the C locale leaves the bytes of UTF-8 typed as Latin-1 ("zkedit \u00e2..."
+// in the window manager). _NET_WM_NAME is what window managers read for UTF-8; WM_NAME
+// and the icon names get the same text typed UTF8_STRING, as Xlib writes them itself in
+// a UTF-8 locale.
+void set_utf8_title(Display* display, ::Window window, const std::string& title) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom names[] = {XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "_NET_WM_ICON_NAME", False),
+                          XA_WM_NAME, XA_WM_ICON_NAME};
+    for (Atom name : names)
+        XChangeProperty(display, window, name, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XFlush(display);
 }
 
 // ALSA reports a missing sound card on stderr, line after line, each time SDL looks for
@@ -102,10 +121,18 @@ struct WindowHost::Impl {
         // updating only its rectangle.
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         if (!surface) fail("cannot draw into the window");
+        Image icon = app_icon(ICON_SIZE);
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), ICON_SIZE, ICON_SIZE, 32,
+                                                                ICON_SIZE * 4, SDL_PIXELFORMAT_RGB888)) {
+            SDL_SetWindowIcon(window, s);
+            SDL_FreeSurface(s);
+        }
         SDL_SysWMinfo wm;
         SDL_VERSION(&wm.version);
-        if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11)
+        if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
             x11_connection = ConnectionNumber(wm.info.x11.display);
+            set_utf8_title(wm.info.x11.display, wm.info.x11.window, title);
+        }
         placed = place(surface->w, surface->h);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();

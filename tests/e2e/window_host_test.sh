@@ -261,9 +261,26 @@ case_keys_place_pointer() {
     ended_well
 }
 
+# The title as UTF-8 in the properties window managers read (a folder with a Japanese
+# name), and an icon of the program's own.
+case_title_icon() {
+    start_x 1280x1024
+    mkdir -p "$out/title_icon"
+    start_app "title_icon/セーブ" --scale 1 || return
+    local want="zkedit — $(cd "$dir/slots" && pwd)"
+    check "_NET_WM_NAME is not the UTF-8 title: $(xprop -id "$window" _NET_WM_NAME)" \
+        test "$(xprop -id "$window" _NET_WM_NAME)" = "_NET_WM_NAME(UTF8_STRING) = \"$want\""
+    check "WM_NAME is not the UTF-8 title: $(xprop -id "$window" WM_NAME)" \
+        test "$(xprop -id "$window" WM_NAME)" = "WM_NAME(UTF8_STRING) = \"$want\""
+    check "no window icon of 64x64: $(xprop -id "$window" _NET_WM_ICON | head -c 80)" \
+        grep -q "Icon (64 x 64)" <(xprop -id "$window" _NET_WM_ICON)
+    end_app
+    ended_well
+}
+
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer)
+    keys_place_pointer title_icon)
 for c in "${cases[@]}"; do
     before=$failures
     "case_$c"

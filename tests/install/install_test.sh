@@ -2,7 +2,8 @@
 # cmake --install into a temporary prefix, then checks what it put there: the binary
 # (it runs and names the version, and needs no SDL2 until it opens a window), the window
 # module (the installed binary finds and loads it), the desktop entry (the keys a launcher needs; checked
-# by desktop-file-validate when installed) and the manual page (it formats cleanly).
+# by desktop-file-validate when installed), its icon in the icon theme's folders and the
+# manual page (it formats cleanly).
 #
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
@@ -34,8 +35,17 @@ SDL_VIDEODRIVER=x11 DISPLAY=:nowhere "$binary" "$work" >/dev/null 2>"$work/stder
 [[ $status -eq 1 ]] || fail "zkedit without a display: status $status, expected 1"
 grep -q 'zkedit-window.so' "$work/stderr" && fail "the installed binary cannot load its window module: $(cat "$work/stderr")"
 
-for key in 'Type=Application' 'Name=zkedit' 'Exec=zkedit' 'Terminal=false'; do
+for key in 'Type=Application' 'Name=zkedit' 'Exec=zkedit' 'Terminal=false' 'Icon=zkedit$'; do
     grep -q "^$key" "$desktop" || fail "zkedit.desktop has no line '$key'"
+done
+# The icon the entry names, in the icon theme's folders: a PNG of each folder's size.
+for size in 16 32 48 64 128 256; do
+    icon=$prefix/share/icons/hicolor/${size}x${size}/apps/zkedit.png
+    [[ -f $icon ]] || fail "not installed: ${icon#$prefix/}"
+    header=$(head -c 24 "$icon" | od -An -tx1 | tr -d ' \n')
+    [[ ${header:0:16} == 89504e470d0a1a0a ]] || fail "${icon#$prefix/} is not a PNG"
+    [[ $((16#${header:32:8})) -eq $size && $((16#${header:40:8})) -eq $size ]] ||
+        fail "${icon#$prefix/} is not ${size}x${size}"
 done
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$desktop" || fail "zkedit.desktop does not validate"
