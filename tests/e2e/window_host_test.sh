@@ -278,9 +278,26 @@ case_title_icon() {
     ended_well
 }
 
+# A normal end (the question to leave answered yes) always gives the program's status,
+# over and over. The fault this guards against (an X error on the way out, status 1) came
+# in about one run of fifty, so a single pass may miss it; ZK_WINDOW_ENDS=200 runs more.
+case_normal_ends() {
+    start_x 1280x1024
+    local i bad=0
+    for i in $(seq "${ZK_WINDOW_ENDS:-20}"); do
+        start_app "normal_ends/$i" --scale 1 || return
+        end_app
+        if [[ $status -ne 0 || -s $dir/stderr ]]; then
+            bad=$((bad + 1))
+            echo "run $i: status $status: $(head -c 300 "$dir/stderr")"
+        fi
+    done
+    check "$bad normal ends did not end with status 0 and nothing on stderr" test $bad -eq 0
+}
+
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer title_icon)
+    keys_place_pointer title_icon normal_ends)
 for c in "${cases[@]}"; do
     before=$failures
     "case_$c"
