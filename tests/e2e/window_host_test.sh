@@ -40,13 +40,14 @@ start_x() {
     export DISPLAY=":$n"
 }
 
-# start_app CASE [OPTIONS...]: zkedit on fresh samples in $out/CASE/slots; sets $window.
+# start_app CASE [OPTIONS...]: zkedit on fresh samples in $out/CASE/slots (or on the
+# place $place names in $out/CASE, when set); sets $window.
 start_app() {
     dir=$out/$1
     shift
     mkdir -p "$dir/slots"
     "$make_samples" "$dir/slots" >/dev/null
-    (cd "$dir" && exec "$zkedit" "$@" slots >stdout 2>stderr) &
+    (cd "$dir" && exec "$zkedit" "$@" "${place:-slots}" >stdout 2>stderr) &
     app_pid=$!
     window=$(timeout 10 xdotool search --sync --onlyvisible --name '^zkedit' | head -1)
     if [[ -z $window ]]; then
@@ -141,24 +142,13 @@ case_image_title() {
     mkfs.fat -F 12 -S 1024 -s 1 -r 192 "$dir/game.img" >/dev/null
     MTOOLS_SKIP_CHECK=1 mmd -i "$dir/game.img" ::/ZK
     MTOOLS_SKIP_CHECK=1 mcopy -i "$dir/game.img" "$dir"/slots/SAVE* ::/ZK/
-    (cd "$dir" && exec "$zkedit" --scale 1 game.img >stdout 2>stderr) &
-    app_pid=$!
-    window=$(timeout 10 xdotool search --sync --onlyvisible --name '^zkedit' | head -1)
-    if [[ -z $window ]]; then
-        echo "broke: no window appeared"
-        cat "$dir/stderr"
-        failures=$((failures + 1))
-        return 1
-    fi
+    place=game.img start_app image_title --scale 1 || return
     local title
     title=$(xdotool getwindowname "$window")
     check "title '$title'" test "$title" = "zkedit — $(cd "$dir" && pwd)/game.img::\\ZK"
-    xdotool windowfocus --sync "$window"
-    sleep 0.3
     end_app
     ended_well
 }
-
 
 geometry() {   # the window's size as WIDTHxHEIGHT
     xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'
