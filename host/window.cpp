@@ -81,6 +81,7 @@ void quiet_alsa() {
 constexpr int BEEP_RATE = 22050;
 constexpr int BEEP_HZ = 2000;      // the PC-98 buzzer's pitch
 constexpr int BEEP_MS = 100;
+constexpr int BEEP_TAIL_MS = 100;  // the device's own buffers still play after the queue
 
 }  // namespace
 
@@ -88,8 +89,10 @@ struct WindowHost::Impl {
     WindowOptions options;
     SDL_Window* window = nullptr;
     Placement placed;             // where the picture is in the window
-    SDL_AudioDeviceID audio = 0;
+    SDL_AudioDeviceID audio = 0;  // open only while a beep plays
     bool audio_tried = false;
+    bool sound = true;            // a sound device was found (until the first beep: maybe)
+    uint32_t beep_ends = 0;       // SDL_GetTicks() when the beep in play has been heard
     bool composing = false;       // an input method is composing text
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
@@ -284,7 +287,7 @@ struct WindowHost::Impl {
         // stays queued until it has been fed, so that the host's events reach the program
         // in their order.
         SDL_Event e;
-        if (!wait_event(e, idle_sleep_ms(hint, m.now_ms()))) return;
+        if (!wait_event(e, beep_wait(idle_sleep_ms(hint, m.now_ms())))) return;
         do handle(e);
         while (!pointer.button_pending() && SDL_PollEvent(&e));
         pointer.feed(m.mouse);
@@ -303,24 +306,43 @@ struct WindowHost::Impl {
         return SDL_PollEvent(&e);
     }
 
+    // The bell: a short beep of the PC-98 buzzer's pitch. The audio device is open only
+    // while it plays: an open device's thread wakes at every buffer, which would cost
+    // several times the idle host's own share for as long as the window stays open.
     void beep() {
         if (!audio_tried) {
             audio_tried = true;
             quiet_alsa();
-            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-            SDL_AudioSpec want{}, have{};
-            want.freq = BEEP_RATE;
-            want.format = AUDIO_S16SYS;
-            want.channels = 1;
-            want.samples = 512;
-            audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-            if (audio) SDL_PauseAudioDevice(audio, 0);
+            sound = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
         }
-        if (!audio || SDL_GetQueuedAudioSize(audio) > 0) return;   // no device, or still beeping
+        if (!sound || audio) return;   // no device, or still beeping
+        SDL_AudioSpec want{}, have{};
+        want.freq = BEEP_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!audio) {
+            sound = false;
+            return;
+        }
         std::vector<int16_t> wave(BEEP_RATE * BEEP_MS / 1000);
         for (size_t i = 0; i < wave.size(); ++i)
             wave[i] = (i * 2 * BEEP_HZ / BEEP_RATE) % 2 ? 6000 : -6000;
         SDL_QueueAudio(audio, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+        SDL_PauseAudioDevice(audio, 0);
+        beep_ends = SDL_GetTicks() + BEEP_MS + BEEP_TAIL_MS;
+    }
+
+    // The sleep of `ms` (SLEEP_UNTIL_INPUT: no limit), cut short to close the audio
+    // device when the beep in play has been heard; closes it when that time has come.
+    int beep_wait(int ms) {
+        if (!audio) return ms;
+        const int left = static_cast<int>(beep_ends - SDL_GetTicks());
+        if (left > 0) return ms == SLEEP_UNTIL_INPUT ? left : std::min(ms, left);
+        SDL_CloseAudioDevice(audio);
+        audio = 0;
+        return ms;
     }
 };
 

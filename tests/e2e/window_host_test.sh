@@ -285,12 +285,31 @@ case_normal_ends() {
     check "$bad normal ends did not end with status 0 and nothing on stderr" test $bad -eq 0
 }
 
+# The bell opens the audio device only while the beep plays: after it the editor runs on
+# its one thread again, so that its idle costs nothing (SDL's audio thread would wake at
+# every buffer). The bell rings for a letter typed into a number field of the form.
+case_beep_ends() {
+    start_x 1280x1024
+    start_app beep_ends --scale 1 || return
+    xdotool key --delay 100 Down Down Return sleep 0.3 key x sleep 1
+    check "threads after the beep: $(ls /proc/$app_pid/task | wc -l), expected 1" \
+        test "$(ls /proc/$app_pid/task | wc -l)" -eq 1
+    xdotool key --delay 80 Escape Escape Escape n
+    end_app
+    ended_well
+}
+
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer title_icon normal_ends)
+    keys_place_pointer title_icon beep_ends normal_ends)
 for c in "${cases[@]}"; do
     before=$failures
-    "case_$c"
+    if ! declare -F "case_$c" >/dev/null; then
+        echo "no case '$c'"
+        failures=$((failures + 1))
+    else
+        "case_$c"
+    fi
     [[ $failures -eq $before ]] && echo "ok: $c" || echo "FAILED: $c"
 done
 exit $((failures > 0))
