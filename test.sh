@@ -18,7 +18,8 @@ echo "== Web page: emscripten build, browser test in headless Chromium"
 "$ZK_ROOT/web/test.sh"
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
-zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF
+# Only what runs here: the unit-test programs, and the soak with the editor it drives.
+zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF -- zk_unit_tests zk_soak
 (cd "$ZK_ROOT/build-asan" && ctest --output-on-failure -j"$jobs" -L unit)
 
 echo "== Soak: 100 000 random events under the sanitizers"
