@@ -1,6 +1,6 @@
 #include "host/idle_wait.h"
 
-#include "host/headless.h"
+#include "host/ticks.h"
 #include "platform/interrupts.h"
 
 namespace host {

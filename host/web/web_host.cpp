@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "host/idle_wait.h"
 #include "host/ticks.h"
 #include "host/keymap.h"
 #include "host/pointer_feed.h"
@@ -20,7 +21,6 @@ namespace {
 // While the program waits with nothing new, the host yields until a page event or until
 // this many timer ticks have fallen due; the ticks that fell due meanwhile are delivered
 // together at the program's next call, as on a machine that was busy.
-constexpr uint64_t IDLE_TICKS = 4;
 
 // One page event, kept until the program's next wait takes it.
 struct PageEvent {
@@ -157,6 +157,7 @@ WebHost::WebHost(std::string folder) : folder_(std::move(folder)), seen_(folder_
 
 void WebHost::idle() {
     auto& m = pc98::machine();
+    const pc98::IdleHint hint = std::exchange(m.idle_hint, {});   // used once
     // Ticks delivered since the last return: the program has not yet had a pass to act
     // on them (the blink interrupt only marks the cursor; the program's poll draws it).
     if (m.interrupts.ticks_delivered != ticks_seen_) {
@@ -171,7 +172,8 @@ void WebHost::idle() {
         input_since_look_ = false;
         report_written_files();
     }
-    if (events.empty() && !restart_asked) page_sleep(static_cast<int>(ms_to_tick(m.now_ms(), IDLE_TICKS)));
+    // Until a page event or the tick the program said it needs next (see idle_wait.h).
+    if (events.empty() && !restart_asked) page_sleep(idle_sleep_ms(hint, m.now_ms()));
     if (restart_asked) {
         restart_asked = false;
         throw RestartRequest{};
