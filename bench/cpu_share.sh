@@ -3,8 +3,9 @@
 # weapon form of slot 1 with the text cursor blinking (reached by the keys Down, Down,
 # Return sent with xdotool). Starts the editor on made-up sample slots in a virtual X
 # server, lets it settle, then sums the run time of all its threads (/proc/PID/task/*/
-# schedstat, in nanoseconds) over a window of SECONDS. The goal is under 1% of one core;
-# the exit status is 1 when a share misses it.
+# schedstat, in nanoseconds) over a window of SECONDS. The goals are under 0.05% of one
+# core at the menu, where the host sleeps until input comes, and under 0.2% in the form,
+# where it wakes for each blink; the exit status is 1 when a share misses its goal.
 #
 #   bench/cpu_share.sh [BUILD_DIR] [SECONDS] [menu|form|both]   (default build, 10, both)
 set -euo pipefail
@@ -25,9 +26,9 @@ cpu_ns() {
 }
 
 failed=0
-measure() {   # NAME [KEYS...]
-    local name=$1
-    shift
+measure() {   # NAME GOAL_PERCENT [KEYS...]
+    local name=$1 goal=$2
+    shift 2
     rm -rf "$workdir/slots"
     mkdir "$workdir/slots"
     "$samples" "$workdir/slots" >/dev/null
@@ -53,13 +54,13 @@ measure() {   # NAME [KEYS...]
     end_cpu=$(cpu_ns)
     end_ns=$(date +%s%N)
     stop_app
-    awk -v name="$name" -v cpu=$((end_cpu - start_cpu)) -v wall=$((end_ns - start_ns)) 'BEGIN {
+    awk -v name="$name" -v goal="$goal" -v cpu=$((end_cpu - start_cpu)) -v wall=$((end_ns - start_ns)) 'BEGIN {
         share = 100 * cpu / wall;
-        printf "%-5s cpu %.3f s over %.2f s: %.2f%% of one core (goal: under 1%%)\n", name, cpu / 1e9, wall / 1e9, share;
-        exit share < 1 ? 0 : 1;
+        printf "%-5s cpu %.4f s over %.2f s: %.3f%% of one core (goal: under %s%%)\n", name, cpu / 1e9, wall / 1e9, share, goal;
+        exit share < goal ? 0 : 1;
     }' || failed=1
 }
 
-[[ $which_wait == form ]] || measure menu
-[[ $which_wait == menu ]] || measure form Down Down Return
+[[ $which_wait == form ]] || measure menu 0.05
+[[ $which_wait == menu ]] || measure form 0.2 Down Down Return
 exit $failed

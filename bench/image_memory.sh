@@ -10,21 +10,15 @@
 set -euo pipefail
 
 build=${1:-build}
-binary=$build/zkedit
-samples=$build/zk_make_samples
-for f in "$binary" "$samples" /usr/bin/time; do
-    if [[ ! -x $f ]]; then
-        echo "image_memory: no executable at $f" >&2
-        exit 2
-    fi
-done
+name=image_memory
+. "$(dirname "$0")/programs.sh"
+[[ -x /usr/bin/time ]] || { echo "image_memory: /usr/bin/time is not installed" >&2; exit 2; }
 export MTOOLS_SKIP_CHECK=1
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/folder"
-"$samples" "$work/folder" >/dev/null
-for n in 4 5 6 7 8 9; do cp "$work/folder/SAVE$((n % 4)).ZKN" "$work/folder/SAVE$n.ZKN"; done
+ten_slots "$work/folder"
 
 image=$work/game.img
 part=$((8 * 17 * 512))   # cylinder 1 of 8 heads and 17 sectors

@@ -9,19 +9,12 @@ set -euo pipefail
 
 build=${1:-build}
 runs=${2:-200}
-binary=$build/zkedit
-samples=$build/zk_make_samples
-for f in "$binary" "$samples"; do
-    if [[ ! -x $f ]]; then
-        echo "verb_time: no executable at $f (build zkedit and zk_make_samples first)" >&2
-        exit 2
-    fi
-done
+name=verb_time
+. "$(dirname "$0")/programs.sh"
 
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
-"$samples" "$workdir" >/dev/null
-for n in 4 5 6 7 8 9; do cp "$workdir/SAVE$((n % 4)).ZKN" "$workdir/SAVE$n.ZKN"; done
+ten_slots "$workdir"
 
 status=0
 # measure NAME GOAL_MS ARGS...: average process time of one run of zkedit ARGS.

@@ -1,15 +1,8 @@
 # Sourced by the benchmarks that run the window host (cpu_share.sh, window_memory.sh):
-# checks that $build holds zkedit and zk_make_samples, makes $workdir, starts a virtual X
+# checks that $build holds zkedit and zk_make_samples (programs.sh), makes $workdir, starts a virtual X
 # server on a free display (DISPLAY is set, sound goes nowhere) and removes it all on
 # exit, stopping the editor started as $app_pid. $name prefixes the messages.
-binary=$build/zkedit
-samples=$build/zk_make_samples
-for f in "$binary" "$samples"; do
-    if [[ ! -x $f ]]; then
-        echo "$name: no executable at $f (build zkedit and zk_make_samples first)" >&2
-        exit 2
-    fi
-done
+. "$(dirname "${BASH_SOURCE[0]}")/programs.sh"
 command -v Xvfb >/dev/null || { echo "$name: Xvfb is not installed" >&2; exit 2; }
 
 workdir=$(mktemp -d)
