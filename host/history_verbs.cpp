@@ -10,6 +10,7 @@
 #include "host/history.h"
 #include "host/host.h"
 #include "host/lock.h"
+#include "host/quote.h"
 #include "host/save_fields.h"
 #include "platform/machine.h"
 
@@ -85,7 +86,7 @@ const Version& named_version(const std::vector<Version>& versions, const std::st
     const Version* found = nullptr;
     for (const Version& v : versions) {
         if (v.stamp.compare(0, name.size(), name) != 0) continue;
-        if (found) usage_failure("VERSION '" + printable(name) + "' names more than one version of " + file);
+        if (found) usage_failure("VERSION " + quote(name) + " names more than one version of " + file);
         found = &v;
     }
     if (!found) fail(EXIT_NO_SUCH_SLOT, "no version " + printable(name) + " of " + file + " is kept");
@@ -166,7 +167,7 @@ int verb_restore(const VerbArgs& args) {
                                                       : resolve_slot_target(std::nullopt, op[0]);
     const std::string version_name = has_version ? op.back() : "";
     if (has_version && !looks_like_version(version_name))
-        usage_failure("bad VERSION '" + printable(version_name) + "' (a stamp as zkedit history shows it)");
+        usage_failure("bad VERSION " + quote(version_name) + " (a stamp as zkedit history shows it)");
 
     PlaceLock lock;
     if (lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0) fail(EXIT_HOST_FAILURE, "");

@@ -19,9 +19,9 @@ size_t utf8_char(std::string_view text, size_t i) {
 
 }  // namespace
 
-std::string quote(std::string_view text) {
+std::string printable(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out = "'";
+    std::string out;
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<uint8_t>(text[i]);
         const size_t len = utf8_char(text, i);
@@ -38,7 +38,9 @@ std::string quote(std::string_view text) {
         }
         ++i;
     }
-    return out + "'";
+    return out;
 }
+
+std::string quote(std::string_view text) { return "'" + printable(text) + "'"; }
 
 }  // namespace host

@@ -1,7 +1,7 @@
-// Text from outside (a script's words, a command line's arguments) inside a one-line
-// message: quoted as 'text', every byte that cannot be printed shown as \xHH (control
-// bytes, NUL and DEL included, and bytes that are not part of valid UTF-8), and a
-// backslash as \\, so that a message is never cut short, never drives the terminal,
+// Text from outside (a script's words, a command line's arguments, names from a save or
+// a folder) inside a one-line message: every byte that cannot be printed shown as \xHH
+// (control bytes, NUL and DEL included, and bytes that are not part of valid UTF-8), and
+// a backslash as \\, so that a message is never cut short, never drives the terminal,
 // and names exactly the bytes it was given.
 #pragma once
 
@@ -10,6 +10,8 @@
 
 namespace host {
 
+std::string printable(std::string_view text);
+// The same quoted as 'text'.
 std::string quote(std::string_view text);
 
 }  // namespace host

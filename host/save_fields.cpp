@@ -8,6 +8,7 @@
 #include <functional>
 #include <numeric>
 
+#include "host/quote.h"
 #include "platform/sjis.h"
 
 namespace host {
@@ -25,17 +26,15 @@ std::optional<long> parse_number(const std::string& text, long lo, long hi) {
     return value;
 }
 
-std::string quoted(const std::string& utf8) { return "'" + printable(utf8) + "'"; }
-
 // A name or suffix field set to `value`, padded with blanks, its last byte the NUL.
 std::string set_text(uint8_t* field, size_t size, const std::string& value, bool may_be_empty) {
     if (value.empty() && !may_be_empty) return "a name cannot be empty (the entry would hold no weapon)";
     for (const char c : value)
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return quoted(value) + " holds a control character";
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return quote(value) + " holds a control character";
     const std::optional<std::string> sjis = pc98::utf8_to_sjis_exact(value);
-    if (!sjis) return quoted(value) + " has a character with no Shift-JIS form";
+    if (!sjis) return quote(value) + " has a character with no Shift-JIS form";
     if (sjis->size() > size - 1)
-        return quoted(value) + " takes " + std::to_string(sjis->size()) + " bytes in Shift-JIS; the field holds " +
+        return quote(value) + " takes " + std::to_string(sjis->size()) + " bytes in Shift-JIS; the field holds " +
                std::to_string(size - 1);
     std::memset(field, ' ', size - 1);
     std::memcpy(field, sjis->data(), sjis->size());
@@ -114,7 +113,7 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
     case Key::ammo:
     case Key::consumption: {
         const auto n = parse_number(value, INT16_MIN, INT16_MAX);
-        if (!n) return prefix + quoted(value) + " is not a whole number from -32768 to 32767";
+        if (!n) return prefix + quote(value) + " is not a whole number from -32768 to 32767";
         const auto v = static_cast<int16_t>(*n);
         if (key.kind == Key::power) w.power = v;
         if (key.kind == Key::ammo) w.ammo = v;
@@ -134,7 +133,7 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
     case Key::item:
     case Key::expansion: {
         const auto n = parse_number(value, 0, 255);
-        if (!n) return prefix + quoted(value) + " is not a whole number from 0 to 255";
+        if (!n) return prefix + quote(value) + " is not a whole number from 0 to 255";
         (key.kind == Key::item ? image.item_flags : image.expansions)[key.index] = static_cast<uint8_t>(*n);
         return "";
     }
@@ -161,21 +160,6 @@ std::string name_text(const uint8_t* field, size_t size) {
     std::string text = field_text(field, size);
     text.erase(text.find_last_not_of(' ') + 1);
     return text;
-}
-
-std::string printable(const std::string& utf8) {
-    std::string out;
-    for (const char c : utf8) {
-        const auto b = static_cast<uint8_t>(c);
-        if (b < 0x20 || b == 0x7F || b == '\\') {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 int weapon_count(const SaveImage& image) {
@@ -223,7 +207,7 @@ std::vector<std::string> describe_changes(const SaveImage& before, const SaveIma
         if (old_text == new_text)
             raw(key_name(key), a, b, n);
         else
-            lines.push_back(key_name(key) + ": " + quoted(old_text) + " -> " + quoted(new_text));
+            lines.push_back(key_name(key) + ": " + quote(old_text) + " -> " + quote(new_text));
     };
     raw("head", before.head, after.head, sizeof before.head);
     for (int i = 0; i < 9; ++i) {

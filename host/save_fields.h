@@ -39,9 +39,6 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
 std::string field_text(const uint8_t* field, size_t size);
 // The same without the blanks the game pads a name with.
 std::string name_text(const uint8_t* field, size_t size);
-// UTF-8 text with its control characters and backslashes written as \xNN, so that
-// printing it cannot drive the terminal.
-std::string printable(const std::string& utf8);
 
 int weapon_count(const SaveImage& image);
 // "3 weapons: NAME, NAME, NAME, ..." (the first three names, printable).

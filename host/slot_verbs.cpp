@@ -15,6 +15,7 @@
 #include "host/history.h"
 #include "host/host.h"
 #include "host/lock.h"
+#include "host/quote.h"
 #include "host/save_fields.h"
 #include "host/save_json.h"
 #include "platform/machine.h"
@@ -243,8 +244,8 @@ std::string read_json_input(const std::string& file) {
     }
     errno = 0;
     std::ifstream in(file, std::ios::binary);
-    if (!in) usage_failure("cannot read the JSON file '" + printable(file) + "': " + std::strerror(errno));
-    if (!take(in)) usage_failure("cannot read the JSON file '" + printable(file) + "'");
+    if (!in) usage_failure("cannot read the JSON file " + quote(file) + ": " + std::strerror(errno));
+    if (!take(in)) usage_failure("cannot read the JSON file " + quote(file));
     return text;
 }
 
@@ -283,7 +284,7 @@ int verb_get(const VerbArgs& args) {
     const size_t n = args.operands.size();
     if (n < 2 || n > 3) usage_failure(n < 2 ? "SLOT and KEY are needed" : "too many arguments");
     const std::optional<Key> key = parse_key(args.operands[n - 1]);
-    if (!key) usage_failure("no key '" + printable(args.operands[n - 1]) + "'");
+    if (!key) usage_failure("no key " + quote(args.operands[n - 1]));
     const SlotTarget t = target_of(args, n - 1);
     pc98::Machine machine(verb_machine_config(t.place));
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
@@ -301,9 +302,9 @@ int verb_set(const VerbArgs& args) {
     for (size_t i = lead; i < n; ++i) {
         const std::string& arg = args.operands[i];
         const size_t eq = arg.find('=');
-        if (eq == std::string::npos) usage_failure("'" + printable(arg) + "' is not KEY=VALUE");
+        if (eq == std::string::npos) usage_failure(quote(arg) + " is not KEY=VALUE");
         const std::optional<Key> key = parse_key(arg.substr(0, eq));
-        if (!key) usage_failure("no key '" + printable(arg.substr(0, eq)) + "'");
+        if (!key) usage_failure("no key " + quote(arg.substr(0, eq)));
         changes.emplace_back(*key, arg.substr(eq + 1));
     }
     return write_slot(args, target_of(args, lead), args.has("--dry-run"), [&](SaveImage& image) {

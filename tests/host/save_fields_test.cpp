@@ -140,9 +140,4 @@ TEST(SaveFields, ChangesAreDescribedAFieldALine) {
     EXPECT_TRUE(host::describe_changes(before, before).empty());
 }
 
-TEST(SaveFields, PrintableEscapesWhatDrivesATerminal) {
-    EXPECT_EQ(host::printable("a\x1B[2Jb\x7F\\c"), "a\\x1B[2Jb\\x7F\\x5Cc");
-    EXPECT_EQ(host::printable(utf8(u8"新")), utf8(u8"新"));
-}
-
 }  // namespace
