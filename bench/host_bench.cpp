@@ -1,7 +1,9 @@
 // The window host's own work, without the window system: from a key given to the machine
 // to the frame that shows its effect, in the weapon form of a sample slot (the program
-// takes the key and redraws, the host looks at the screen, converts it and draws the
-// changed rectangle into a surface of the window's size at scale 2); a look at an
+// takes the key and redraws, the host looks at the screen, converts the changed rectangle
+// a slice at a time and puts it, scaled 2 times in a band, into a surface of the window's
+// size: as the X11 window takes it, save that Xlib copies the band into its request
+// rather than into a surface); a look at an
 // unchanged screen (the cost of every idle wake); and start-up to the first frame of the
 // slot menu, font ROM built from the installed fonts included.
 #include <SDL.h>
@@ -88,14 +90,16 @@ void key_to_frame(benchmark::State& state, std::vector<Key> keys) {
     pc98::Machine machine(config(fonts));
     StepHost host;
     host::ScreenWatch watch;
+    host::Painter painter;
     Surface target = window_sized_surface();
+    host::SurfaceCanvas canvas(target.get());
     const pc98::HostKey setup[] = {pc98::HostKey::down, pc98::HostKey::down, pc98::HostKey::return_};
     size_t setup_done = 0, given = 0;
     bool waiting = false;
     int64_t changed_pixels = 0;
     host.step = [&] {
         host::Area changed = watch.look(machine);
-        if (!changed.empty()) host::draw_frame(target.get(), watch.frame(), changed, false);
+        if (!changed.empty()) painter.draw(canvas, machine, changed, false);
         if (setup_done < std::size(setup)) {
             machine.console.press(setup[setup_done++]);
             return;
@@ -152,13 +156,15 @@ BENCHMARK(BM_LookUnchanged);
 // slot menu, and that frame converted and drawn whole.
 void BM_StartupToMenuFrame(benchmark::State& state) {
     Surface target = window_sized_surface();
+    host::SurfaceCanvas canvas(target.get());
+    host::Painter painter;
     for (auto _ : state) {
         program_reset();
         pc98::Machine machine(config(pc98::FontRom::open()));
         StepHost host;
         host::ScreenWatch watch;
         host.step = [&] {
-            host::draw_frame(target.get(), watch.frame(), watch.look(machine), true);
+            painter.draw(canvas, machine, watch.look(machine), true);
             throw pc98::ProgramExit{0};
         };
         run_program(machine, host);

@@ -1,22 +1,25 @@
-// The window host's view of the screen: a copy of everything the picture is made from,
-// so that an unchanged screen costs a comparison of those bytes rather than a conversion
-// of the planes, and the frame last shown. A look finds the band of pixel rows that
-// what changed can reach (changed plane lines, text rows, the pointer's old and new
-// rows), converts only that band, a slice at a time, and compares it with the frame
-// shown, so that only what differs (a blinking cursor, the pointer's old and new place)
-// is shown again.
+// The hosts' view of the screen: a copy of everything the picture is made from (planes,
+// palette, text layer, function-key strings, user glyphs, pointer), so that an unchanged
+// screen costs a comparison of those bytes and nothing more. A look finds, from what
+// changed in those sources, the rectangle of pixels that can look different: a changed
+// plane byte its 8 pixels, a changed text cell the glyphs it moves, the pointer its old
+// and new place, the palette, display mode or a user glyph the whole screen. The host
+// then converts that rectangle's rows a slice at a time (convert_slices) and shows them;
+// no frame of the whole screen is held anywhere.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <map>
 #include <vector>
 
+#include "platform/frame.h"
 #include "platform/machine.h"
 
 namespace host {
 
-// A rectangle of screen pixels; empty when w or h is 0.
+// A rectangle of pixels; empty when w or h is 0.
 struct Area {
     int x = 0, y = 0, w = 0, h = 0;
     bool empty() const { return w <= 0 || h <= 0; }
@@ -25,24 +28,22 @@ struct Area {
 
 class ScreenWatch {
 public:
-    // Looks at the machine's screen and brings frame() up to date; returns the part of
-    // frame() that changed since the last look (the whole screen on the first).
+    // Takes in the machine's screen; returns the rectangle that may have changed since
+    // the last look (the whole screen on the first, empty when nothing did).
     Area look(const pc98::Machine& m);
-    // 640x400 pixels of 0x00RRGGBB, the pointer drawn in (see render_frame).
-    const uint32_t* frame() const { return shown_.data(); }
 
-    // Pixel rows converted at a time: the size of the slice buffer.
+    // Pixel rows converted at a time by the hosts: the size of their slice buffers.
     static constexpr int SLICE_ROWS = 32;
 
 private:
-    // Rows top .. bottom-1 that can look different from what was held; takes the
-    // machine's state.
-    struct Rows {
-        int top = pc98::SCREEN_H, bottom = 0;
-        void add(int from, int to);
-        bool empty() const { return top >= bottom; }
+    // The bounding rectangle of what was added, in pixels.
+    struct Bounds {
+        int left = pc98::SCREEN_W, top = pc98::SCREEN_H, right = 0, bottom = 0;
+        void add(int x0, int y0, int x1, int y1);
+        Area area() const;
     };
-    Rows take(const pc98::Machine& m);
+    void take_planes(const pc98::Machine& m, Bounds& b);
+    void take_text(const pc98::Machine& m, Bounds& b);
 
     std::vector<uint8_t> planes_ = std::vector<uint8_t>(4 * pc98::PLANE_BYTES);
     std::array<uint16_t, 16> palette_ = {};
@@ -54,9 +55,18 @@ private:
     int16_t mouse_x_ = 0, mouse_y_ = 0;
     bool mouse_shown_ = false;
     bool first_ = true;
-
-    std::vector<uint32_t> slice_ = std::vector<uint32_t>(SLICE_ROWS * pc98::SCREEN_W);
-    std::vector<uint32_t> shown_ = std::vector<uint32_t>(pc98::SCREEN_W * pc98::SCREEN_H);
 };
+
+// Converts rows top .. bottom-1 of the screen, the pointer drawn in, `rows` at a time into
+// `slice` (room for rows x 640 pixels) and hands each slice to each(y0, y1, pixels):
+// rows y0 .. y1-1 as whole 640-pixel rows of 0x00RRGGBB, row y0 first.
+template <class Each>
+void convert_slices(const pc98::Machine& m, int top, int bottom, int rows, uint32_t* slice, Each&& each) {
+    for (int y0 = top; y0 < bottom; y0 += rows) {
+        const int y1 = std::min(y0 + rows, bottom);
+        pc98::render_rows(m, y0, y1, slice, true);
+        each(y0, y1, static_cast<const uint32_t*>(slice));
+    }
+}
 
 }  // namespace host

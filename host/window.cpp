@@ -96,6 +96,7 @@ struct WindowHost::Impl {
     bool composing = false;       // an input method is composing text
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
+    Painter painter;
     PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
     int x11_connection = -1;      // the X server's socket, when the window is on X11
 
@@ -120,10 +121,6 @@ struct WindowHost::Impl {
         // Smaller, the picture would not fit; window managers keep to this, and what is
         // drawn is clipped to the window in case one does not.
         SDL_SetWindowMinimumSize(window, pc98::SCREEN_W, pc98::SCREEN_H);
-        // The picture is drawn into the window's own surface, so that a change shows by
-        // updating only its rectangle.
-        SDL_Surface* surface = SDL_GetWindowSurface(window);
-        if (!surface) fail("cannot draw into the window");
         Image icon = app_icon(ICON_SIZE);
         if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), ICON_SIZE, ICON_SIZE, 32,
                                                                 ICON_SIZE * 4, SDL_PIXELFORMAT_RGB888)) {
@@ -136,7 +133,12 @@ struct WindowHost::Impl {
             x11_connection = ConnectionNumber(wm.info.x11.display);
             set_utf8_title(wm.info.x11.display, wm.info.x11.window, title);
         }
-        placed = place(surface->w, surface->h);
+        // The picture goes into the window's own surface, so that a change shows by
+        // updating only its rectangle.
+        if (!SDL_GetWindowSurface(window)) fail("cannot draw into the window");
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window, &w, &h);
+        placed = place(w, h);
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
     }
@@ -179,19 +181,17 @@ struct WindowHost::Impl {
 
     ~Impl() { release(); }
 
-    // Shows what changed on the screen since the last frame (all of it when the window
+    // Shows what changed on the screen since the last look (all of it when the window
     // lost its picture).
     void present() {
-        Area changed = screen.look(pc98::machine());
+        const auto& m = pc98::machine();
+        const Area changed = screen.look(m);
         if (changed.empty() && !must_present) return;
         SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
         if (!surface) return;
-        placed = place(surface->w, surface->h);
-        SDL_Rect drawn = draw_frame(surface, screen.frame(), changed, must_present);
-        if (must_present)
-            SDL_UpdateWindowSurface(window);
-        else if (drawn.w > 0 && drawn.h > 0)
-            SDL_UpdateWindowSurfaceRects(window, &drawn, 1);
+        SurfaceCanvas canvas(surface, window);
+        placed = place(canvas.width(), canvas.height());
+        painter.draw(canvas, m, changed, must_present);
         must_present = false;
     }
 
@@ -345,38 +345,6 @@ struct WindowHost::Impl {
         return ms;
     }
 };
-
-Placement place(int width, int height) {
-    Placement p;
-    p.scale = std::max(1, std::min(width / pc98::SCREEN_W, height / pc98::SCREEN_H));
-    p.x = (width - pc98::SCREEN_W * p.scale) / 2;
-    p.y = (height - pc98::SCREEN_H * p.scale) / 2;
-    return p;
-}
-
-SDL_Rect draw_frame(SDL_Surface* target, const uint32_t* frame, const Area& area, bool whole) {
-    const Placement p = place(target->w, target->h);
-    Area a = whole ? Area{0, 0, pc98::SCREEN_W, pc98::SCREEN_H} : area;
-    if (whole) SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-    const SDL_Rect bounds{0, 0, target->w, target->h};
-    SDL_Rect drawn{0, 0, 0, 0};
-    if (!a.empty()) {
-        // Clipped to the window: a rectangle sent beyond its edge is an X error that
-        // would end the host.
-        const SDL_Rect placed{p.x + a.x * p.scale, p.y + a.y * p.scale, a.w * p.scale, a.h * p.scale};
-        SDL_IntersectRect(&placed, &bounds, &drawn);
-        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(frame), pc98::SCREEN_W,
-                                                                 pc98::SCREEN_H, 32, pc98::SCREEN_W * 4,
-                                                                 SDL_PIXELFORMAT_RGB888);
-        if (source && drawn.w > 0 && drawn.h > 0) {
-            SDL_Rect from{a.x, a.y, a.w, a.h};
-            SDL_Rect to = placed;   // the blit clips its copy of the rectangle to the target
-            SDL_BlitScaled(source, &from, target, &to);
-        }
-        SDL_FreeSurface(source);
-    }
-    return whole ? bounds : drawn;
-}
 
 WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>(options)) {}
 WindowHost::~WindowHost() = default;

@@ -8,11 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/screen_watch.h"
+#include "host/canvas.h"
 #include "platform/machine.h"
-
-struct SDL_Surface;
-struct SDL_Rect;
 
 namespace host {
 
@@ -51,18 +48,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
-
-// Where the 640x400 picture goes in a window of `width` x `height` pixels: square pixels,
-// the largest whole scale that fits (at least 1), centred, the rest black.
-struct Placement {
-    int scale = 1, x = 0, y = 0;
-};
-Placement place(int width, int height);
-
-// Draws `area` of a 640x400 frame (0x00RRGGBB) into `target` as place() puts it, or with
-// `whole` all of it and the black around it; returns the rectangle of `target` drawn,
-// always inside `target` (empty when nothing of `area` falls inside it).
-// The window host's own part of presenting a picture (and the latency bench's).
-SDL_Rect draw_frame(SDL_Surface* target, const uint32_t* frame, const Area& area, bool whole);
 
 }  // namespace host

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -199,23 +200,11 @@ void draw_text_layer(const Machine& m, const Band& band) {
     const TextLayer& text = m.console.text;
     const int rows = text.function_row ? FUNCTION_ROW : TEXT_ROWS;
     const int first = band.top / CELL_H, last = std::min(rows, (band.bottom + CELL_H - 1) / CELL_H);
+    RowGlyphs codes;
     for (int row = first; row < last; ++row) {
-        const uint8_t* cells = text.cells.data() + row * TEXT_COLS;
-        for (int col = 0; col < TEXT_COLS; ++col) {
-            // Eight empty cells (each 00h or a blank) are passed over at once.
-            uint64_t eight;
-            while (col + 8 <= TEXT_COLS && (std::memcpy(&eight, cells + col, 8), (eight | BLANKS) == BLANKS))
-                col += 8;
-            if (col == TEXT_COLS) break;
-            const uint8_t c = cells[col];
-            if (c == 0 || c == ' ') continue;
-            if (is_sjis_lead(c) && col + 1 < TEXT_COLS) {
-                if (const uint16_t jis = sjis_to_jis(c, cells[col + 1])) draw_code<false>(m, jis, col, row, band, WHITE);
-                ++col;
-                continue;
-            }
-            draw_code<false>(m, static_cast<uint16_t>(0x8000 | c), col, row, band, WHITE);
-        }
+        text_row_glyphs(text.cells.data() + row * TEXT_COLS, codes);
+        for (int col = 0; col < TEXT_COLS; ++col)
+            if (const uint16_t code = codes[col]) draw_code<false>(m, code, col, row, band, WHITE);
     }
     if (text.function_row && band.bottom > FUNCTION_ROW * CELL_H) draw_function_row(m, band);
 }
@@ -243,6 +232,7 @@ constexpr const char* POINTER[] = {
 };
 
 static_assert(std::size(POINTER) == POINTER_ROWS);
+static_assert(std::char_traits<char>::length(POINTER[10]) == POINTER_COLS);
 
 void draw_pointer(int px, int py, const Band& band) {
     for (int r = 0; r < POINTER_ROWS; ++r) {
@@ -257,6 +247,24 @@ void draw_pointer(int px, int py, const Band& band) {
 }
 
 }  // namespace
+
+void text_row_glyphs(const uint8_t* cells, RowGlyphs& codes) {
+    codes.fill(0);
+    for (int col = 0; col < TEXT_COLS; ++col) {
+        // Eight empty cells (each 00h or a blank) are passed over at once.
+        uint64_t eight;
+        while (col + 8 <= TEXT_COLS && (std::memcpy(&eight, cells + col, 8), (eight | BLANKS) == BLANKS)) col += 8;
+        if (col == TEXT_COLS) break;
+        const uint8_t c = cells[col];
+        if (c == 0 || c == ' ') continue;
+        if (is_sjis_lead(c) && col + 1 < TEXT_COLS) {
+            codes[col] = sjis_to_jis(c, cells[col + 1]);
+            ++col;
+            continue;
+        }
+        codes[col] = static_cast<uint16_t>(0x8000 | c);
+    }
+}
 
 bool vector_conversion_available() { return has_avx2(); }
 

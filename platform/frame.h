@@ -4,7 +4,10 @@
 // made on its own, exactly as those rows of the whole frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "platform/console.h"
 
 namespace pc98 {
 
@@ -12,6 +15,14 @@ class Machine;
 
 // Rows of the mouse pointer's picture, from the pointer position down.
 constexpr int POINTER_ROWS = 17;
+// Columns of the pointer's picture, from the pointer position right.
+constexpr int POINTER_COLS = 11;
+
+// The glyphs a row of text cells draws: codes[col] is the CRT BIOS code of the glyph
+// whose left edge is cell col, 0 where none starts. A double-byte character's lead byte
+// pairs with the next cell, so a change of one cell can move the glyphs after it.
+using RowGlyphs = std::array<uint16_t, TEXT_COLS>;
+void text_row_glyphs(const uint8_t* cells, RowGlyphs& codes);
 
 // How the planes are turned into pixels: `fastest` takes the AVX2 kernel where the
 // processor has it; `portable` is the plain C++ reference. Both give the same pixels.

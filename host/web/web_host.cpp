@@ -193,20 +193,23 @@ const std::string& page_place() { return asked_place; }
 void WebHost::bell() { page_beep(); }
 
 void WebHost::present() {
-    const Area a = screen_.look(pc98::machine());
+    const auto& m = pc98::machine();
+    const Area a = screen_.look(m);
     if (a.empty()) return;
     rgba_.resize(static_cast<size_t>(a.w) * a.h * 4);
     uint8_t* out = rgba_.data();
-    for (int y = a.y; y < a.y + a.h; ++y) {
-        const uint32_t* row = screen_.frame() + y * pc98::SCREEN_W;
-        for (int x = a.x; x < a.x + a.w; ++x) {
-            const uint32_t p = row[x];
-            *out++ = static_cast<uint8_t>(p >> 16);
-            *out++ = static_cast<uint8_t>(p >> 8);
-            *out++ = static_cast<uint8_t>(p);
-            *out++ = 0xFF;
+    convert_slices(m, a.y, a.y + a.h, ScreenWatch::SLICE_ROWS, slice_.data(), [&](int y0, int y1, const uint32_t* slice) {
+        for (int y = y0; y < y1; ++y) {
+            const uint32_t* row = slice + static_cast<size_t>(y - y0) * pc98::SCREEN_W;
+            for (int x = a.x; x < a.x + a.w; ++x) {
+                const uint32_t p = row[x];
+                *out++ = static_cast<uint8_t>(p >> 16);
+                *out++ = static_cast<uint8_t>(p >> 8);
+                *out++ = static_cast<uint8_t>(p);
+                *out++ = 0xFF;
+            }
         }
-    }
+    });
     page_draw(rgba_.data(), a.x, a.y, a.w, a.h);
 }
 

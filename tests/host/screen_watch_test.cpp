@@ -1,6 +1,8 @@
 #include "host/screen_watch.h"
 
+#include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,14 +10,21 @@
 #include "platform/frame.h"
 #include "support/machine_test.h"
 
+namespace host {
+void PrintTo(const Area& a, std::ostream* os) { *os << "{" << a.x << ", " << a.y << ", " << a.w << ", " << a.h << "}"; }
+}  // namespace host
+
 namespace {
 
 using host::Area;
+constexpr int W = pc98::SCREEN_W, H = pc98::SCREEN_H;
+constexpr Area WHOLE{0, 0, W, H};
 
 class ScreenWatchTest : public ::testing::Test {
-protected:
+public:   // the steps below edit the machine through it
     pc98::Machine machine{test::test_config()};
     host::ScreenWatch watch;
+    std::vector<uint32_t> kept = std::vector<uint32_t>(W * H);   // a host's picture
 
     // Sixteen different colours, so that every plane bit shows.
     ScreenWatchTest() {
@@ -23,69 +32,105 @@ protected:
         for (int i = 0; i < 16; ++i) machine.vram.palette[i] = static_cast<uint16_t>(i * 0x111);
     }
 
-    // frame() must be exactly what render_frame makes of the machine now.
-    void expect_frame_is_screen() {
-        std::vector<uint32_t> want(pc98::SCREEN_W * pc98::SCREEN_H);
+    // A look, and the host's picture updated in the rectangle it returns only, slices of
+    // rows at a time as the hosts do.
+    Area look() {
+        const Area a = watch.look(machine);
+        std::vector<uint32_t> slice(5 * W);
+        host::convert_slices(machine, a.y, a.y + a.h, 5, slice.data(), [&](int y0, int y1, const uint32_t* rows) {
+            for (int y = y0; y < y1; ++y)
+                std::copy_n(rows + (y - y0) * W + a.x, a.w, kept.begin() + y * W + a.x);
+        });
+        return a;
+    }
+
+    // The picture kept is exactly what render_frame makes of the machine now.
+    bool kept_is_screen() {
+        std::vector<uint32_t> want(W * H);
         pc98::render_frame(machine, want.data(), true);
-        EXPECT_TRUE(std::equal(want.begin(), want.end(), watch.frame()));
+        return want == kept;
+    }
+
+    void put_text(int col, int row, std::initializer_list<uint8_t> bytes) {
+        for (uint8_t b : bytes) machine.console.text.cells[row * pc98::TEXT_COLS + col++] = b;
     }
 };
 
-TEST_F(ScreenWatchTest, FirstLookIsTheWholeScreenThenOnlyWhatChanged) {
-    EXPECT_EQ(watch.look(machine), (Area{0, 0, pc98::SCREEN_W, pc98::SCREEN_H}));
-    EXPECT_TRUE(watch.look(machine).empty());
-
-    // Byte 10 of line 3 in plane 1: pixels 80..87 of row 3.
-    machine.vram.planes[1][3 * 80 + 10] = 0x81;
-    EXPECT_EQ(watch.look(machine), (Area{80, 3, 8, 1}));
-    expect_frame_is_screen();
-    // Pixels 80 and 87 only, and a second place further down: one rectangle over both.
-    machine.vram.planes[1][3 * 80 + 10] = 0x00;
-    machine.vram.planes[2][200 * 80 + 2] = 0x10;
-    EXPECT_EQ(watch.look(machine), (Area{19, 3, 88 - 19, 198}));
-    expect_frame_is_screen();
+// Each step's edit, then the rectangle the next look must return.
+TEST_F(ScreenWatchTest, ALookReturnsTheRectangleItsSourcesCanReach) {
+    struct Step {
+        const char* what;
+        std::function<void(ScreenWatchTest&)> edit;
+        Area want;
+    };
+    const Step steps[] = {
+        {"first look", [](auto&) {}, WHOLE},
+        {"nothing", [](auto&) {}, {}},
+        // Byte 10 of line 3: pixels 80..87 of row 3.
+        {"a plane byte", [](auto& t) { t.machine.vram.planes[1][3 * 80 + 10] = 0x81; }, {80, 3, 8, 1}},
+        {"two places", [](auto& t) {
+             t.machine.vram.planes[1][3 * 80 + 10] = 0x01;
+             t.machine.vram.planes[2][200 * 80 + 2] = 0x10;
+         }, {16, 3, 88 - 16, 198}},
+        {"a change undone", [](auto& t) {
+             t.machine.vram.planes[0][500] ^= 0xFF;
+             t.machine.vram.planes[0][500] ^= 0xFF;
+         }, {}},
+        {"the palette", [](auto& t) { t.machine.vram.palette[1] ^= 0x0F; }, WHOLE},
+        // A single-byte character: its cell and the next (any glyph is up to two wide).
+        {"a character", [](auto& t) { t.put_text(5, 2, {'A'}); }, {40, 32, 16, 16}},
+        {"a double-byte character", [](auto& t) { t.put_text(10, 4, {0x88, 0x9F}); }, {80, 64, 16, 16}},
+        // Its trail byte alone changes the glyph that starts in the cell before.
+        {"its trail byte", [](auto& t) { t.put_text(11, 4, {0xA0}); }, {80, 64, 16, 16}},
+        // A lead byte put before it pairs with its lead: the glyphs after move.
+        {"a lead byte before", [](auto& t) { t.put_text(9, 4, {0x88}); }, {72, 64, 32, 16}},
+        {"a cell that draws nothing either way", [](auto& t) { t.put_text(20, 6, {0}); }, {}},
+        {"the pointer shown", [](auto& t) {
+             t.machine.mouse.x = 100, t.machine.mouse.y = 50, t.machine.mouse.shown = true;
+         }, {100, 50, pc98::POINTER_COLS, pc98::POINTER_ROWS}},
+        {"the pointer moved", [](auto& t) { t.machine.mouse.x = 300, t.machine.mouse.y = 60; },
+         {100, 50, 200 + pc98::POINTER_COLS, 10 + pc98::POINTER_ROWS}},
+        {"the pointer at the corner", [](auto& t) { t.machine.mouse.x = W - 1, t.machine.mouse.y = H - 1; },
+         {300, 60, W - 300, H - 60}},
+        {"a function key's string", [](auto& t) { t.machine.console.key_strings[16 * 3] = 'Q'; }, {0, 384, W, 16}},
+        {"the function-key row hidden", [](auto& t) { t.machine.console.text.function_row = false; }, {0, 384, W, 16}},
+        {"the display off", [](auto& t) { t.machine.vram.display_on = false; }, WHOLE},
+    };
+    for (const Step& s : steps) {
+        s.edit(*this);
+        EXPECT_EQ(look(), s.want) << s.what;
+        EXPECT_TRUE(kept_is_screen()) << s.what;
+    }
 }
 
-TEST_F(ScreenWatchTest, AChangeUndoneBeforeTheLookShowsNothing) {
-    watch.look(machine);
-    machine.vram.planes[0][500] ^= 0xFF;
-    machine.vram.planes[0][500] ^= 0xFF;
-    EXPECT_TRUE(watch.look(machine).empty());
-    // A palette change covers the pixels of that colour.
-    machine.vram.planes[0][0] = 0x80;   // pixel (0, 0) in colour 1
-    EXPECT_EQ(watch.look(machine), (Area{0, 0, 1, 1}));
-    machine.vram.palette[1] ^= 0x0F;
-    EXPECT_EQ(watch.look(machine), (Area{0, 0, 1, 1}));
-    expect_frame_is_screen();
-}
-
-// Random edits of the planes, the text layer and the pointer, alone and together: after
-// each look, frame() is the whole conversion of the machine, and the area returned is the
-// bounding box of the pixels that differ from the frame before.
-TEST_F(ScreenWatchTest, BandConversionAlwaysGivesTheWholeConversion) {
+// Random edits of every source of the picture, alone and together: a host that draws
+// only each look's rectangle always shows exactly the whole conversion.
+TEST_F(ScreenWatchTest, DrawingOnlyEachRectangleAlwaysGivesTheWholeConversion) {
     std::mt19937 random(1998);
     auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
-    const uint8_t characters[] = {'A', 'z', ' ', 0, 0x88, 0x9F, 0x82, 0xA0, 0xB1, 0xE0, 0x40};
-    std::vector<uint32_t> before(pc98::SCREEN_W * pc98::SCREEN_H), now(before.size());
-    watch.look(machine);
-    pc98::render_frame(machine, before.data(), true);
-    for (int step = 0; step < 400; ++step) {
+    // Blanks, ANK, double-byte lead and trail bytes, and the user glyph 765Dh (EBh DBh).
+    const uint8_t characters[] = {'A', 'z', ' ', 0, 0x88, 0x9F, 0x82, 0xA0, 0xB1, 0xE0, 0x40, 0xEB, 0xDB};
+    uint8_t glyph[34] = {2, 2};
+    look();
+    for (int step = 0; step < 600; ++step) {
         const int edits = pick(4);
         for (int e = 0; e < edits; ++e) {
-            switch (pick(10)) {
+            switch (pick(11)) {
             case 0: case 1: case 2: {   // a run of plane bytes
                 auto& plane = machine.vram.planes[pick(4)];
                 const int at = pick(pc98::PLANE_BYTES), n = 1 + pick(pick(3) == 0 ? 400 : 4);
                 for (int i = at; i < std::min(at + n, pc98::PLANE_BYTES); ++i) plane[i] = static_cast<uint8_t>(random());
                 break;
             }
-            case 3: case 4: {   // a text cell, double-byte lead and trail bytes among them
-                machine.console.text.cells[pick(pc98::TEXT_COLS * pc98::TEXT_ROWS)] = characters[pick(std::size(characters))];
+            case 3: case 4: {   // a few cells of one row, among them double-byte characters
+                const int row = pick(pc98::TEXT_ROWS), col = pick(pc98::TEXT_COLS);
+                for (int c = col; c < std::min(col + 1 + pick(3), pc98::TEXT_COLS); ++c)
+                    machine.console.text.cells[row * pc98::TEXT_COLS + c] = characters[pick(std::size(characters))];
                 break;
             }
             case 5: case 6:
-                machine.mouse.x = static_cast<int16_t>(pick(pc98::SCREEN_W));
-                machine.mouse.y = static_cast<int16_t>(pick(pc98::SCREEN_H));
+                machine.mouse.x = static_cast<int16_t>(pick(W));
+                machine.mouse.y = static_cast<int16_t>(pick(H));
                 break;
             case 7:
                 machine.mouse.shown = !machine.mouse.shown;
@@ -96,6 +141,10 @@ TEST_F(ScreenWatchTest, BandConversionAlwaysGivesTheWholeConversion) {
                 else
                     machine.console.key_strings[16 * pick(10) + pick(6)] = characters[pick(3)];
                 break;
+            case 9:
+                for (int i = 2; i < 34; ++i) glyph[i] = static_cast<uint8_t>(random());
+                machine.crt.define_char(0x765D, glyph);
+                break;
             default:
                 if (pick(4) == 0) machine.vram.palette[pick(16)] = static_cast<uint16_t>(random() & 0xFFF);
                 if (pick(8) == 0) machine.vram.palette_mode = machine.vram.palette_mode == 2 ? 0 : 2;
@@ -103,19 +152,8 @@ TEST_F(ScreenWatchTest, BandConversionAlwaysGivesTheWholeConversion) {
                 break;
             }
         }
-        const Area changed = watch.look(machine);
-        pc98::render_frame(machine, now.data(), true);
-        int left = pc98::SCREEN_W, right = 0, top = pc98::SCREEN_H, bottom = 0;
-        for (int y = 0; y < pc98::SCREEN_H; ++y)
-            for (int x = 0; x < pc98::SCREEN_W; ++x)
-                if (now[y * pc98::SCREEN_W + x] != before[y * pc98::SCREEN_W + x]) {
-                    left = std::min(left, x), right = std::max(right, x + 1);
-                    top = std::min(top, y), bottom = std::max(bottom, y + 1);
-                }
-        const Area want = top < bottom ? Area{left, top, right - left, bottom - top} : Area{};
-        ASSERT_EQ(changed, want) << "step " << step;
-        ASSERT_TRUE(std::equal(now.begin(), now.end(), watch.frame())) << "step " << step;
-        before.swap(now);
+        look();
+        ASSERT_TRUE(kept_is_screen()) << "step " << step;
     }
 }
 

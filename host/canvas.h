@@ -1,0 +1,73 @@
+// Drawing the machine's screen into a window: where the 640x400 picture goes in a window
+// of any size (place), the window system's side as a Canvas (rows of pixels put at a
+// place, black filled), and a Painter that converts a rectangle of the screen a slice at
+// a time, scales it into a band of a few hundred KB and puts the band, so that neither a
+// whole frame nor a window-sized image is ever held on our side. SurfaceCanvas draws into
+// an SDL surface (the window's own where no better way is known, or any surface).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/screen_watch.h"
+#include "platform/machine.h"
+
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace host {
+
+// Where the 640x400 picture goes in a window of `width` x `height` pixels: square pixels,
+// the largest whole scale that fits (at least 1), centred, the rest black.
+struct Placement {
+    int scale = 1, x = 0, y = 0;
+};
+Placement place(int width, int height);
+
+// A window's pixels, as the window system takes them. Rectangles given are always inside
+// 0, 0, width(), height().
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // w x h pixels of 0x00RRGGBB at x, y: `pixels` holds h rows of w.
+    virtual void put(int x, int y, int w, int h, const uint32_t* pixels) = 0;
+    virtual void fill_black(int x, int y, int w, int h) = 0;
+    // Makes what was put since the last show visible; `drawn` bounds it.
+    virtual void show(const Area& drawn) = 0;
+};
+
+// Draws into an SDL surface of any pixel format; with `window`, the surface is that
+// window's and show() updates the window from it.
+class SurfaceCanvas : public Canvas {
+public:
+    explicit SurfaceCanvas(SDL_Surface* surface, SDL_Window* window = nullptr) : surface_(surface), window_(window) {}
+    int width() const override;
+    int height() const override;
+    void put(int x, int y, int w, int h, const uint32_t* pixels) override;
+    void fill_black(int x, int y, int w, int h) override;
+    void show(const Area& drawn) override;
+
+private:
+    SDL_Surface* surface_;
+    SDL_Window* window_;
+};
+
+class Painter {
+public:
+    // Draws `area` of the machine's screen (pointer drawn in) into the canvas as place()
+    // puts it, or with `whole` all of it and the black around it, then shows it; returns
+    // the rectangle of the canvas drawn, inside the canvas (empty when nothing of `area`
+    // falls inside it).
+    Area draw(Canvas& canvas, const pc98::Machine& m, const Area& area, bool whole);
+
+    // The band's budget in pixels (256 KB); a band is never less than one screen row.
+    static constexpr int BAND_PIXELS = 64 * 1024;
+
+private:
+    std::vector<uint32_t> slice_ = std::vector<uint32_t>(ScreenWatch::SLICE_ROWS * pc98::SCREEN_W);
+    std::vector<uint32_t> band_ = std::vector<uint32_t>(BAND_PIXELS);
+};
+
+}  // namespace host
