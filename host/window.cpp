@@ -19,6 +19,7 @@
 #include "host/pointer_feed.h"
 #include "host/screen_watch.h"
 #include "host/shot_file.h"
+#include "host/x11_canvas.h"
 #include "platform/sjis.h"
 
 namespace host {
@@ -97,17 +98,23 @@ struct WindowHost::Impl {
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
     Painter painter;
+    std::unique_ptr<X11Canvas> x11;   // drawing with Xlib; null: into SDL's window surface
     PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
     int x11_connection = -1;      // the X server's socket, when the window is on X11
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-        // The window's surface in the window system's own memory (shared memory on X11):
-        // a changed rectangle is sent as it is. Through a texture, every change would
-        // redraw and present the whole window, which costs a frame of software rendering
-        // where there is no graphics card (a virtual X server). The environment variable
+        // Where the picture goes into SDL's window surface (anywhere but X11, see
+        // x11_canvas.h), that surface is the window system's own memory and a changed
+        // rectangle is sent as it is. Through a texture, every change would redraw and
+        // present the whole window, which costs a frame of software rendering where there
+        // is no graphics card (a virtual X server). The environment variable
         // SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // SDL takes a DirectColor visual where the server has one (for gamma ramps we
+        // never set); the window's pixels are then looked up in a colormap of its own.
+        // A TrueColor window takes our pixels as they are, and Xlib can draw it.
+        ::setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
         start_video();
         std::error_code ec;
         std::string folder = std::filesystem::absolute(o.place.empty() ? o.directory : o.place, ec).lexically_normal().string();
@@ -132,10 +139,11 @@ struct WindowHost::Impl {
         if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
             x11_connection = ConnectionNumber(wm.info.x11.display);
             set_utf8_title(wm.info.x11.display, wm.info.x11.window, title);
+            x11 = X11Canvas::make(wm.info.x11.display, wm.info.x11.window);
         }
-        // The picture goes into the window's own surface, so that a change shows by
-        // updating only its rectangle.
-        if (!SDL_GetWindowSurface(window)) fail("cannot draw into the window");
+        // Without Xlib drawing, the picture goes into the window's own surface, so that
+        // a change shows by updating only its rectangle.
+        if (!x11 && !SDL_GetWindowSurface(window)) fail("cannot draw into the window");
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(window, &w, &h);
         placed = place(w, h);
@@ -170,6 +178,7 @@ struct WindowHost::Impl {
     }
 
     void release() {
+        x11.reset();   // its GC goes with the display SDL closes
         if (audio) SDL_CloseAudioDevice(audio);
         if (audio_tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
         if (window) SDL_DestroyWindow(window);
@@ -187,9 +196,18 @@ struct WindowHost::Impl {
         const auto& m = pc98::machine();
         const Area changed = screen.look(m);
         if (changed.empty() && !must_present) return;
-        SDL_Surface* surface = SDL_GetWindowSurface(window);   // a new one after a resize
-        if (!surface) return;
-        SurfaceCanvas canvas(surface, window);
+        if (x11) {
+            int w = 0, h = 0;
+            SDL_GetWindowSizeInPixels(window, &w, &h);
+            x11->resize(w, h);
+            draw(*x11, m, changed);
+        } else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {   // a new one after a resize
+            SurfaceCanvas canvas(surface, window);
+            draw(canvas, m, changed);
+        }
+    }
+
+    void draw(Canvas& canvas, const pc98::Machine& m, const Area& changed) {
         placed = place(canvas.width(), canvas.height());
         painter.draw(canvas, m, changed, must_present);
         must_present = false;

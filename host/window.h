@@ -1,6 +1,8 @@
 // The interactive host: the machine shown in an SDL2 window (or full screen), the host
 // keyboard, text input and mouse fed to the console and the mouse driver, the bell as a
 // short beep. It knows only the machine's devices, nothing of the program's windows.
+// On X11 the picture is drawn into the window with Xlib (X11Canvas); elsewhere, or on
+// a visual Xlib drawing does not take, into SDL's window surface.
 #pragma once
 
 #include <cstdint>

@@ -26,12 +26,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_x WIDTHxHEIGHT: a fresh X server (no window manager) as DISPLAY.
+# start_x WIDTHxHEIGHT [DEPTH]: a fresh X server (no window manager) as DISPLAY, of
+# depth 24 unless told.
 start_x() {
     [[ -n $xvfb_pid ]] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
     local n=$((90 + RANDOM % 800))
     while [[ -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${1}x${2:-24}" -nolisten tcp >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [[ -e /tmp/.X11-unix/X$n ]] && break
@@ -93,6 +94,20 @@ check() {   # DESCRIPTION COMMAND...: a failed command is a failure of the case
 ended_well() {   # the editor ended with 0 and nothing on stderr
     check "exit status $status, expected 0" test "$status" -eq 0
     check "stderr is not empty: $(head -c 400 "$dir/stderr")" test ! -s "$dir/stderr"
+}
+
+# shot_taken: the editor ended with 0, and wrote nothing on stderr but where its shot went.
+shot_taken() {
+    check "exit status $status, expected 0" test "$status" -eq 0
+    check "stderr: $(head -c 400 "$dir/stderr")" test -z "$(grep -v 'screenshot written to' "$dir/stderr")"
+}
+
+# shows_shot WHAT: the window shows the newest F12 shot in $dir/shots, placed and scaled.
+shows_shot() {
+    local shot report
+    shot=$(ls -v "$dir"/shots/*.png | tail -1)
+    report=$("$ZK_WINDOW_PIXELS" "$window" "$shot" 2>&1)
+    check "$1: the window does not show $shot: $report" test $? -eq 0
 }
 
 # A move onto SAVE1.ZKN and a click sent together open the slot (and not the question
@@ -172,7 +187,7 @@ case_window_size() {
 }
 
 # F11 and Alt+Return put the window in full screen and back (under a window manager,
-# which does what the window asks).
+# which does what the window asks); in full screen the window shows the picture scaled.
 case_fullscreen() {
     if ! command -v openbox >/dev/null 2>&1; then
         echo "skipped: fullscreen (openbox is not installed)"
@@ -182,15 +197,17 @@ case_fullscreen() {
     openbox >/dev/null 2>&1 &
     local wm=$!
     sleep 0.5
-    start_app fullscreen --scale 1 || { kill $wm; return; }
+    mkdir -p "$out/fullscreen/shots"
+    start_app fullscreen --scale 1 --shot-dir shots || { kill $wm; return; }
     xdotool key F11 sleep 0.5
     check "after F11 the window is $(geometry), expected 1280x1024" test "$(geometry)" = 1280x1024
+    [[ -n ${ZK_WINDOW_PIXELS:-} ]] && { xdotool key F12 sleep 0.3; shows_shot "full screen"; }
     xdotool key F11 sleep 0.5
     check "after a second F11 the window is $(geometry), expected 640x400" test "$(geometry)" = 640x400
     xdotool key alt+Return sleep 0.5
     check "after Alt+Return the window is $(geometry), expected 1280x1024" test "$(geometry)" = 1280x1024
     end_app
-    ended_well
+    shot_taken
     kill $wm
     wait $wm 2>/dev/null
 }
@@ -299,9 +316,50 @@ case_beep_ends() {
     ended_well
 }
 
+# What the window shows, read back from the X server, is the F12 screenshot scaled as
+# the window's size places it: at scale 1 and 2, after keys, after resizes (the picture
+# centred in black, a window smaller than the picture cut). Drawn with Xlib, the window
+# has no image in shared memory; on a 16-bit display the picture still shows, in that
+# display's colours.
+case_pixels() {
+    if [[ -z ${ZK_WINDOW_PIXELS:-} ]]; then
+        echo "skipped: pixels (ZK_WINDOW_PIXELS does not name zk_window_pixels)"
+        return
+    fi
+    start_x 1920x1200
+    local scale
+    for scale in 1 2; do
+        mkdir -p "$out/pixels_$scale/shots"
+        start_app "pixels_$scale" --scale "$scale" --shot-dir shots || return
+        xdotool key --delay 100 Down Right sleep 0.3 key F12 sleep 0.3
+        shows_shot "--scale $scale"
+        check "--scale $scale: an image in shared memory" test -z "$(grep SYSV "/proc/$app_pid/maps")"
+        end_app
+        shot_taken
+    done
+    mkdir -p "$out/pixels_resized/shots"
+    start_app pixels_resized --scale 1 --shot-dir shots || return
+    xdotool key --delay 100 Down Down sleep 0.3
+    xdotool windowmove "$window" 0 0   # read back whole: all of it on the screen
+    local size
+    for size in "1500 950" "700 450" "500 300" "640 400"; do
+        xdotool windowsize "$window" $size sleep 0.4 key F12 sleep 0.3
+        shows_shot "resized to ${size/ /x}"
+    done
+    end_app
+    shot_taken
+    start_x 1280x1024 16
+    mkdir -p "$out/pixels_16/shots"
+    start_app pixels_16 --scale 1 --shot-dir shots || return
+    xdotool key --delay 100 Down Right sleep 0.3 key F12 sleep 0.3
+    shows_shot "16-bit display"
+    end_app
+    shot_taken
+}
+
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer title_icon beep_ends normal_ends)
+    keys_place_pointer title_icon beep_ends normal_ends pixels)
 for c in "${cases[@]}"; do
     before=$failures
     if ! declare -F "case_$c" >/dev/null; then
