@@ -31,7 +31,8 @@ void EmsDriver::install(uint16_t pages) {
     if (installed) std::memcpy(device_header.data() + 0x0A, "EMMXXXX0", 8);
 }
 
-uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle) {
+uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle, uint16_t overwritten,
+                            uint16_t last_overwritten) {
     if (pages == 0) return EMS_ZERO_PAGES;
     if (pages > total_pages) return EMS_TOO_MANY_PAGES;
     if (pages > free_pages) return EMS_TOO_FEW_FREE;
@@ -39,10 +40,15 @@ uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle) {
     uint16_t h = 1;
     while (h <= MAX_HANDLE && handles.count(h)) ++h;
     if (h > MAX_HANDLE) return EMS_NO_HANDLES;
-    // Zero-filled pages, each cleared once where it lies.
+    // Each page is cleared once where it lies, from the first byte the caller leaves.
     std::vector<Page>& owned = handles[h];
     owned.reserve(pages);
-    for (uint16_t i = 0; i < pages; ++i) owned.emplace_back();
+    for (uint16_t i = 0; i < pages; ++i) {
+        const size_t left_alone =
+            std::min<size_t>(i + 1 < pages ? overwritten : last_overwritten, EMS_PAGE_BYTES);
+        owned.push_back(Page{std::unique_ptr<uint8_t[]>(new uint8_t[EMS_PAGE_BYTES])});
+        std::memset(owned.back().data() + left_alone, 0, EMS_PAGE_BYTES - left_alone);
+    }
     free_pages = static_cast<uint16_t>(free_pages - pages);
     handle = h;
     return EMS_OK;
@@ -98,12 +104,12 @@ EmsResult ems_unallocated_pages() {
 }
 
 // INT 67h AH=43h: DX the new handle.
-EmsResult ems_allocate(uint16_t pages) {
+EmsResult ems_allocate(uint16_t pages, uint16_t overwritten, uint16_t last_overwritten) {
     Machine& m = machine();
     m.enter();
     if (!m.ems.installed) return EmsResult{EMS_NO_DRIVER, 0};
     uint16_t handle = 0;
-    const uint8_t ah = m.ems.allocate(pages, handle);
+    const uint8_t ah = m.ems.allocate(pages, handle, overwritten, last_overwritten);
     return EmsResult{ah, handle};
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace pc98 {
@@ -28,7 +29,11 @@ constexpr uint8_t EMS_BAD_LOGICAL = 0x8A;
 constexpr uint8_t EMS_BAD_PHYSICAL = 0x8B;
 
 struct EmsDriver {
-    using Page = std::array<uint8_t, EMS_PAGE_BYTES>;
+    // One logical page of EMS_PAGE_BYTES where it lies.
+    struct Page {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint8_t* data() const { return bytes.get(); }
+    };
     struct Frame {
         uint16_t segment;
         uint16_t physical;          // physical page number
@@ -40,11 +45,14 @@ struct EmsDriver {
     std::map<uint16_t, std::vector<Page>> handles;
     std::vector<Frame> frames;   // conventional segments first, then four at C000h+
     std::vector<uint8_t> device_header = std::vector<uint8_t>(65536);  // its whole segment
-    Page unmapped = {};
+    std::array<uint8_t, EMS_PAGE_BYTES> unmapped = {};
 
     void install(uint16_t pages);   // pages 0: no driver
 
-    uint8_t allocate(uint16_t pages, uint16_t& handle);
+    // Pages zero-filled but for the first `overwritten` bytes of each before the last and
+    // `last_overwritten` of the last, left to a caller that writes them before reading.
+    uint8_t allocate(uint16_t pages, uint16_t& handle, uint16_t overwritten = 0,
+                     uint16_t last_overwritten = 0);
     uint8_t map(uint8_t physical, uint16_t logical, uint16_t handle);  // logical FFFFh unmaps
     uint8_t release(uint16_t handle);
     uint8_t* frame_memory(uint16_t segment);   // nullptr when not a frame

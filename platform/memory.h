@@ -2,6 +2,8 @@
 // allocation the program can see fail goes through here. It has a budget of free bytes,
 // taken in whole 16-byte paragraphs, and a test hook that fails the n-th allocation from
 // now. Blocks come zero-filled; whatever is still allocated goes with the machine.
+// A caller that writes the first bytes of a block before anything reads them may say so,
+// and those bytes skip the zero-fill: what a program can read is the same either way.
 #pragma once
 
 #include <cstddef>
@@ -20,7 +22,8 @@ struct Memory {
     std::map<void*, std::pair<std::unique_ptr<uint8_t[]>, size_t>> blocks;  // block, bytes taken
 
     // nullptr when the budget cannot hold the block or the hook makes this one fail.
-    void* allocate(size_t bytes);
+    // The first `overwritten` bytes are left as the host hands them out.
+    void* allocate(size_t bytes, size_t overwritten = 0);
     // Gives the block's paragraphs back; nullptr and unknown blocks do nothing.
     void release(void* block);
     void fail_nth(uint64_t n) { fail_countdown = n; }

@@ -96,14 +96,20 @@ struct EmsResult {
 };
 uint8_t ems_get_status();                                          // AH=40h
 EmsResult ems_unallocated_pages();                                 // AH=42h: BX free
-EmsResult ems_allocate(uint16_t pages);                            // AH=43h: DX handle
+// AH=43h: DX handle. The pages come zero-filled but for the first `overwritten` bytes of
+// each page before the last and the first `last_overwritten` of the last, which a caller
+// that writes them before reading may leave as they come.
+EmsResult ems_allocate(uint16_t pages, uint16_t overwritten = 0, uint16_t last_overwritten = 0);
 uint8_t ems_map(uint8_t physical, uint16_t logical, uint16_t handle);  // AH=44h
 uint8_t ems_free(uint16_t handle);                                 // AH=45h
 EmsResult ems_mappable_count();                                    // AX=5801h: CX count
 uint8_t ems_mappable_array(uint16_t* entries);                     // AX=5800h ES:DI
 
 // ---- Conventional memory, INT 21h ---------------------------------------------------------
-void* dos_alloc(size_t bytes);   // AH=48h; nullptr when the memory is exhausted
+// AH=48h; nullptr when the memory is exhausted. The block comes zero-filled but for its
+// first `overwritten` bytes, which a caller that writes them before reading may leave as
+// they come.
+void* dos_alloc(size_t bytes, size_t overwritten = 0);
 void dos_free(void* block);      // AH=49h; nullptr does nothing
 
 // ---- Files, INT 21h ------------------------------------------------------------------------

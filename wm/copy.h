@@ -1,10 +1,14 @@
 // The window manager's byte copies for row widths known only at run time: a row is moved
-// in fixed-size blocks, each one register move, the last block laid over the end of the
-// row so that no byte loop is needed for a tail. Rows of save-unders and planes never
+// in 32-byte blocks, each one register move, and what remains by one smaller block laid
+// over the end of the row (the smallest of 4, 8, 16 or 32 bytes that holds it), so that
+// no byte loop is needed for a tail; rows under 4 bytes go byte by byte. The block sizes
+// are chosen once for all the rows of a call. Rows of save-unders and planes never
 // overlap each other.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // The functions whose loops run these copies are built twice, for AVX2 (a 32-byte block
 // in one register) and for any x86-64 (two 16-byte halves), and the processor picks one
@@ -18,61 +22,107 @@
 
 namespace wm_copy {
 
-// B bytes from `from` to `to`, unaligned.
 template <int B>
-[[gnu::always_inline]] inline void move(uint8_t* to, const uint8_t* from) {
+struct Block {
     typedef uint8_t Bytes __attribute__((vector_size(B), aligned(1)));
-    *reinterpret_cast<Bytes*>(to) = *reinterpret_cast<const Bytes*>(from);
-}
+    Bytes bytes;
+};
 
+// B bytes at `from`, unaligned, and back to memory.
 template <int B>
-[[gnu::always_inline]] inline void copy_blocks(uint8_t* to, const uint8_t* from, int n) {
-    for (int j = 0; j + B < n; j += B) move<B>(to + j, from + j);
-    move<B>(to + n - B, from + n - B);
+[[gnu::always_inline]] inline Block<B> load(const uint8_t* from) {
+    return Block<B>{*reinterpret_cast<const typename Block<B>::Bytes*>(from)};
+}
+template <int B>
+[[gnu::always_inline]] inline void store(uint8_t* to, Block<B> b) {
+    *reinterpret_cast<typename Block<B>::Bytes*>(to) = b.bytes;
 }
 
-// n bytes from `from` to `to` (n >= 0).
+// The kernels for one row of n bytes: whole blocks of B bytes, then a tail block of T
+// bytes (T <= B) ending at n, or none (T 0). B 1 is a row under 4 bytes, byte by byte.
+template <int B, int T>
 [[gnu::always_inline]] inline void copy_row(uint8_t* to, const uint8_t* from, int n) {
-    if (n >= 32) return copy_blocks<32>(to, from, n);
-    if (n >= 16) return copy_blocks<16>(to, from, n);
-    if (n >= 8) return copy_blocks<8>(to, from, n);
-    if (n >= 4) return copy_blocks<4>(to, from, n);
-    for (int j = 0; j < n; ++j) to[j] = from[j];
-}
-
-// The three-way rotation over n >= B bytes: q gets w's bytes, w gets i's, i gets q's
-// former ones.
-template <int B>
-[[gnu::always_inline]] inline void rotate_blocks(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
-    // The last B bytes are read first and written last, so that a tail shorter than a
-    // block needs no byte loop: the bytes it shares with the last whole block get the
-    // same values twice.
-    alignas(B) uint8_t tq[B], tw[B], ti[B], t[B];
-    move<B>(tq, q + n - B);
-    move<B>(tw, w + n - B);
-    move<B>(ti, i + n - B);
-    for (int j = 0; j + B <= n; j += B) {
-        move<B>(t, q + j);
-        move<B>(q + j, w + j);
-        move<B>(w + j, i + j);
-        move<B>(i + j, t);
+    if constexpr (B == 1) {
+        for (int j = 0; j < n; ++j) to[j] = from[j];
+    } else {
+        for (int j = 0; j + B <= n; j += B) store<B>(to + j, load<B>(from + j));
+        if constexpr (T != 0) store<T>(to + n - T, load<T>(from + n - T));
     }
-    move<B>(q + n - B, tw);
-    move<B>(w + n - B, ti);
-    move<B>(i + n - B, tq);
 }
 
+// The three-way rotation: q gets w's bytes, w gets i's, i gets q's former ones. The tail
+// is read first and written last, so that the bytes it shares with the last whole block
+// get the same values twice; each block is read from all three rows before any is written.
+template <int B, int T>
 [[gnu::always_inline]] inline void rotate_row(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
-    if (n >= 32) return rotate_blocks<32>(q, w, i, n);
-    if (n >= 16) return rotate_blocks<16>(q, w, i, n);
-    if (n >= 8) return rotate_blocks<8>(q, w, i, n);
-    if (n >= 4) return rotate_blocks<4>(q, w, i, n);
-    for (int j = 0; j < n; ++j) {
-        const uint8_t t = q[j];
-        q[j] = w[j];
-        w[j] = i[j];
-        i[j] = t;
+    if constexpr (B == 1) {
+        for (int j = 0; j < n; ++j) {
+            const uint8_t t = q[j];
+            q[j] = w[j];
+            w[j] = i[j];
+            i[j] = t;
+        }
+    } else {
+        constexpr int TB = T == 0 ? B : T;   // without a tail the three are not used
+        Block<TB> tq{}, tw{}, ti{};
+        if constexpr (T != 0) {
+            tq = load<T>(q + n - T);
+            tw = load<T>(w + n - T);
+            ti = load<T>(i + n - T);
+        }
+        for (int j = 0; j + B <= n; j += B) {
+            const Block<B> bq = load<B>(q + j), bw = load<B>(w + j), bi = load<B>(i + j);
+            store<B>(q + j, bw);
+            store<B>(w + j, bi);
+            store<B>(i + j, bq);
+        }
+        if constexpr (T != 0) {
+            store<T>(q + n - T, tw);
+            store<T>(w + n - T, ti);
+            store<T>(i + n - T, tq);
+        }
     }
+}
+
+// Calls f(B, T) for rows of n bytes, the two as compile-time constants: B the largest of
+// 32, 16, 8 and 4 not above n (1 under 4 bytes), T the smallest of 4, 8, 16 and 32 that
+// holds the bytes after the last whole block (0 when there are none).
+template <typename F>
+[[gnu::always_inline]] inline void with_blocks(int n, F f) {
+    using std::integral_constant;
+    const auto tail = [&](auto b) __attribute__((always_inline)) {
+        constexpr int B = decltype(b)::value;
+        const int r = n % B;
+        if (r == 0) return f(b, integral_constant<int, 0>{});
+        if constexpr (B >= 4) if (r <= 4) return f(b, integral_constant<int, 4>{});
+        if constexpr (B >= 8) if (r <= 8) return f(b, integral_constant<int, 8>{});
+        if constexpr (B >= 16) if (r <= 16) return f(b, integral_constant<int, 16>{});
+        if constexpr (B >= 32) f(b, integral_constant<int, 32>{});
+    };
+    if (n >= 32) return tail(integral_constant<int, 32>{});
+    if (n >= 16) return tail(integral_constant<int, 16>{});
+    if (n >= 8) return tail(integral_constant<int, 8>{});
+    if (n >= 4) return tail(integral_constant<int, 4>{});
+    f(integral_constant<int, 1>{}, integral_constant<int, 0>{});
+}
+
+// `rows` rows of n >= 0 bytes, from rows `from_step` apart to rows `to_step` apart.
+[[gnu::always_inline]] inline void copy_rows(uint8_t* to, ptrdiff_t to_step, const uint8_t* from,
+                                             ptrdiff_t from_step, int rows, int n) {
+    with_blocks(n, [&](auto b, auto t) __attribute__((always_inline)) {
+        for (int r = 0; r < rows; ++r, to += to_step, from += from_step)
+            copy_row<decltype(b)::value, decltype(t)::value>(to, from, n);
+    });
+}
+
+// The rotation over `rows` rows of n >= 0 bytes, each of the three its own step apart.
+[[gnu::always_inline]] inline void rotate_rows(uint8_t* q, ptrdiff_t q_step, uint8_t* w,
+                                               ptrdiff_t w_step, uint8_t* i, ptrdiff_t i_step,
+                                               int rows, int n) {
+    with_blocks(n, [&](auto b, auto t) __attribute__((always_inline)) {
+        for (int r = 0; r < rows; ++r, q += q_step, w += w_step, i += i_step)
+            rotate_row<decltype(b)::value, decltype(t)::value>(q, w, i, n);
+    });
 }
 
 }  // namespace wm_copy

@@ -1,7 +1,8 @@
 // Raising and closing covered windows without redrawing: for every byte where a window
 // above overlaps the window taken out, the save-under of the window above, the save-under
-// of the window itself and a temporary image of the screen exchange their bytes. A done
-// map keeps each byte to one exchange, with the lowest window above that covers it.
+// of the window itself and an image of the window exchange their bytes. A done map keeps
+// each byte to one exchange, with the lowest window above that covers it. A raise
+// exchanges straight with the screen, which is where its image would go at once.
 #include <algorithm>
 #include <cstring>
 
@@ -12,45 +13,144 @@
 
 namespace {
 
-// The end of the run of map bytes equal to `value` (0 or 1) that starts at `from`, at most
-// `n`: eight bytes are compared at a time, and the first that differs is found by
-// counting the trailing zeros of the difference.
-int run_end(const uint8_t* map, int from, int n, uint8_t value) {
-    const uint64_t all = value * uint64_t{0x0101010101010101};
-    int j = from;
-    for (; j + 8 <= n; j += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, map + j, 8);
-        if (const uint64_t differ = eight ^ all) return j + __builtin_ctzll(differ) / 8;
+// The done map: one bit for each byte position of w's rectangle (pixel row r, byte
+// column b at bit r x cols + b), in 64-bit words from the start of the block. The block
+// is height x cols bytes, room for a byte per position; the bits take an eighth of that
+// (a window is at least 8 rows high, so the words rounded up still fit), and only they
+// are cleared.
+uint8_t* allocate_map(const Window* w) {
+    const size_t bytes = size_t(w->height) * size_t(w->cols);
+    auto* map = static_cast<uint8_t*>(pc98::dos_alloc(bytes, bytes));
+    if (map != nullptr) std::memset(map, 0, (bytes + 63) / 64 * 8);
+    return map;
+}
+
+[[gnu::always_inline]] inline uint64_t load_word(const uint8_t* map, int word) {
+    uint64_t bits;
+    std::memcpy(&bits, map + 8 * size_t(word), 8);
+    return bits;
+}
+
+[[gnu::always_inline]] inline void store_word(uint8_t* map, int word, uint64_t bits) {
+    std::memcpy(map + 8 * size_t(word), &bits, 8);
+}
+
+// The done bits of positions first .. first + n - 1 (n <= 64), position `first` as bit
+// 0: the one or two words that hold them, shifted together.
+[[gnu::always_inline]] inline uint64_t done_bits(const uint8_t* map, int first, int n) {
+    const int word = first >> 6, shift = first & 63;
+    uint64_t bits = load_word(map, word) >> shift;
+    if (shift + n > 64) bits |= load_word(map, word + 1) << (64 - shift);
+    return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+}
+
+// Sets the done bits `bits` (as done_bits gives them) of positions from `first` on.
+[[gnu::always_inline]] inline void mark_done(uint8_t* map, int first, int n, uint64_t bits) {
+    const int word = first >> 6, shift = first & 63;
+    store_word(map, word, load_word(map, word) | bits << shift);
+    if (shift + n > 64) store_word(map, word + 1, load_word(map, word + 1) | bits >> (64 - shift));
+}
+
+// Where the current pixel row of a rectangle lies in one store, plane by plane: a
+// save-under, its next chunk fetched (an EMS one mapped into the cursor's slot) when the
+// rows reach it, or the screen planes.
+struct RowCursor {
+    Window* store = nullptr;   // null: the screen
+    int16_t slot = 0;
+    int16_t chunk = 0;
+    int rows_left = 0x7FFF;    // rows from the current one to the end of its chunk
+    int byte = 0;              // the rectangle's first byte column in a row of the store
+    ptrdiff_t step = 80;       // from one row to the next within a chunk
+    uint8_t* plane[4] = {};
+
+    // Row `row` of w's save-under from byte column `byte` on.
+    RowCursor(Window* w, int16_t slot_, int row, int byte_)
+        : store(w), slot(slot_), chunk(static_cast<int16_t>(row / w->chunk_rows)),
+          rows_left(w->chunk_rows - row % w->chunk_rows), byte(byte_),
+          step(w->cols * plane_count) {
+        aim(save_under_chunk(w, chunk, slot) + (row % w->chunk_rows) * step + byte);
     }
-    while (j < n && map[j] == value) ++j;
-    return j;
+    // Screen row y from byte column c on.
+    RowCursor(int y, int c) {
+        for (int k = 0; k < plane_count; ++k) plane[k] = plane_table[k] + y * 80 + c;
+    }
+
+    void aim(uint8_t* row) {
+        for (int k = 0; k < plane_count; ++k) plane[k] = row + k * store->cols;
+    }
+    // On by `rows`, at most rows_left: reaching the end of the chunk fetches the next.
+    void advance(int rows) {
+        if (store != nullptr && (rows_left -= rows) == 0) {
+            ++chunk;
+            rows_left = store->chunk_rows;
+            aim(save_under_chunk(store, chunk, slot) + byte);
+            return;
+        }
+        for (int k = 0; k < plane_count; ++k) plane[k] += rows * step;
+    }
+};
+
+// The exchange of byte columns c1 .. c1 + n - 1 (n <= 64) of rows y1 .. y2 - 1. The rows
+// go in spans that stay within one chunk of each store; within a span, neighbouring rows
+// whose done bits are the same make one run of rows, and each run of columns not yet
+// exchanged in them (found by counting trailing zeros) is rotated plane by plane over all
+// those rows at once.
+[[gnu::always_inline]] inline void exchange_band(Window* w, Window* image, Window* p,
+                                                 uint8_t* map, int c1, int n, int y1, int y2) {
+    const int planes = plane_count;
+    const int bw = c1 - w->x / 8;
+    const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+    const auto first_bit = [&](int y) { return (y - w->y) * w->cols + bw; };
+
+    // w's save-under in slot 0, then the image (conventional: no mapping) or the screen,
+    // then p's save-under in slot 1.
+    RowCursor W(w, 0, y1 - w->y, bw);
+    RowCursor I = image != nullptr ? RowCursor(image, 0, y1 - w->y, bw) : RowCursor(y1, c1);
+    RowCursor Q(p, 1, y1 - p->y, c1 - p->x / 8);
+    for (int y = y1;;) {
+        const int span = std::min({y2 - y, W.rows_left, I.rows_left, Q.rows_left});
+        for (int r = 0; r < span;) {
+            const uint64_t fresh = ~done_bits(map, first_bit(y + r), n) & all;
+            int end = r + 1;
+            while (end < span && (~done_bits(map, first_bit(y + end), n) & all) == fresh) ++end;
+            for (uint64_t left = fresh; left != 0;) {
+                const int a = __builtin_ctzll(left);
+                const uint64_t from_a = left >> a;
+                const int b = a + (~from_a == 0 ? 64 - a : __builtin_ctzll(~from_a));
+                for (int k = 0; k < planes; ++k)
+                    wm_copy::rotate_rows(Q.plane[k] + r * Q.step + a, Q.step,
+                                         W.plane[k] + r * W.step + a, W.step,
+                                         I.plane[k] + r * I.step + a, I.step, end - r, b - a);
+                left = b == 64 ? 0 : left & (~uint64_t{0} << b);
+            }
+            if (fresh != 0)
+                for (int row = r; row < end; ++row) mark_done(map, first_bit(y + row), n, fresh);
+            r = end;
+        }
+        if ((y += span) == y2) break;
+        W.advance(span);
+        I.advance(span);
+        Q.advance(span);
+    }
 }
 
-}  // namespace
-
-void window_raise(Window* w) {
-    if (window_stack == w) return;
-    Window* image = window_take_out(w);
-    if (image == nullptr) return;
-    save_under_restore(image);
-    window_release(image);
-    window_push(w);
-}
-
-Window* window_take_out(Window* w) {
-    const size_t map_bytes = size_t(w->height) * size_t(w->cols);
-    auto* map = static_cast<uint8_t*>(pc98::dos_alloc(map_bytes));
+// w out of the stack with the save-unders above it brought up to date, the exchange
+// made with a new image window (returned) or, when `onto_screen`, with the screen
+// itself: then the screen at once shows what the image would hold, and the image
+// window, allocated all the same, is returned untouched. Null, with nothing changed,
+// when memory runs out or w is not in the stack.
+Window* take_out(Window* w, bool onto_screen) {
+    uint8_t* map = allocate_map(w);
     if (map == nullptr) return nullptr;
-    std::memset(map, 0, map_bytes);
     Window* image = window_create(w->x, w->y, w->cols, w->rows, w->cell_w, w->cell_h,
-                                  w->title_h, w->shadow, 0);
+                                  w->title_h, w->shadow, 0,
+                                  onto_screen ? NewStore::never_read : NewStore::captured_next);
     if (image == nullptr) {
         pc98::dos_free(map);
         return nullptr;
     }
-    save_under_capture(image);
-    const int16_t ok = exchange_above(w, image, map);
+    if (!onto_screen) save_under_capture(image);
+    const int16_t ok = exchange_above(w, onto_screen ? nullptr : image, map);
     pc98::dos_free(map);
     if (ok == 0) {
         window_release(image);
@@ -58,6 +158,21 @@ Window* window_take_out(Window* w) {
     }
     return image;
 }
+
+}  // namespace
+
+// Exchanging straight with the screen leaves every byte as the image written back would:
+// an exchanged byte gets p's saved byte either way, any other byte of w's parts is what
+// the image captured from the screen, and the corners are written by neither.
+void window_raise(Window* w) {
+    if (window_stack == w) return;
+    Window* image = take_out(w, true);
+    if (image == nullptr) return;
+    window_release(image);
+    window_push(w);
+}
+
+Window* window_take_out(Window* w) { return take_out(w, false); }
 
 int16_t exchange_above(Window* w, Window* image, uint8_t* map) {
     Window* p = window_pop();
@@ -103,55 +218,9 @@ int16_t exchange_above(Window* w, Window* image, uint8_t* map) {
 }
 
 WM_COPY_CLONES void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1,
-                   int16_t y1, int16_t x2, int16_t y2) {
+                                  int16_t y1, int16_t x2, int16_t y2) {
     if (x1 >= x2 || y1 >= y2) return;
-    const int planes = plane_count;
-    const int cw = w->cols;
-    const int cp = p->cols;
-    const int c1 = x1 / 8;
-    const int n = x2 / 8 - c1;
-
-    const int rw = y1 - w->y;
-    int16_t iw = static_cast<int16_t>(rw / w->chunk_rows);
-    int kw = rw % w->chunk_rows;
-    const int bw = c1 - w->x / 8;
-    const int rp = y1 - p->y;
-    int16_t ip = static_cast<int16_t>(rp / p->chunk_rows);
-    int kp = rp % p->chunk_rows;
-    const int bp = c1 - p->x / 8;
-
-    uint8_t* W = save_under_chunk(w, iw, 0) + kw * cw * planes + bw;
-    uint8_t* I = image->chunks[iw] + kw * cw * planes + bw;
-    uint8_t* Q = save_under_chunk(p, ip, 1) + kp * cp * planes + bp;
-
-    for (int y = y1; y < y2; ++y) {
-        uint8_t* row_map = map + (y - w->y) * cw + bw;
-        // Runs of bytes not yet exchanged are rotated plane by plane as whole runs.
-        for (int j = 0; j < n;) {
-            j = run_end(row_map, j, n, 1);
-            if (j == n) break;
-            const int end = run_end(row_map, j, n, 0);
-            for (int k = 0; k < planes; ++k)
-                wm_copy::rotate_row(Q + k * cp + j, W + k * cw + j, I + k * cw + j, end - j);
-            std::memset(row_map + j, 1, size_t(end - j));
-            j = end;
-        }
-        if (y + 1 == y2) break;
-        if (++kw == w->chunk_rows) {
-            ++iw;
-            W = save_under_chunk(w, iw, 0) + bw;
-            I = image->chunks[iw] + bw;
-            kw = 0;
-        } else {
-            W += cw * planes;
-            I += cw * planes;
-        }
-        if (++kp == p->chunk_rows) {
-            ++ip;
-            Q = save_under_chunk(p, ip, 1) + bp;
-            kp = 0;
-        } else {
-            Q += cp * planes;
-        }
-    }
+    // Bands of at most 64 byte columns, so that a row's done bits fit one word.
+    for (int c1 = x1 / 8; c1 < x2 / 8; c1 += 64)
+        exchange_band(w, image, p, map, c1, std::min(x2 / 8 - c1, 64), y1, y2);
 }

@@ -29,11 +29,10 @@ WM_COPY_CLONES void save_under_capture(Window* w) {
     for (int first_row = 0; first_row < w->height; first_row += w->chunk_rows, ++i) {
         uint8_t* chunk = save_under_chunk(w, i, 0);
         const int rows = std::min<int>(w->chunk_rows, w->height - first_row);
-        for (int k = 0; k < plane_count; ++k) {
-            const uint8_t* from = plane_table[k] + w->vram_offset + first_row * LINE_BYTES;
-            uint8_t* to = chunk + k * cols;
-            for (int r = 0; r < rows; ++r, from += LINE_BYTES, to += row_bytes) wm_copy::copy_row(to, from, cols);
-        }
+        for (int k = 0; k < plane_count; ++k)
+            wm_copy::copy_rows(chunk + k * cols, row_bytes,
+                               plane_table[k] + w->vram_offset + first_row * LINE_BYTES,
+                               LINE_BYTES, rows, cols);
     }
 }
 
@@ -57,12 +56,11 @@ WM_COPY_CLONES void save_under_restore(Window* w) {
         for (const RowBand& band : bands) {
             const int from = std::max(band.from, first_row), to = std::min(band.to, first_row + rows);
             if (from >= to || band.count <= 0) continue;
-            for (int k = 0; k < plane_count; ++k) {
-                const uint8_t* p = chunk + (from - first_row) * row_bytes + k * cols + band.first;
-                uint8_t* screen = plane_table[k] + w->vram_offset + from * LINE_BYTES + band.first;
-                for (int r = from; r < to; ++r, p += row_bytes, screen += LINE_BYTES)
-                    wm_copy::copy_row(screen, p, band.count);
-            }
+            for (int k = 0; k < plane_count; ++k)
+                wm_copy::copy_rows(plane_table[k] + w->vram_offset + from * LINE_BYTES + band.first,
+                                   LINE_BYTES,
+                                   chunk + (from - first_row) * row_bytes + k * cols + band.first,
+                                   row_bytes, to - from, band.count);
         }
     }
 }

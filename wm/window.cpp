@@ -1,5 +1,6 @@
 // Window life: placement and creation with the save-under store (EMS pages first,
 // then 16 KB blocks of conventional memory), closing and freeing.
+#include <algorithm>
 #include <new>
 
 #include "display/display.h"
@@ -26,8 +27,11 @@ Window* window_open(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t ce
         y = static_cast<int16_t>(392 - text_h - title_h - shadow);
     x = static_cast<int16_t>(x & ~7);
 
-    Window* w = window_create(x, y, cols, rows, cell_w, cell_h, title_h, shadow, 1);
-    if (w == nullptr) w = window_create(x, y, cols, rows, cell_w, cell_h, title_h, shadow, 0);
+    Window* w = window_create(x, y, cols, rows, cell_w, cell_h, title_h, shadow, 1,
+                              NewStore::captured_next);
+    if (w == nullptr)
+        w = window_create(x, y, cols, rows, cell_w, cell_h, title_h, shadow, 0,
+                          NewStore::captured_next);
     if (w == nullptr) return nullptr;
     window_push(w);
     save_under_capture(w);
@@ -35,7 +39,8 @@ Window* window_open(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t ce
 }
 
 Window* window_create(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w,
-                      int16_t cell_h, int16_t title_h, int16_t shadow, int16_t use_ems) {
+                      int16_t cell_h, int16_t title_h, int16_t shadow, int16_t use_ems,
+                      NewStore store) {
     if (use_ems == 1 && ems_available == 0) return nullptr;
 
     // A row wider than a chunk, or a window needing more chunks than the record holds,
@@ -65,13 +70,19 @@ Window* window_create(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t 
     w->chunk_rows = chunk_rows;
     w->chunk_count = chunk_count;
 
+    // The bytes of each chunk that capture writes: its rows.
+    const auto last_rows = static_cast<int16_t>(height - (chunk_count - 1) * chunk_rows);
+    const size_t rows_bytes = size_t(chunk_rows) * size_t(row_bytes);
+    const size_t last_bytes = size_t(last_rows) * size_t(row_bytes);
     if (use_ems == 0) {
-        const auto last_rows = static_cast<int16_t>(height - (chunk_count - 1) * chunk_rows);
         for (int16_t i = 0; i < chunk_count; ++i) {
-            const size_t bytes = i < chunk_count - 1 ? size_t{CHUNK_BYTES}
-                                                     : size_t(last_rows) * size_t(row_bytes);
+            const size_t bytes = i < chunk_count - 1 ? size_t{CHUNK_BYTES} : last_bytes;
             if (bytes == 0) continue;   // an empty last chunk has no block
-            w->chunks[i] = static_cast<uint8_t*>(pc98::dos_alloc(bytes));
+            const size_t overwritten = store == NewStore::never_read ? bytes
+                                       : store == NewStore::captured_next
+                                           ? std::min(rows_bytes, bytes)
+                                           : 0;
+            w->chunks[i] = static_cast<uint8_t*>(pc98::dos_alloc(bytes, overwritten));
             if (w->chunks[i] == nullptr) {
                 window_release(w);
                 return nullptr;
@@ -84,7 +95,10 @@ Window* window_create(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t 
         window_release(w);
         return nullptr;
     }
-    const pc98::EmsResult handle = pc98::ems_allocate(static_cast<uint16_t>(chunk_count));
+    const bool captured = store == NewStore::captured_next;
+    const pc98::EmsResult handle = pc98::ems_allocate(
+        static_cast<uint16_t>(chunk_count), static_cast<uint16_t>(captured ? rows_bytes : 0),
+        static_cast<uint16_t>(captured ? last_bytes : 0));
     if (handle.ah != 0) {
         window_release(w);
         return nullptr;

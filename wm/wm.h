@@ -30,10 +30,16 @@ uint16_t ems_detect();
 // the screen under it captured. Null when neither store has room.
 Window* window_open(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w,
                     int16_t cell_h, int16_t title_h, bool shadowed);
+// What becomes of a new save-under before anything reads it: nothing (it comes zero-
+// filled), the screen is captured into it next (each chunk's rows are written, so only
+// the bytes past them are zero-filled), or it is never read (a conventional store whose
+// bytes nobody sees: no zero-fill at all; an EMS store is zero-filled).
+enum class NewStore : uint8_t { zeroed, captured_next, never_read };
 // The record and its save-under store only, neither pushed nor captured; null when
 // use_ems is 1 without EMS, the window is too large for a store, or memory runs out.
 Window* window_create(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_w,
-                      int16_t cell_h, int16_t title_h, int16_t shadow, int16_t use_ems);
+                      int16_t cell_h, int16_t title_h, int16_t shadow, int16_t use_ems,
+                      NewStore store = NewStore::zeroed);
 // The address of save-under chunk i (an EMS chunk is mapped into mapping slot `slot`).
 uint8_t* save_under_chunk(Window* w, int16_t i, int16_t slot);
 void save_under_capture(Window* w);   // the screen under w into its save-under
@@ -54,6 +60,9 @@ void window_raise(Window* w);
 // temporary image window holding w's picture, or null with nothing changed.
 Window* window_take_out(Window* w);
 // 1 when w was found in the stack (it is then out of it), 0 when not (stack unchanged).
+// The third party of each exchange is the image window, or the screen itself when image
+// is null. The done map is a block of w.height x w.cols bytes, its first
+// ceil(height x cols / 64) 64-bit words cleared: a bit per byte position of w.
 int16_t exchange_above(Window* w, Window* image, uint8_t* map);
 // The bytes of the screen rectangle where p lies over w, each exchanged once (map).
 void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1,
