@@ -123,6 +123,45 @@ TEST_F(Windows, ChunkLayoutInConventionalMemory) {
     }
 }
 
+// Capture writes each chunk's rows; the bytes past them are still there for a program to
+// read and come zeroed, as the stores hand them out, even where the memory is reused.
+TEST_F(Windows, BytesPastTheRowsOfEachChunkComeZeroed) {
+    for (const int16_t use_ems : {1, 0}) {
+        SCOPED_TRACE(use_ems ? "EMS" : "conventional memory");
+        ems_available = use_ems;
+        // The weapon window: 77 rows of 212 bytes a chunk leave 60 bytes, the last chunk
+        // 23 rows; its store is first used up and dirtied, then made again.
+        const auto blocks = [&](Window* w) {
+            std::vector<std::pair<uint8_t*, size_t>> list;
+            for (int16_t i = 0; i < w->chunk_count; ++i) {
+                if (w->in_ems) {
+                    list.emplace_back(machine.ems.handles.at(w->ems_handle)[i].data(), 16384);
+                } else if (w->chunks[i] != nullptr) {
+                    list.emplace_back(w->chunks[i], taken(w->chunks[i]));
+                }
+            }
+            return list;
+        };
+        Window* w = window_open(120, 48, 52, 12, 8, 18, 22, true);
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->in_ems, use_ems);
+        for (const auto& [block, bytes] : blocks(w)) std::fill_n(block, bytes, uint8_t(0xA5));
+        window_close(w);
+        w = window_open(120, 48, 52, 12, 8, 18, 22, true);
+        ASSERT_NE(w, nullptr);
+        const size_t rows_bytes = size_t(w->chunk_rows) * 212;
+        const auto list = blocks(w);
+        ASSERT_EQ(list.size(), 4u);
+        for (size_t i = 0; i < list.size(); ++i) {
+            const size_t from = i + 1 < list.size() ? rows_bytes : 23 * 212;
+            const auto [block, bytes] = list[i];
+            EXPECT_EQ(std::count(block + from, block + bytes, 0), ptrdiff_t(bytes - from))
+                << "chunk " << i;
+        }
+        window_close(w);
+    }
+}
+
 TEST_F(Windows, EmptyLastChunkWindowSavesAndRestores) {
     ems_available = 0;
     fill_background(3);

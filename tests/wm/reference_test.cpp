@@ -1,0 +1,377 @@
+// Raising and closing against a reference: a small model of the screen, the stack, every
+// window's save-under and the two EMS mapping slots, run through the steps of the window
+// manager's algorithms as they are described, byte by byte (capture into an image, the
+// recursive exchange with a byte-per-position done map over the nine part rectangles,
+// the image or the save-under written back). Random layouts of windows, wide and narrow,
+// shadowed or not, in EMS and conventional memory, are opened, raised and closed, each
+// operation first with each of its allocations failing in turn; afterwards everything a
+// program could look at must be byte for byte what the reference gives, and a failed
+// attempt must have changed nothing.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+
+#include "wm_fixture.h"
+
+namespace {
+
+using wmtest::Screen;
+
+// Where a logical EMS page is shown through a mapping slot; handle 0: nothing of ours.
+struct SlotView {
+    uint16_t handle = 0;
+    int16_t page = 0;
+    bool operator==(const SlotView&) const = default;
+};
+
+// Everything a program could look at: the screen, the stack, each open window's
+// save-under (row by row, plane rows one after the other) and the two mapping slots.
+struct Observed {
+    Screen screen;
+    std::vector<Window*> stack;   // topmost first
+    std::map<const Window*, std::vector<uint8_t>> saved;
+    SlotView slots[2];
+    bool operator==(const Observed&) const = default;
+};
+
+int row_bytes(const Window& w) { return w.cols * plane_count; }
+
+// The reference, step by step.
+struct Reference {
+    Observed o;
+    // The records as they were opened: the real one is gone once a window is closed.
+    std::map<const Window*, Window> records;
+    const Window& g(const Window* w) const { return records.at(w); }
+
+    uint8_t& screen_byte(int k, int xb, int y) { return o.screen[k][y * 80 + xb]; }
+
+    // save_under_chunk: an EMS chunk shows through the slot from now on.
+    void touch_chunk(const Window* w, int row, int slot) {
+        if (g(w).in_ems) o.slots[slot] = {g(w).ems_handle, int16_t(row / g(w).chunk_rows)};
+    }
+
+    std::vector<uint8_t> capture(const Window* w) {
+        std::vector<uint8_t> bytes(size_t(g(w).height) * row_bytes(g(w)));
+        for (int r = 0; r < g(w).height; ++r) {
+            touch_chunk(w, r, 0);
+            for (int k = 0; k < plane_count; ++k)
+                for (int b = 0; b < g(w).cols; ++b)
+                    bytes[size_t(r) * row_bytes(g(w)) + k * g(w).cols + b] =
+                        screen_byte(k, g(w).x / 8 + b, g(w).y + r);
+        }
+        return bytes;
+    }
+
+    // Rows 0 .. s - 1 without the last s / 8 bytes, rows from height - s without the
+    // first s / 8, the rows between whole.
+    void restore(const Window* w, const std::vector<uint8_t>& bytes) {
+        const int s = g(w).shadow, b8 = s / 8;
+        for (int r = 0; r < g(w).height; ++r) {
+            touch_chunk(w, r, 0);
+            int from = 0, to = g(w).cols;
+            if (r < s) to = g(w).cols - b8;
+            else if (r >= g(w).height - s) from = b8;
+            for (int k = 0; k < plane_count; ++k)
+                for (int b = from; b < to; ++b)
+                    screen_byte(k, g(w).x / 8 + b, g(w).y + r) =
+                        bytes[size_t(r) * row_bytes(g(w)) + k * g(w).cols + b];
+        }
+    }
+
+    void push(Window* w) { o.stack.insert(o.stack.begin(), w); }
+    Window* pop() {
+        if (o.stack.empty()) return nullptr;
+        Window* w = o.stack.front();
+        o.stack.erase(o.stack.begin());
+        return w;
+    }
+
+    // window_release: a frame showing a page of the freed handle shows none of ours.
+    void release(const Window* w) {
+        for (SlotView& s : o.slots)
+            if (g(w).in_ems && s.handle == g(w).ems_handle) s = {};
+        o.saved.erase(w);
+        records.erase(w);
+    }
+
+    void exchange_rect(const Window* w, std::vector<uint8_t>& image, const Window* p,
+                       std::vector<uint8_t>& map, int x1, int y1, int x2, int y2) {
+        if (x1 >= x2 || y1 >= y2) return;
+        std::vector<uint8_t>& ws = o.saved[w];
+        std::vector<uint8_t>& ps = o.saved[p];
+        for (int y = y1; y < y2; ++y) {
+            touch_chunk(w, y - g(w).y, 0);
+            touch_chunk(p, y - g(p).y, 1);
+            for (int c = x1 / 8; c < x2 / 8; ++c) {
+                const int bw = c - g(w).x / 8, bp = c - g(p).x / 8;
+                uint8_t& done = map[size_t(y - g(w).y) * g(w).cols + bw];
+                if (done) continue;
+                for (int k = 0; k < plane_count; ++k) {
+                    uint8_t& W = ws[size_t(y - g(w).y) * row_bytes(g(w)) + k * g(w).cols + bw];
+                    uint8_t& I = image[size_t(y - g(w).y) * row_bytes(g(w)) + k * g(w).cols + bw];
+                    uint8_t& Q = ps[size_t(y - g(p).y) * row_bytes(g(p)) + k * g(p).cols + bp];
+                    const uint8_t t = Q;
+                    Q = W;
+                    W = I;
+                    I = t;
+                }
+                done = 1;
+            }
+        }
+    }
+
+    bool exchange_above(Window* w, std::vector<uint8_t>& image, std::vector<uint8_t>& map) {
+        Window* p = pop();
+        if (p == nullptr) return false;
+        if (p == w) return true;
+        if (!exchange_above(w, image, map)) {
+            push(p);
+            return false;
+        }
+        const int ax1 = g(w).x, ay1 = g(w).y, ax2 = g(w).x + g(w).width, ay2 = g(w).y + g(w).height;
+        const int as = g(w).shadow;
+        const int bx1 = g(p).x, by1 = g(p).y, bx2 = g(p).x + g(p).width, by2 = g(p).y + g(p).height;
+        const int bs = g(p).shadow;
+        using std::max, std::min;
+        const int rects[9][4] = {
+            {max(ax1, bx1), max(ay1, by1), min(ax2 - as, bx2 - bs), min(ay2 - as, by2 - bs)},
+            {max(bx2 - bs, ax1), max(by1 + bs, ay1), min(ax2 - as, bx2), min(ay2 - as, by2)},
+            {max(bx1 + bs, ax1), max(by2 - bs, ay1), min(ax2 - as, bx2), min(ay2 - as, by2)},
+            {max(ax2 - as, bx1), max(ay1 + as, by1), min(bx2 - bs, ax2), min(by2 - bs, ay2)},
+            {max(ax2 - as, bx2 - bs), max(ay1 + as, by1 + bs), min(ax2, bx2), min(ay2, by2)},
+            {max(ax2 - as, bx1 + bs), max(ay1 + as, by2 - bs), min(ax2, bx2), min(ay2, by2)},
+            {max(ax1 + as, bx1), max(ay2 - as, by1), min(bx2 - bs, ax2), min(by2 - bs, ay2)},
+            {max(ax1 + as, bx2 - bs), max(ay2 - as, by1 + bs), min(ax2, bx2), min(ay2, by2)},
+            {max(ax1 + as, bx1 + bs), max(ay2 - as, by2 - bs), min(ax2, bx2), min(ay2, by2)},
+        };
+        for (const auto& r : rects) exchange_rect(w, image, p, map, r[0], r[1], r[2], r[3]);
+        push(p);
+        return true;
+    }
+
+    // The image of w, with w out of the stack; false (nothing changed) when w is not in it.
+    bool take_out(Window* w, std::vector<uint8_t>& image) {
+        std::vector<uint8_t> map(size_t(g(w).height) * g(w).cols, 0);
+        image = capture_image(w);
+        return exchange_above(w, image, map);
+    }
+    // The image is a conventional window: its capture maps nothing.
+    std::vector<uint8_t> capture_image(const Window* w) {
+        const SlotView kept[2] = {o.slots[0], o.slots[1]};
+        std::vector<uint8_t> image = capture(w);
+        o.slots[0] = kept[0];
+        o.slots[1] = kept[1];
+        return image;
+    }
+
+    void open(Window* w) {
+        records[w] = *w;
+        push(w);
+        o.saved[w] = capture(w);
+    }
+
+    void raise(Window* w) {
+        if (!o.stack.empty() && o.stack.front() == w) return;
+        std::vector<uint8_t> image;
+        if (!take_out(w, image)) return;
+        restore_image(w, image);
+        push(w);
+    }
+    void restore_image(const Window* w, const std::vector<uint8_t>& image) {
+        const SlotView kept[2] = {o.slots[0], o.slots[1]};
+        restore(w, image);
+        o.slots[0] = kept[0];
+        o.slots[1] = kept[1];
+    }
+
+    void close(Window* w) {
+        if (!o.stack.empty() && o.stack.front() == w) {
+            pop();
+        } else {
+            std::vector<uint8_t> image;
+            if (!take_out(w, image)) return;
+        }
+        restore(w, o.saved[w]);
+        release(w);
+    }
+};
+
+struct RefParam {
+    int16_t planes;
+    uint16_t ems_pages;
+    uint32_t seed;
+};
+
+std::ostream& operator<<(std::ostream& os, const RefParam& p) {
+    return os << p.planes << " planes, " << p.ems_pages << " EMS pages, seed " << p.seed;
+}
+
+class AgainstReference : public wmtest::WmTest, public ::testing::WithParamInterface<RefParam> {
+protected:
+    AgainstReference() : WmTest(wmtest::config_with(GetParam().ems_pages, 2048)) {}
+
+    void SetUp() override {
+        use_planes(GetParam().planes);
+        detected = ems_available;
+        fill_background(GetParam().seed);
+        rng.seed(GetParam().seed);
+        ref.o = observe();
+    }
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
+
+    SlotView slot_view(int slot) const {
+        for (const auto& f : machine.ems.frames) {
+            if (f.physical != ems_page_table[slot][1] || f.mapped == nullptr) continue;
+            for (const auto& [handle, pages] : machine.ems.handles)
+                for (size_t i = 0; i < pages.size(); ++i)
+                    if (pages[i].data() == f.mapped) return {handle, int16_t(i)};
+        }
+        return {};
+    }
+
+    // Read from where the store keeps it, without mapping anything.
+    std::vector<uint8_t> saved_bytes(const Window* w) const {
+        std::vector<uint8_t> bytes;
+        for (int r = 0; r < w->height; ++r) {
+            const int i = r / w->chunk_rows;
+            const uint8_t* chunk = w->in_ems ? machine.ems.handles.at(w->ems_handle)[i].data()
+                                             : w->chunks[i];
+            const uint8_t* row = chunk + size_t(r % w->chunk_rows) * row_bytes(*w);
+            bytes.insert(bytes.end(), row, row + row_bytes(*w));
+        }
+        return bytes;
+    }
+
+    Observed observe() const {
+        Observed o{screen(), wmtest::stack_list(), {}, {slot_view(0), slot_view(1)}};
+        for (Window* w : o.stack) o.saved[w] = saved_bytes(w);
+        return o;
+    }
+
+    std::string describe(const Observed& got, const Observed& want) const {
+        for (int k = 0; k < 4; ++k)
+            for (int i = 0; i < pc98::PLANE_BYTES; ++i)
+                if (got.screen[k][i] != want.screen[k][i])
+                    return "screen differs: plane " + std::to_string(k) + " byte column " +
+                           std::to_string(i % 80) + " row " + std::to_string(i / 80);
+        if (got.stack != want.stack) return "stack differs";
+        for (const auto& [w, bytes] : want.saved) {
+            const auto it = got.saved.find(w);
+            if (it == got.saved.end()) return "a window is missing";
+            for (size_t i = 0; i < bytes.size(); ++i)
+                if (it->second[i] != bytes[i])
+                    return "save-under of the window at " + std::to_string(w->x) + "," +
+                           std::to_string(w->y) + " differs at row " +
+                           std::to_string(i / row_bytes(*w));
+        }
+        if (!(got.slots[0] == want.slots[0])) return "mapping slot 0 differs";
+        if (!(got.slots[1] == want.slots[1])) return "mapping slot 1 differs";
+        return got == want ? "" : "differs";
+    }
+
+    // Runs op with allocation n failing, n = 1, 2, ... until it succeeds (a failure must
+    // change nothing; without `sweep` the first try has none failing), then the
+    // reference's step, and compares.
+    template <typename Op, typename Done, typename Step>
+    void run(const std::string& what, bool sweep, Op op, Done succeeded, Step reference_step) {
+        for (uint64_t n = sweep ? 1 : 0;; ++n) {
+            const Observed before = observe();
+            machine.memory.fail_nth(n);
+            op();
+            const bool fired = n != 0 && machine.memory.fail_countdown == 0;
+            machine.memory.fail_nth(0);
+            if (succeeded()) break;
+            ASSERT_TRUE(fired) << what << ": failed with no allocation failing";
+            ASSERT_EQ(describe(observe(), before), "") << what << ", allocation " << n << " failing";
+        }
+        reference_step();
+        ASSERT_EQ(describe(observe(), ref.o), "") << what;
+    }
+
+    void open_one() {
+        const bool shadowed = pick(0, 1) == 1;
+        const bool wide = pick(0, 3) == 0;   // more than 64 byte columns
+        const auto cols = static_cast<int16_t>(wide ? pick(64, 79) : pick(1, 40));
+        const auto rows = static_cast<int16_t>(pick(0, wide ? 6 : 12));
+        const auto cell_h = static_cast<int16_t>(pick(0, 2) * 2 + 16);
+        const auto title_h = static_cast<int16_t>(pick(0, 24));
+        const auto x = static_cast<int16_t>(pick(0, 600));
+        const auto y = static_cast<int16_t>(pick(0, 380));
+        ems_available = detected != 0 && pick(0, 2) != 0 ? 1 : 0;
+        Window* opened = nullptr;
+        // An open that meets a failure in EMS goes on in conventional memory, so only some
+        // are swept, or few windows would be in EMS.
+        run(
+            "open", pick(0, 2) == 0, [&] { opened = window_open(x, y, cols, rows, 8, cell_h, title_h, shadowed); },
+            [&] { return opened != nullptr; }, [&] { ref.open(opened); });
+        if (opened == nullptr || HasFatalFailure()) return;
+        (opened->in_ems ? in_ems : in_conv) += 1;
+        // The window's own picture, painted while it is on top.
+        for (int r = 0; r < opened->height; ++r)
+            for (int b = 0; b < opened->cols; ++b)
+                for (int k = 0; k < plane_count; ++k) {
+                    const auto v = static_cast<uint8_t>(rng());
+                    vram(k, opened->x / 8 + b, opened->y + r) = v;
+                    ref.screen_byte(k, opened->x / 8 + b, opened->y + r) = v;
+                }
+    }
+
+    void raise_one() {
+        Window* w = ref.o.stack[size_t(pick(0, int(ref.o.stack.size()) - 1))];
+        if (w != ref.o.stack.front()) ++covered;
+        run(
+            "raise", true, [&] { window_raise(w); }, [&] { return window_stack == w; },
+            [&] { ref.raise(w); });
+    }
+
+    void close_one() {
+        Window* w = ref.o.stack[size_t(pick(0, int(ref.o.stack.size()) - 1))];
+        if (w != ref.o.stack.front()) ++covered;
+        const auto open_now = [&] {
+            const auto now = wmtest::stack_list();
+            return std::find(now.begin(), now.end(), w) != now.end();
+        };
+        run("close", true, [&] { window_close(w); }, [&] { return !open_now(); },
+            [&] { ref.close(w); });
+    }
+
+    std::mt19937 rng;
+    Reference ref;
+    uint16_t detected = 0;
+    int in_ems = 0, in_conv = 0, covered = 0;
+};
+
+TEST_P(AgainstReference, RaiseAndCloseLeaveWhatTheDescribedStepsLeave) {
+    for (int step = 0; step < 80 && !HasFatalFailure(); ++step) {
+        const int choice = pick(0, 9);
+        if (ref.o.stack.empty() || (choice < 3 && ref.o.stack.size() < 7))
+            open_one();
+        else if (choice < 7)
+            raise_one();
+        else
+            close_one();
+    }
+    while (!ref.o.stack.empty() && !HasFatalFailure()) close_one();
+    EXPECT_GT(covered, 5);
+    EXPECT_GT(in_conv, 0);
+    if (detected != 0) {
+        EXPECT_GT(in_ems, 0);
+    }
+}
+
+std::vector<RefParam> ref_params() {
+    std::vector<RefParam> params;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+        params.push_back({4, 256, seed});
+        params.push_back({3, 256, seed});
+        params.push_back({4, 0, seed});    // no EMS driver: all in conventional memory
+        params.push_back({4, 12, seed});   // EMS runs short: some fall back
+    }
+    return params;
+}
+
+INSTANTIATE_TEST_SUITE_P(RandomLayouts, AgainstReference, ::testing::ValuesIn(ref_params()));
+
+}  // namespace
