@@ -3,7 +3,8 @@
 // place, black filled), and a Painter that converts a rectangle of the screen a slice at
 // a time, scales it into a band of a few hundred KB and puts the band, so that neither a
 // whole frame nor a window-sized image is ever held on our side. SurfaceCanvas draws into
-// an SDL surface (the window's own where no better way is known, or any surface).
+// an SDL surface (the window's own where Xlib drawing is not taken, or any surface);
+// X11Canvas (x11_canvas.h) straight into an X11 window.
 #pragma once
 
 #include <cstdint>

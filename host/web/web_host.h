@@ -46,7 +46,7 @@ private:
     std::string folder_;
     ScreenWatch screen_;
     PointerFeed pointer_;                               // page pointer changes not yet fed
-    std::vector<uint32_t> slice_ = std::vector<uint32_t>(ScreenWatch::SLICE_ROWS * pc98::SCREEN_W);
+    std::vector<uint32_t> slice_ = std::vector<uint32_t>(ScreenWatch::SLICE_ROWS * pc98::SCREEN_W);  // rows converted
     std::vector<uint8_t> rgba_;                         // the changed rectangle for the canvas
     std::map<std::string, std::vector<uint8_t>> seen_;  // the folder's files as last looked at
     uint64_t ticks_seen_ = 0;
