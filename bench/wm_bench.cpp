@@ -1,7 +1,8 @@
 // The window manager's copies: opening and closing a 53x12 shadowed window (the slot
 // editor's weapon window) with its save-under in EMS and in conventional memory, and
 // raising the lowest of three overlapping windows; each counts the bytes it moves, so
-// that its bytes per second set beside memcpy's give the ratio to memcpy.
+// that its bytes per second set beside those of a memcpy of as many bytes give the ratio
+// to memcpy.
 #include <cstring>
 #include <vector>
 
@@ -67,43 +68,66 @@ int64_t exchanged_positions(const Window& w, const std::vector<const Window*>& a
     return count;
 }
 
+// The three windows of the raise, at (40, 40), (80, 72) and (120, 104).
+constexpr int16_t RAISE_AT[3][2] = {{40, 40}, {80, 72}, {120, 104}};
+
+// What a raise moves: it exchanges straight with the screen, so for each byte exchanged
+// with a window above three bytes are written (the screen, the raised window's
+// save-under, the save-under of the window above), per plane; bytes no window above
+// covers are left where they are. Each raise makes another of the three lowest, so the
+// figure is the average over the three arrangements.
+int64_t raise_moved_bytes() {
+    Window windows[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        windows[i].x = RAISE_AT[i][0];
+        windows[i].y = RAISE_AT[i][1];
+        windows[i].width = (COLS + 1) * 8;
+        windows[i].height = 254;
+        windows[i].shadow = 8;
+    }
+    int64_t bytes = 0;
+    for (int i = 0; i < 3; ++i)
+        bytes += 3 * 4 * exchanged_positions(windows[i], {&windows[(i + 1) % 3], &windows[(i + 2) % 3]});
+    return bytes / 3;
+}
+
 // Raising the lowest of three overlapping windows; each raise makes another one lowest,
 // so the three arrangements come in turn.
 void BM_RaiseLowestOfThree(benchmark::State& state) {
     bench::StartedDisplay session;
-    Window* windows[3] = {open_weapon_window(40, 40), open_weapon_window(80, 72),
-                          open_weapon_window(120, 104)};
-    for (Window* w : windows) {
-        if (w == nullptr) {
+    Window* windows[3];
+    for (int i = 0; i < 3; ++i) {
+        windows[i] = open_weapon_window(RAISE_AT[i][0], RAISE_AT[i][1]);
+        if (windows[i] == nullptr || plane_count != 4) {
             state.SkipWithError("windows not opened");
             return;
         }
     }
-    // What a raise moves: the image of the raised window captured and restored (twice
-    // its bytes), and three bytes written for each byte exchanged with a window above.
-    int64_t raise_bytes[3];
-    for (int i = 0; i < 3; ++i) {
-        const Window& lowest = *windows[i];
-        raise_bytes[i] = 2 * WINDOW_BYTES + 3 * plane_count *
-                         exchanged_positions(lowest, {windows[(i + 1) % 3], windows[(i + 2) % 3]});
-    }
-    int64_t bytes = 0;
-    int turn = 0;
     for (auto _ : state) {
         Window* lowest = window_stack;
         while (lowest->next != nullptr) lowest = lowest->next;
         window_raise(lowest);
         benchmark::ClobberMemory();
-        bytes += raise_bytes[turn];
-        turn = (turn + 1) % 3;
     }
-    state.SetBytesProcessed(bytes);
-    // The bytes one raise moves, averaged over the three arrangements.
-    if (state.iterations() > 0)
-        state.counters["moved_bytes"] = benchmark::Counter(double(bytes) / double(state.iterations()));
+    const int64_t moved = raise_moved_bytes();
+    state.SetBytesProcessed(state.iterations() * moved);
+    state.counters["moved_bytes"] = benchmark::Counter(double(moved));
     for (Window* w : windows) window_close(w);
 }
 BENCHMARK(BM_RaiseLowestOfThree);
+
+// As many bytes as a raise moves, through one memcpy.
+void BM_MemcpyRaiseBytes(benchmark::State& state) {
+    const int64_t moved = raise_moved_bytes();
+    const auto bytes = static_cast<size_t>(moved);
+    std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * moved);
+}
+BENCHMARK(BM_MemcpyRaiseBytes);
 
 // The same bytes through memcpy: the window's bytes copied out and back.
 void BM_MemcpyWindowTwice(benchmark::State& state) {

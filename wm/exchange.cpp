@@ -44,11 +44,28 @@ uint8_t* allocate_map(const Window* w) {
     return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
 }
 
-// Sets the done bits `bits` (as done_bits gives them) of positions from `first` on.
-[[gnu::always_inline]] inline void mark_done(uint8_t* map, int first, int n, uint64_t bits) {
-    const int word = first >> 6, shift = first & 63;
-    store_word(map, word, load_word(map, word) | bits << shift);
-    if (shift + n > 64) store_word(map, word + 1, load_word(map, word + 1) | bits >> (64 - shift));
+// Sets the done bits `bits` (n positions, as done_bits gives them) in `rows` rows from
+// position `first` on, the rows `stride` positions apart: each word is built in a
+// register and written once.
+[[gnu::always_inline]] inline void mark_done(uint8_t* map, int first, int stride, int rows, int n,
+                                             uint64_t bits) {
+    int word = first >> 6;
+    uint64_t add = 0;
+    for (int r = 0; r < rows; ++r, first += stride) {
+        const int at = first >> 6, shift = first & 63;
+        if (at != word) {
+            store_word(map, word, load_word(map, word) | add);
+            word = at;
+            add = 0;
+        }
+        add |= bits << shift;
+        if (shift + n > 64) {
+            store_word(map, word, load_word(map, word) | add);
+            ++word;
+            add = bits >> (64 - shift);
+        }
+    }
+    store_word(map, word, load_word(map, word) | add);
 }
 
 // Where the current pixel row of a rectangle lies in one store, plane by plane: a
@@ -123,14 +140,59 @@ struct RowCursor {
                                          I.plane[k] + r * I.step + a, I.step, end - r, b - a);
                 left = b == 64 ? 0 : left & (~uint64_t{0} << b);
             }
-            if (fresh != 0)
-                for (int row = r; row < end; ++row) mark_done(map, first_bit(y + row), n, fresh);
+            if (fresh != 0) mark_done(map, first_bit(y + r), w->cols, end - r, n, fresh);
             r = end;
         }
         if ((y += span) == y2) break;
         W.advance(span);
         I.advance(span);
         Q.advance(span);
+    }
+}
+
+// The pixel columns [from, to) of a window's parts in one of its rows.
+struct Columns {
+    int from, to;
+    bool operator==(const Columns&) const = default;
+};
+
+Columns part_columns(const Window& v, int y) {
+    const int s = v.shadow;
+    return {v.x + (y >= v.y + v.height - s ? s : 0), v.x + v.width - (y < v.y + s ? s : 0)};
+}
+
+Columns overlap(const Window& w, const Window& p, int y) {
+    const Columns a = part_columns(w, y), b = part_columns(p, y);
+    return {std::max(a.from, b.from), std::min(a.to, b.to)};
+}
+
+// The mapping slots as the exchange of w with p, made rectangle by rectangle for each
+// pair of parts (body with body, body with right strip, ... bottom strip with bottom
+// strip, in that order), would leave them: the chunks of w and of p that hold the last
+// row of the last rectangle that is not empty. Nothing when all are.
+void map_as_rectangles_leave(Window* w, Window* p) {
+    const int ax1 = w->x, ay1 = w->y, ax2 = w->x + w->width, ay2 = w->y + w->height;
+    const int as = w->shadow;
+    const int bx1 = p->x, by1 = p->y, bx2 = p->x + p->width, by2 = p->y + p->height;
+    const int bs = p->shadow;
+    using std::max, std::min;
+    const int rects[9][4] = {
+        {max(ax1, bx1), max(ay1, by1), min(ax2 - as, bx2 - bs), min(ay2 - as, by2 - bs)},
+        {max(bx2 - bs, ax1), max(by1 + bs, ay1), min(ax2 - as, bx2), min(ay2 - as, by2)},
+        {max(bx1 + bs, ax1), max(by2 - bs, ay1), min(ax2 - as, bx2), min(ay2 - as, by2)},
+        {max(ax2 - as, bx1), max(ay1 + as, by1), min(bx2 - bs, ax2), min(by2 - bs, ay2)},
+        {max(ax2 - as, bx2 - bs), max(ay1 + as, by1 + bs), min(ax2, bx2), min(ay2, by2)},
+        {max(ax2 - as, bx1 + bs), max(ay1 + as, by2 - bs), min(ax2, bx2), min(ay2, by2)},
+        {max(ax1 + as, bx1), max(ay2 - as, by1), min(bx2 - bs, ax2), min(by2 - bs, ay2)},
+        {max(ax1 + as, bx2 - bs), max(ay2 - as, by1 + bs), min(ax2, bx2), min(ay2, by2)},
+        {max(ax1 + as, bx1 + bs), max(ay2 - as, by2 - bs), min(ax2, bx2), min(ay2, by2)},
+    };
+    for (int i = 8; i >= 0; --i) {
+        const int* r = rects[i];
+        if (r[0] >= r[2] || r[1] >= r[3]) continue;
+        save_under_chunk(w, static_cast<int16_t>((r[3] - 1 - w->y) / w->chunk_rows), 0);
+        save_under_chunk(p, static_cast<int16_t>((r[3] - 1 - p->y) / p->chunk_rows), 1);
+        return;
     }
 }
 
@@ -183,36 +245,31 @@ int16_t exchange_above(Window* w, Window* image, uint8_t* map) {
         return 0;
     }
 
-    // Each rectangle is one part of w (body, right strip, bottom strip) met with one
-    // part of p; the transparent corners belong to no part.
-    const int ax1 = w->x, ay1 = w->y, ax2 = w->x + w->width, ay2 = w->y + w->height;
-    const int as = w->shadow;
-    const int bx1 = p->x, by1 = p->y, bx2 = p->x + p->width, by2 = p->y + p->height;
-    const int bs = p->shadow;
-    const int rects[9][4] = {
-        {std::max(ax1, bx1), std::max(ay1, by1), std::min(ax2 - as, bx2 - bs),
-         std::min(ay2 - as, by2 - bs)},
-        {std::max(bx2 - bs, ax1), std::max(by1 + bs, ay1), std::min(ax2 - as, bx2),
-         std::min(ay2 - as, by2)},
-        {std::max(bx1 + bs, ax1), std::max(by2 - bs, ay1), std::min(ax2 - as, bx2),
-         std::min(ay2 - as, by2)},
-        {std::max(ax2 - as, bx1), std::max(ay1 + as, by1), std::min(bx2 - bs, ax2),
-         std::min(by2 - bs, ay2)},
-        {std::max(ax2 - as, bx2 - bs), std::max(ay1 + as, by1 + bs), std::min(ax2, bx2),
-         std::min(ay2, by2)},
-        {std::max(ax2 - as, bx1 + bs), std::max(ay1 + as, by2 - bs), std::min(ax2, bx2),
-         std::min(ay2, by2)},
-        {std::max(ax1 + as, bx1), std::max(ay2 - as, by1), std::min(bx2 - bs, ax2),
-         std::min(by2 - bs, ay2)},
-        {std::max(ax1 + as, bx2 - bs), std::max(ay2 - as, by1 + bs), std::min(ax2, bx2),
-         std::min(ay2, by2)},
-        {std::max(ax1 + as, bx1 + bs), std::max(ay2 - as, by2 - bs), std::min(ax2, bx2),
-         std::min(ay2, by2)},
-    };
-    for (const auto& r : rects) {
-        exchange_rect(w, image, p, map, static_cast<int16_t>(r[0]), static_cast<int16_t>(r[1]),
-                      static_cast<int16_t>(r[2]), static_cast<int16_t>(r[3]));
+    // The bytes to exchange are those where a part of w (body, right strip, bottom strip)
+    // meets a part of p. In each pixel row a window's parts make one run of columns, its
+    // transparent corners left out, so where w and p overlap the rows fall into at most
+    // five bands, each one rectangle: the bands are exchanged in one pass each, a row's
+    // bytes of body and strip together. Which window a byte goes with does not depend on
+    // the order, the done map sees to that.
+    const int top = std::max(w->y, p->y), bottom = std::min(w->y + w->height, p->y + p->height);
+    for (int y = top; y < bottom;) {
+        int next = bottom;
+        for (const Window* v : {w, p})
+            for (const int edge : {v->y + v->shadow, v->y + v->height - v->shadow})
+                if (edge > y && edge < next) next = edge;
+        const Columns c = overlap(*w, *p, y);
+        while (next < bottom && overlap(*w, *p, next) == c) {   // the same run goes on
+            int after = bottom;
+            for (const Window* v : {w, p})
+                for (const int edge : {v->y + v->shadow, v->y + v->height - v->shadow})
+                    if (edge > next && edge < after) after = edge;
+            next = after;
+        }
+        exchange_rect(w, image, p, map, static_cast<int16_t>(c.from), static_cast<int16_t>(y),
+                      static_cast<int16_t>(c.to), static_cast<int16_t>(next));
+        y = next;
     }
+    map_as_rectangles_leave(w, p);
     window_push(p);
     return 1;
 }
