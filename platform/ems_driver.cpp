@@ -26,6 +26,7 @@ void EmsDriver::install(uint16_t pages) {
     installed = pages != 0;
     total_pages = free_pages = pages;
     handles.clear();
+    spare.clear();
     frames.assign(std::begin(FRAME_LAYOUT), std::end(FRAME_LAYOUT));
     std::fill(device_header.begin(), device_header.end(), uint8_t{0});
     if (installed) std::memcpy(device_header.data() + 0x0A, "EMMXXXX0", 8);
@@ -46,7 +47,12 @@ uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle, uint16_t overwritt
     for (uint16_t i = 0; i < pages; ++i) {
         const size_t left_alone =
             std::min<size_t>(i + 1 < pages ? overwritten : last_overwritten, EMS_PAGE_BYTES);
-        owned.push_back(Page{std::unique_ptr<uint8_t[]>(new uint8_t[EMS_PAGE_BYTES])});
+        if (spare.empty()) {
+            owned.push_back(Page{std::unique_ptr<uint8_t[]>(new uint8_t[EMS_PAGE_BYTES])});
+        } else {
+            owned.push_back(std::move(spare.back()));
+            spare.pop_back();
+        }
         std::memset(owned.back().data() + left_alone, 0, EMS_PAGE_BYTES - left_alone);
     }
     free_pages = static_cast<uint16_t>(free_pages - pages);
@@ -78,6 +84,7 @@ uint8_t EmsDriver::release(uint16_t handle) {
             if (f.mapped == p.data()) f.mapped = nullptr;
     }
     free_pages = static_cast<uint16_t>(free_pages + owner->second.size());
+    for (Page& p : owner->second) spare.push_back(std::move(p));
     handles.erase(owner);
     return EMS_OK;
 }

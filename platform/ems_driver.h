@@ -43,6 +43,7 @@ struct EmsDriver {
     uint16_t total_pages = 256;
     uint16_t free_pages = 256;
     std::map<uint16_t, std::vector<Page>> handles;
+    std::vector<Page> spare;     // pages freed, their memory kept for the next allocation
     std::vector<Frame> frames;   // conventional segments first, then four at C000h+
     std::vector<uint8_t> device_header = std::vector<uint8_t>(65536);  // its whole segment
     std::array<uint8_t, EMS_PAGE_BYTES> unmapped = {};
