@@ -1,9 +1,9 @@
 // The window manager's byte copies for row widths known only at run time: a row is moved
-// in 32-byte blocks, each one register move, and what remains by one smaller block laid
-// over the end of the row (the smallest of 4, 8, 16 or 32 bytes that holds it), so that
-// no byte loop is needed for a tail; rows under 4 bytes go byte by byte. The block sizes
-// are chosen once for all the rows of a call. Rows of save-unders and planes never
-// overlap each other.
+// in blocks of the largest of 32, 16, 8 and 4 bytes that fits it, each one register move,
+// and what remains by one block laid over the end of the row (the smallest that holds
+// it), so that no byte loop is needed for a tail; rows under 4 bytes go byte by byte.
+// The block sizes are chosen once for all the rows of a call. Rows of save-unders and
+// planes never overlap each other.
 #pragma once
 
 #include <cstddef>

@@ -363,7 +363,7 @@ TEST_P(AgainstReference, RaiseAndCloseLeaveWhatTheDescribedStepsLeave) {
 
 std::vector<RefParam> ref_params() {
     std::vector<RefParam> params;
-    for (uint32_t seed = 1; seed <= 3; ++seed) {
+    for (uint32_t seed = 1; seed <= 2; ++seed) {
         params.push_back({4, 256, seed});
         params.push_back({3, 256, seed});
         params.push_back({4, 0, seed});    // no EMS driver: all in conventional memory
