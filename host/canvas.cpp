@@ -30,6 +30,21 @@ void fill_margins(Canvas& canvas, const Placement& p) {
         if (const Area a = intersect(strip, window); !a.empty()) canvas.fill_black(a.x, a.y, a.w, a.h);
 }
 
+// a * b / c rounded down, for any signs of a (b and c above 0).
+int scale_down(int a, int b, int c) {
+    const int64_t n = int64_t{a} * b;
+    return static_cast<int>(n >= 0 ? n / c : -((-n + c - 1) / c));
+}
+
+// Along one axis, the window point for the screen pixel whose window pixels start at
+// `start`: the point over its middle pixel, or where that point begins before the screen
+// pixel (a point wider than a pixel), the first point that begins inside it.
+int point_in(int start, int scale, int pixels, int points) {
+    const int middle = scale_down(start + scale / 2, points, pixels);
+    if (scale_down(middle, pixels, points) >= start) return middle;
+    return -scale_down(-start, points, pixels);
+}
+
 }  // namespace
 
 Placement place(int width, int height) {
@@ -38,6 +53,16 @@ Placement place(int width, int height) {
     p.x = (width - pc98::SCREEN_W * p.scale) / 2;
     p.y = (height - pc98::SCREEN_H * p.scale) / 2;
     return p;
+}
+
+std::pair<int, int> screen_point(const Placement& p, const WindowSize& size, int x, int y) {
+    const int px = scale_down(x, size.pixels_w, size.points_w), py = scale_down(y, size.pixels_h, size.points_h);
+    return {scale_down(px - p.x, 1, p.scale), scale_down(py - p.y, 1, p.scale)};
+}
+
+std::pair<int, int> window_point(const Placement& p, const WindowSize& size, int x, int y) {
+    return {point_in(p.x + x * p.scale, p.scale, size.pixels_w, size.points_w),
+            point_in(p.y + y * p.scale, p.scale, size.pixels_h, size.points_h)};
 }
 
 int SurfaceCanvas::width() const { return surface_->w; }

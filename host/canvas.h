@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "host/screen_watch.h"
@@ -24,6 +25,20 @@ struct Placement {
     int scale = 1, x = 0, y = 0;
 };
 Placement place(int width, int height);
+
+// A window's size in points, the unit of its mouse positions, and in pixels, the unit the
+// picture is placed in: they differ where the window system scales windows (a HiDPI
+// display under Wayland) and are the same on X11.
+struct WindowSize {
+    int points_w = 1, points_h = 1, pixels_w = 1, pixels_h = 1;
+};
+// A position in window points as a pixel of the screen placed by `p` (not clamped: it may
+// lie off the screen).
+std::pair<int, int> screen_point(const Placement& p, const WindowSize& size, int x, int y);
+// The window point over the middle of screen pixel (x, y), where a pointer the program put
+// there is shown; screen_point gives (x, y) back wherever a point is no wider than a
+// screen pixel (always on X11).
+std::pair<int, int> window_point(const Placement& p, const WindowSize& size, int x, int y);
 
 // A window's pixels, as the window system takes them. Rectangles given are always inside
 // 0, 0, width(), height().

@@ -90,6 +90,7 @@ struct WindowHost::Impl {
     WindowOptions options;
     SDL_Window* window = nullptr;
     Placement placed;             // where the picture is in the window
+    WindowSize size;              // the window in points (mouse positions) and pixels
     SDL_AudioDeviceID audio = 0;  // open only while a beep plays
     bool audio_tried = false;
     bool sound = true;            // a sound device was found (until the first beep: maybe)
@@ -144,9 +145,7 @@ struct WindowHost::Impl {
         // Without Xlib drawing, the picture goes into the window's own surface, so that
         // a change shows by updating only its rectangle.
         if (!x11 && !SDL_GetWindowSurface(window)) fail("cannot draw into the window");
-        int w = 0, h = 0;
-        SDL_GetWindowSizeInPixels(window, &w, &h);
-        placed = place(w, h);
+        measure();
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
     }
@@ -196,10 +195,9 @@ struct WindowHost::Impl {
         const auto& m = pc98::machine();
         const Area changed = screen.look(m);
         if (changed.empty() && !must_present) return;
+        measure();
         if (x11) {
-            int w = 0, h = 0;
-            SDL_GetWindowSizeInPixels(window, &w, &h);
-            x11->resize(w, h);
+            x11->resize(size.pixels_w, size.pixels_h);
             draw(*x11, m, changed);
         } else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {   // a new one after a resize
             SurfaceCanvas canvas(surface, window);
@@ -213,11 +211,16 @@ struct WindowHost::Impl {
         must_present = false;
     }
 
-    // A pointer position in the window as a screen pixel (move_to clamps it to the screen).
-    std::pair<int, int> screen_point(int x, int y) const {
-        auto floor_div = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
-        return {floor_div(x - placed.x, placed.scale), floor_div(y - placed.y, placed.scale)};
+    // The window's size now, and where the picture goes in it.
+    void measure() {
+        SDL_GetWindowSize(window, &size.points_w, &size.points_h);
+        SDL_GetWindowSizeInPixels(window, &size.pixels_w, &size.pixels_h);
+        for (int* side : {&size.points_w, &size.points_h, &size.pixels_w, &size.pixels_h}) *side = std::max(*side, 1);
+        placed = place(size.pixels_w, size.pixels_h);
     }
+
+    // A pointer position in the window as a screen pixel (move_to clamps it to the screen).
+    std::pair<int, int> screen_point(int x, int y) const { return host::screen_point(placed, size, x, y); }
 
     // The program placed the pointer (the grid menu's cursor keys do): the host pointer
     // goes there too, onto the middle of that screen pixel, so that the next nudge of the
@@ -225,8 +228,8 @@ struct WindowHost::Impl {
     // while the window has the keyboard: a pointer elsewhere on the desktop is the user's.
     void follow_program_pointer(const pc98::MouseDriver& mouse) {
         if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) return;
-        SDL_WarpMouseInWindow(window, placed.x + mouse.x * placed.scale + placed.scale / 2,
-                              placed.y + mouse.y * placed.scale + placed.scale / 2);
+        const auto [x, y] = window_point(placed, size, mouse.x, mouse.y);
+        SDL_WarpMouseInWindow(window, x, y);
     }
 
     // F12: the window's picture, pointer and all, into a new file (see shot_file.h).

@@ -91,4 +91,41 @@ TEST(Painter, DrawsTheScreenAsPlacedAndOnlyInsideTheWindow) {
     }
 }
 
+// Mouse positions come in window points, the picture is placed in pixels: the point the
+// program's pointer is shown at lies in the window and falls back on the pointer's own
+// screen pixel wherever a point is no wider than a screen pixel (else on the next one).
+TEST(Placement, WindowPointsAndScreenPixelsMeet) {
+    const host::WindowSize sizes[] = {
+        {640, 400, 640, 400},      // X11, scale 1
+        {1500, 950, 1500, 950},    // X11, scale 2, picture centred with margins
+        {640, 400, 1280, 800},     // HiDPI at twice the density: scale 2
+        {1280, 800, 1920, 1200},   // one and a half times: scale 3
+        {700, 450, 1050, 675},     // one and a half times, scale 1: a point is wider than a screen pixel
+    };
+    for (const host::WindowSize& s : sizes) {
+        const host::Placement p = host::place(s.pixels_w, s.pixels_h);
+        const std::string name = std::to_string(s.points_w) + "x" + std::to_string(s.points_h) + " in " +
+                                 std::to_string(s.pixels_w) + "x" + std::to_string(s.pixels_h);
+        const bool round_trip = s.pixels_w <= s.points_w * p.scale;
+        for (int x = 0; x < pc98::SCREEN_W; ++x) {
+            const auto [wx, wy] = host::window_point(p, s, x, x % pc98::SCREEN_H);
+            ASSERT_TRUE(wx >= 0 && wx < s.points_w && wy >= 0 && wy < s.points_h) << name << " pixel " << x;
+            const auto [sx, sy] = host::screen_point(p, s, wx, wy);
+            if (round_trip) {
+                ASSERT_EQ(sx, x) << name << " pixel " << x;
+                ASSERT_EQ(sy, x % pc98::SCREEN_H) << name << " pixel " << x;
+            } else {
+                ASSERT_TRUE(sx >= x && sx <= x + 1) << name << " pixel " << x;   // the next one it can reach
+            }
+        }
+    }
+    // On X11 the program's pointer is shown on the middle of its screen pixel; at twice
+    // the density a point is a screen pixel of scale 2; off the picture is off the screen.
+    const host::WindowSize x11{1280, 800, 1280, 800}, hidpi{640, 400, 1280, 800}, margins{1500, 950, 1500, 950};
+    EXPECT_EQ(host::window_point(host::place(1280, 800), x11, 10, 20), (std::pair<int, int>{21, 41}));
+    EXPECT_EQ(host::screen_point(host::place(1280, 800), hidpi, 10, 20), (std::pair<int, int>{10, 20}));
+    EXPECT_EQ(host::screen_point(host::place(1500, 950), margins, 109, 74), (std::pair<int, int>{-1, -1}));
+    EXPECT_EQ(host::screen_point(host::place(1500, 950), margins, 110, 75), (std::pair<int, int>{0, 0}));
+}
+
 }  // namespace
