@@ -129,6 +129,38 @@ void BM_MemcpyRaiseBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyRaiseBytes);
 
+// The floor that the shapes of the rows set: as many plane bytes as a raise exchanges,
+// rotated three ways (screen, one save-under, another) in rows as wide as the lowest
+// window and the one above it overlap (48 bytes), each row through memcpy: screen rows
+// out of 80-byte lines of four 32000-byte planes, save-under rows 53 bytes wide with the
+// four planes of a pixel row one after another. No done map, no bands, no chunks.
+void BM_RotateRaiseRows(benchmark::State& state) {
+    constexpr int ROW_BYTES = COLS + 1, LINES = 254, LINE = 80, PLANE = 32000, PLANES = 4;
+    constexpr int N = ROW_BYTES - (RAISE_AT[1][0] - RAISE_AT[0][0]) / 8;
+    const int64_t positions = raise_moved_bytes() / (3 * PLANES);
+    const int rows = static_cast<int>((positions + N - 1) / N);
+    std::vector<uint8_t> screen(PLANES * PLANE, 0x5A), below(ROW_BYTES * PLANES * LINES, 0x33),
+        above(ROW_BYTES * PLANES * LINES, 0x77);
+    uint8_t held[N];
+    for (auto _ : state) {
+        for (int y = 0; y < rows; ++y)
+            for (int k = 0; k < PLANES; ++k) {
+                uint8_t* s = &screen[k * PLANE + (RAISE_AT[1][1] + y) * LINE + RAISE_AT[1][0] / 8];
+                uint8_t* w = &below[(y * PLANES + k) * ROW_BYTES + ROW_BYTES - N];
+                uint8_t* q = &above[(y * PLANES + k) * ROW_BYTES];
+                std::memcpy(held, q, N);
+                std::memcpy(q, w, N);
+                std::memcpy(w, s, N);
+                std::memcpy(s, held, N);
+            }
+        benchmark::ClobberMemory();
+    }
+    const int64_t moved = int64_t(rows) * N * PLANES * 3;
+    state.SetBytesProcessed(state.iterations() * moved);
+    state.counters["moved_bytes"] = benchmark::Counter(double(moved));
+}
+BENCHMARK(BM_RotateRaiseRows);
+
 // The same bytes through memcpy: the window's bytes copied out and back.
 void BM_MemcpyWindowTwice(benchmark::State& state) {
     std::vector<uint8_t> screen(WINDOW_BYTES, 0x5A), store(WINDOW_BYTES);
