@@ -207,13 +207,9 @@ async function drive() {
 // A disk image made by mkfs.fat with the sample slot 0 in it, opened as the page's one
 // file: the same edit, and the downloaded image holds the slot and its backup as the
 // headless host wrote them into a folder, with its file system clean.
-async function editImage(page, at) {
-  const image = join(work, 'disk.img');
-  const env = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
-  execFileSync('mkfs.fat', ['-C', image, '1232'], { stdio: 'ignore' });
-  execFileSync('mcopy', ['-i', image, join(samples, 'SAVE0.ZKN'), '::save0.zkn'], { env });
-  await (await page.$('#files-input')).uploadFile(image);
-  await page.waitForFunction(() => /^Opened image disk\.img/.test(document.getElementById('status').textContent));
+// Slot 0 opened with a click (the pointer moved onto it, so the page sees a move), 150
+// typed into the first field, the form and both switches left, and the save taken.
+async function editSlot0(page, at) {
   await page.mouse.move(...at([SLOT0[0] + 8, SLOT0[1]]));
   await page.mouse.move(...at(SLOT0));
   await page.mouse.down();
@@ -221,6 +217,16 @@ async function editImage(page, at) {
   await page.keyboard.type('150');
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
   await page.keyboard.press('y');
+}
+
+async function editImage(page, at) {
+  const image = join(work, 'disk.img');
+  const env = { ...process.env, MTOOLS_SKIP_CHECK: '1' };
+  execFileSync('mkfs.fat', ['-C', image, '1232'], { stdio: 'ignore' });
+  execFileSync('mcopy', ['-i', image, join(samples, 'SAVE0.ZKN'), '::save0.zkn'], { env });
+  await (await page.$('#files-input')).uploadFile(image);
+  await page.waitForFunction(() => /^Opened image disk\.img/.test(document.getElementById('status').textContent));
+  await editSlot0(page, at);
   await page.waitForFunction(() => document.querySelector('#offers a[download="disk.img"]'), { timeout: 10000 });
   await page.click('#offers a[download="disk.img"]');
   const path = join(downloads, 'disk.img');
@@ -251,13 +257,7 @@ async function writeBack(page, at) {
     await window.zkPage.openFolder(folder);
   }, files);
   await page.waitForFunction(() => /^Opened folder saves/.test(document.getElementById('status').textContent));
-  await page.mouse.move(...at([SLOT0[0] + 8, SLOT0[1]]));
-  await page.mouse.move(...at(SLOT0));
-  await page.mouse.down();
-  await page.mouse.up();
-  await page.keyboard.type('150');
-  for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
-  await page.keyboard.press('y');
+  await editSlot0(page, at);
   const button = await page.waitForSelector('#offers button', { timeout: 10000 });
   // Other files opened now would take the offers away: the page asks, and "no" keeps them.
   expectQuestion = true;
