@@ -46,9 +46,26 @@ bool for_each_range(const Layout& layout, uint64_t offset, size_t n, F f) {
     return true;
 }
 
+// Reads n bytes at a file offset; what lies past the file's end reads as zeros.
+bool read_growing(int fd, uint8_t* out, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            std::memset(out + done, 0, n - done);
+            return true;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
 bool layout_fits(const Layout& layout, uint64_t file_size) {
     const uint64_t size = layout.sector_size;
     if (layout.sector_count == 0 || !valid_sector_size(layout.sector_size)) return false;
+    if (layout.grows) return layout.sector_offsets.empty() && layout.data_offset <= file_size;
     if (layout.sector_offsets.empty())
         return layout.data_offset <= file_size &&
                layout.sector_count <= (file_size - layout.data_offset) / size;
@@ -91,6 +108,8 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
     Probe probe = probe_nhd(file);
     if (!probe.recognised()) probe = probe_nfd(file);
     if (!probe.recognised()) probe = probe_d88(file, disk);
+    if (!probe.recognised()) probe = probe_vhd(file);
+    if (!probe.recognised()) probe = probe_slh(file);
     if (!probe.recognised()) probe = probe_hdi(file);
     if (!probe.recognised()) probe = probe_thd(file);
     if (!probe.recognised()) probe = probe_raw(file);
@@ -118,6 +137,7 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
 bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n) {
     auto* bytes = static_cast<uint8_t*>(out);
     return for_each_range(device.layout, offset, n, [&](uint64_t at, size_t index, size_t piece) {
+        if (device.layout.grows) return read_growing(device.file.fd(), bytes + index, piece, at);
         return whole_io(::pread, device.file.fd(), bytes + index, piece, at);
     });
 }
@@ -132,12 +152,12 @@ bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_
 }
 
 Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
-                    Geometry g, bool floppy) {
+                    Geometry g, bool floppy, bool grows) {
     if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.cylinders > 65535 || g.heads > 255 || g.sectors > 255)
         return {std::nullopt, format + " header: impossible geometry " + std::to_string(g.cylinders) + "x" +
                                   std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
     const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * sector_size;
-    if (header + bytes > file.size)
+    if (!grows && header + bytes > file.size)
         return {std::nullopt, format + " image truncated: " + std::to_string(header + bytes) + " bytes expected, " +
                                   std::to_string(file.size) + " present"};
     Layout layout;
@@ -147,6 +167,7 @@ Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t h
     layout.geometry = g;
     layout.sector_count = bytes / sector_size;
     layout.data_offset = header;
+    layout.grows = grows;
     return Probe{layout, {}};
 }
 

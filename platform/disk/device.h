@@ -4,7 +4,9 @@
 // the file's name, and says where each sector lies in the file: all in a row after a
 // header, or one file offset per sector found through the image's sector IDs (C/H/R).
 // Reads and writes go straight to the file, only the bytes asked for; a write never
-// reaches a byte outside the disk's sectors.
+// reaches a byte outside the disk's sectors. Formats whose files grow as the disk is
+// written (THD, VHD) may end before the last sector: the bytes past the file's end read
+// as zeros, and a write there extends the file (the gap reads as zeros too).
 #pragma once
 
 #include <cstdint>
@@ -35,6 +37,7 @@ struct Layout {
     std::vector<uint64_t> sector_offsets;  // unless this holds one offset per sector
                                            // (NO_SECTOR for a sector the image lacks)
     bool write_protected = false;          // the image's own write-protect flag
+    bool grows = false;                    // the file may end before the last sector
 };
 
 // The image file as the adapters read it.
@@ -58,6 +61,8 @@ Probe probe_nfd(const ImageFile& file);
 Probe probe_d88(const ImageFile& file, uint32_t disk);
 Probe probe_hdi(const ImageFile& file);   // HDI and FDI share their header
 Probe probe_thd(const ImageFile& file);
+Probe probe_vhd(const ImageFile& file);
+Probe probe_slh(const ImageFile& file);
 Probe probe_raw(const ImageFile& file);
 
 // The geometries PC-98 hard disks were commonly set up with, for images whose header
@@ -67,9 +72,10 @@ extern const size_t COMMON_GEOMETRY_COUNT;
 
 // The layout of a disk whose sectors follow a header of `header` bytes in a row, with a
 // one-line error when the geometry is impossible (no cylinders, heads or sectors, more
-// than 65535, 255 and 255) or the file ends before the last sector.
+// than 65535, 255 and 255) or the file ends before the last sector (unless the format's
+// files grow).
 Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
-                    Geometry geometry, bool floppy);
+                    Geometry geometry, bool floppy, bool grows = false);
 
 // One sector as the image's sector IDs name it (D88, NFD), with its data's place.
 struct SectorId {
@@ -97,7 +103,7 @@ struct SectorDevice {
 };
 
 // The error of a file of no known format.
-constexpr const char* UNKNOWN_FORMAT = "not a disk image of a known format (HDI, FDI, NHD, THD, D88, NFD or raw)";
+constexpr const char* UNKNOWN_FORMAT = "not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD or raw)";
 
 // Opens an image file and finds its format; disk picks a disk of a file holding several
 // (1 the first; only D88 files hold more than one). A file that cannot be written, or

@@ -1,5 +1,6 @@
 // The PC-98 partition table of a hard disk: sector 1 (sector 0 holds the boot loader),
-// entries of 32 bytes. Byte 0 is 20h for DOS (bit 7 set when bootable); byte 1 has bit 7
+// entries of 32 bytes. Byte 0 is 20h-2Fh for DOS (20h a data partition, 21h-2Fh a DOS
+// system one as DOS's installer writes it; bit 7 set when bootable); byte 1 has bit 7
 // set when active, and its low bits give the file system (01h FAT12, 11h FAT16 below 32
 // MB, 21h FAT16 of 32 MB and more); the first sector is given as sector (byte 8), head (9)
 // and cylinder (16-bit at 10), and its number is (cylinder × heads + head) × sectors per
@@ -21,7 +22,7 @@ struct PartitionEntry {
     uint8_t type = 0;      // byte 1
     uint32_t cylinder = 0, head = 0, sector = 0;
     std::string name;      // Shift-JIS, trailing blanks and NULs dropped
-    bool is_dos() const { return (system & 0x7F) == 0x20; }
+    bool is_dos() const { return (system & 0x70) == 0x20; }
     bool is_fat() const;   // a DOS partition of FAT12 or FAT16
 };
 

@@ -314,6 +314,48 @@ Wrapped wrap_nfd1(const std::string& disk, const std::string& out, uint32_t sect
     return w;
 }
 
+Wrapped wrap_vhd(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
+    Bytes h(0xDC, 0);
+    std::memcpy(h.data(), "VHD1.00", 8);
+    std::memcpy(&h[8], "zkedit test disk", 16);
+    const uint32_t total = g.cylinders * g.heads * g.sectors;
+    put_le16(&h[0x8C], static_cast<uint16_t>(uint64_t{total} * sector_size >> 20));
+    put_le16(&h[0x8E], static_cast<uint16_t>(sector_size));
+    h[0x90] = static_cast<uint8_t>(g.sectors);
+    h[0x91] = static_cast<uint8_t>(g.heads);
+    put_le16(&h[0x92], static_cast<uint16_t>(g.cylinders));
+    put_le32(&h[0x94], total);
+    return wrap_linear(disk, out, h, sector_size);
+}
+
+Wrapped wrap_slh(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
+    Bytes h(512, 0);
+    std::memcpy(h.data(), "HDIM", 4);
+    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * sector_size;
+    put_le32(&h[4], static_cast<uint32_t>(bytes));
+    put_le32(&h[8], static_cast<uint32_t>(bytes >> 32));
+    put_le32(&h[0x0C], sector_size);
+    put_le32(&h[0x10], g.cylinders);
+    put_le32(&h[0x14], g.heads);
+    put_le32(&h[0x18], g.sectors);
+    return wrap_linear(disk, out, h, sector_size);
+}
+
+void trim_to_data(const Wrapped& image, uint32_t sector_size) {
+    const Bytes bytes = read_file(image.file);
+    const uint64_t header = image.sector_offsets.front();
+    uint64_t end = bytes.size();
+    while (end > header && bytes[end - 1] == 0) --end;
+    end = header + (end - header + sector_size - 1) / sector_size * sector_size;
+    fs::resize_file(image.file, end);
+}
+
+std::string full_length_copy(const Wrapped& image, uint32_t sector_size, const std::string& out) {
+    fs::copy_file(image.file, out, fs::copy_options::overwrite_existing);
+    fs::resize_file(out, image.sector_offsets.back() + sector_size);
+    return out;
+}
+
 void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk) {
     const Bytes bytes = read_file(image.file);
     Bytes plain;

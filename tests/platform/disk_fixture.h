@@ -84,6 +84,17 @@ Wrapped wrap_nfd0(const std::string& disk, const std::string& out, uint32_t sect
 Wrapped wrap_nfd1(const std::string& disk, const std::string& out, uint32_t sector_size,
                   pc98::disk::Geometry geometry);
 
+// Hard disks in the formats whose header says little and whose files may grow.
+Wrapped wrap_vhd(const std::string& disk, const std::string& out, uint32_t sector_size,
+                 pc98::disk::Geometry geometry);
+Wrapped wrap_slh(const std::string& disk, const std::string& out, uint32_t sector_size,
+                 pc98::disk::Geometry geometry);
+// Cuts a linear image (THD, VHD) after its last sector that holds a byte other than
+// zero, as the emulators that grow such files leave them.
+void trim_to_data(const Wrapped& image, uint32_t sector_size);
+// A copy of a linear image, as long as its whole disk (zeros added), for mtools and fsck.
+std::string full_length_copy(const Wrapped& image, uint32_t sector_size, const std::string& out);
+
 // The plain disk back out of a wrapped image, for mtools and fsck.
 void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk);
 

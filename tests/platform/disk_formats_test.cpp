@@ -63,6 +63,14 @@ Made hd_in(const Scratch& s, bool nhd) {
     return {w.file, w.sector_offsets};
 }
 
+// A hard disk of the sector size in a VHD or SLH file.
+Made linear_in(const Scratch& s, bool vhd, uint32_t size) {
+    stamped_disk(s.path("plain"), count(SMALL_HD), size);
+    const Wrapped w = vhd ? wrap_vhd(s.path("plain"), s.path("image"), size, SMALL_HD)
+                          : wrap_slh(s.path("plain"), s.path("image"), size, SMALL_HD);
+    return {w.file, w.sector_offsets};
+}
+
 Made thd_in(const Scratch& s) {
     stamped_disk(s.path("plain"), count(SMALL_THD), 256);
     const Wrapped w = wrap_thd(s.path("plain"), s.path("image"));
@@ -72,6 +80,12 @@ Made thd_in(const Scratch& s) {
 Made damaged(Made m, uint64_t offset, Bytes bytes) {
     write_at(m.file, offset, bytes);
     return {m.file, {}};
+}
+
+// A header field changed that the format does not read: the sectors stay where they were.
+Made patched(Made m, uint64_t offset, Bytes bytes) {
+    write_at(m.file, offset, bytes);
+    return m;
 }
 
 Made cut(Made m, uint64_t bytes) {
@@ -117,6 +131,19 @@ const Case CASES[] = {
     {"hdi truncated", [](const Scratch& s) { return cut(hd_in(s, false), 1000); }, nullptr, "HDI image truncated"},
     {"hdi lying geometry", [](const Scratch& s) { return damaged(hd_in(s, false), 0x1C, le32(20)); }, nullptr,
      "HDI header: data size"},
+    // Emulators write the data size as the geometry's bytes, those plus the header, or 0,
+    // and some use the first field.
+    {"hdi data size with the header",
+     [](const Scratch& s) { return patched(hd_in(s, false), 0x0C, le32(count(SMALL_HD) * 512 + 4096)); }, "HDI", "",
+     512, false},
+    {"hdi data size 0", [](const Scratch& s) { return patched(hd_in(s, false), 0x0C, le32(0)); }, "HDI", "", 512,
+     false},
+    {"hdi first field used", [](const Scratch& s) { return patched(hd_in(s, false), 0, le32(0x12345678)); }, "HDI",
+     "", 512, false},
+    {"hdi first field used, data size 0", [](const Scratch& s) {
+         return patched(patched(hd_in(s, false), 0, le32(0xFFFFFFFF)), 0x0C, le32(0));
+     },
+     "HDI", "", 512, false},
     {"hdi no geometry", [](const Scratch& s) { return damaged(hd_in(s, false), 0x18, le32(0)); }, nullptr,
      "impossible geometry"},
     {"fdi", [](const Scratch& s) { return floppy_in(s, hdi); }, "FDI", "", 1024, true},
@@ -133,9 +160,29 @@ const Case CASES[] = {
      },
      nullptr, "NHD header truncated"},
     {"thd", [](const Scratch& s) { return thd_in(s); }, "THD", "", 256, false},
-    {"thd truncated", [](const Scratch& s) { return cut(thd_in(s), 256); }, nullptr, "THD image truncated"},
-    {"thd lying geometry", [](const Scratch& s) { return damaged(thd_in(s), 0, {9, 0}); }, nullptr,
-     "THD image truncated"},
+    {"vhd", [](const Scratch& s) { return linear_in(s, true, 512); }, "VHD", "", 512, false},
+    {"vhd of 256-byte sectors", [](const Scratch& s) { return linear_in(s, true, 256); }, "VHD", "", 256, false},
+    {"vhd comment and size in MB ignored", [](const Scratch& s) {
+         return patched(patched(linear_in(s, true, 512), 8, Bytes(128, 'x')), 0x8C, {0xFF, 0xFF});
+     },
+     "VHD", "", 512, false},
+    {"vhd lying sector size", [](const Scratch& s) { return damaged(linear_in(s, true, 512), 0x8E, {0x2C, 0x01}); },
+     nullptr, "VHD header: impossible sector size 300"},
+    {"vhd without sectors", [](const Scratch& s) { return damaged(linear_in(s, true, 512), 0x94, le32(0)); },
+     nullptr, "VHD header: no sectors"},
+    {"vhd header cut", [](const Scratch& s) {
+         Made m = linear_in(s, true, 512);
+         return cut(m, fs::file_size(m.file) - 100);
+     },
+     nullptr, "VHD header truncated"},
+    {"slh", [](const Scratch& s) { return linear_in(s, false, 512); }, "SLH", "", 512, false},
+    {"slh of 256-byte sectors", [](const Scratch& s) { return linear_in(s, false, 256); }, "SLH", "", 256, false},
+    {"slh truncated", [](const Scratch& s) { return cut(linear_in(s, false, 512), 512); }, nullptr,
+     "SLH image truncated"},
+    {"slh lying size", [](const Scratch& s) { return damaged(linear_in(s, false, 512), 4, le32(1234)); }, nullptr,
+     "SLH header: size 1234 does not match the geometry (696320 bytes)"},
+    {"slh lying geometry", [](const Scratch& s) { return damaged(linear_in(s, false, 512), 0x14, le32(0)); },
+     nullptr, "SLH header: impossible geometry"},
     {"raw 2HD", [](const Scratch& s) { return raw(s, count(FLOPPY_2HD), 1024); }, "raw", "", 1024, true},
     {"raw 1.44 MB", [](const Scratch& s) { return raw(s, 2880, 512); }, "raw", "", 512, true},
     {"raw 1.2 MB", [](const Scratch& s) { return raw(s, 2400, 512); }, "raw", "", 512, true},
@@ -209,6 +256,70 @@ TEST(DiskFormats, EachFormatIsFoundByItsContentsWithEverySectorInPlace) {
         EXPECT_FALSE(pc98::disk::device_read(*device, (last + 1) * c.sector_size, &byte, 1));
         EXPECT_FALSE(pc98::disk::device_write(*device, (last + 1) * c.sector_size - 1, patch.data(), 2));
         EXPECT_EQ(read_file(path) == expected, true);
+    }
+}
+
+// THD and VHD files as emulators create them: the header and what was written so far.
+TEST(DiskFormats, GrowingImagesReadZerosPastTheirEndAndGrowWhenWrittenThere) {
+    struct Growing {
+        const char* name;
+        const char* format;
+        uint32_t size;
+        Geometry geometry;
+        std::function<Wrapped(const std::string&, const std::string&)> wrap;
+    };
+    const Growing cases[] = {
+        {"thd", "THD", 256, SMALL_THD, [](const std::string& d, const std::string& o) { return wrap_thd(d, o); }},
+        {"vhd", "VHD", 512, SMALL_HD,
+         [](const std::string& d, const std::string& o) { return wrap_vhd(d, o, 512, SMALL_HD); }},
+        {"vhd of 256-byte sectors", "VHD", 256, SMALL_HD,
+         [](const std::string& d, const std::string& o) { return wrap_vhd(d, o, 256, SMALL_HD); }},
+    };
+    for (const Growing& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        // Only the first sectors were ever written: the rest of the disk is zero.
+        constexpr uint64_t STORED = 3;
+        const uint64_t sectors = count(c.geometry);
+        stamped_disk(s.path("plain"), STORED, c.size, 1);
+        fs::resize_file(s.path("plain"), sectors * c.size);
+        const Wrapped w = c.wrap(s.path("plain"), s.path("disk.img"));
+        trim_to_data(w, c.size);
+        const uint64_t header = w.sector_offsets.front();
+        ASSERT_EQ(fs::file_size(w.file), header + STORED * c.size);
+        const Bytes before = read_file(w.file);
+
+        std::string error;
+        auto device = pc98::disk::open_image(w.file, 1, error);
+        ASSERT_TRUE(device) << error;
+        EXPECT_EQ(device->layout.format, c.format);
+        ASSERT_EQ(device->layout.sector_count, sectors);
+        Bytes sector(c.size);
+        ASSERT_TRUE(pc98::disk::device_read(*device, 2 * c.size, sector.data(), c.size));
+        EXPECT_EQ(pc98::disk::le32(sector.data()), 2u);
+        // A read across the file's end: the stored half, then zeros.
+        ASSERT_TRUE(pc98::disk::device_read(*device, STORED * c.size - c.size / 2, sector.data(), c.size));
+        EXPECT_EQ(Bytes(sector.begin(), sector.begin() + c.size / 2),
+                  Bytes(before.end() - c.size / 2, before.end()));
+        EXPECT_EQ(Bytes(sector.begin() + c.size / 2, sector.end()), Bytes(c.size / 2, 0));
+        ASSERT_TRUE(pc98::disk::device_read(*device, (sectors - 1) * c.size, sector.data(), c.size));
+        EXPECT_EQ(sector, Bytes(c.size, 0));
+        EXPECT_EQ(read_file(w.file), before);
+        // A write far past the end extends the file to it, zeros between.
+        const Bytes patch = random_bytes(c.size, 3);
+        const uint64_t at = (sectors - 2) * c.size;
+        ASSERT_TRUE(pc98::disk::device_write(*device, at, patch.data(), patch.size()));
+        Bytes expected = before;
+        expected.resize(header + at, 0);
+        expected.insert(expected.end(), patch.begin(), patch.end());
+        EXPECT_EQ(read_file(w.file) == expected, true);
+        // Still nothing past the disk's last sector.
+        EXPECT_FALSE(pc98::disk::device_write(*device, sectors * c.size - 1, patch.data(), 2));
+        device.reset();
+        auto again = pc98::disk::open_image(w.file, 1, error);
+        ASSERT_TRUE(again) << error;
+        ASSERT_TRUE(pc98::disk::device_read(*again, at, sector.data(), c.size));
+        EXPECT_EQ(sector, patch);
     }
 }
 

@@ -128,6 +128,48 @@ TEST(ImageVolume, ThePartitionIsTheFirstDosOneWithSlotFilesUnlessChosen) {
     }
 }
 
+// DOS partitions are 20h (data) and 21h-2Fh (system, as DOS's installer writes them), bit 7
+// set when bootable; FAT12 or FAT16 in the second byte's low bits (01h, 11h, 21h).
+TEST(ImageVolume, BootableAndSystemDosPartitionsAreTakenOtherSystemsAreNot) {
+    Scratch s;
+    const std::string plain = s.path("plain");
+    constexpr pc98::disk::Geometry G{20, 8, 17};
+    make_sparse(plain, uint64_t{G.cylinders} * 136 * 512);
+    mkfs(plain, 136 * 512, 1024, 19 * 68, "-F 12 -s 1");
+    mmd(plain, 136 * 512, "/ZK");
+    mput(plain, 136 * 512, "/ZK/SAVE4.ZKN", random_bytes(2326, 4));
+    struct Case {
+        uint8_t system, type;
+        bool fat;
+    };
+    std::vector<Case> cases;
+    for (const uint8_t system : {0x20, 0xA0, 0x21, 0xA1, 0x2F, 0xAF})
+        for (const uint8_t type : {0x81, 0x91, 0xA1, 0x01}) cases.push_back({system, type, true});
+    for (const Case other : {Case{0x14, 0x81, false}, Case{0x00, 0x81, false}, Case{0xA1, 0x44, false},
+                             Case{0xA1, 0x61, false}, Case{0xA1, 0x31, false}, Case{0x30, 0x81, false},
+                             Case{0x1F, 0x81, false}})
+        cases.push_back(other);
+    for (const Case& c : cases) {
+        for (const bool hdi : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << int(c.system) << " " << int(c.type)
+                                            << (hdi ? " in an HDI" : " on a raw disk"));
+            write_partition(plain, 512, 0, {c.system, c.type, 1, 0, 0, 19, "MS-DOS 6.20"});
+            const std::string image = hdi ? wrap_hdi(plain, s.path("disk.hdi"), 512, G).file : plain;
+            const auto opened = open_image_volume(image, {}, is_slot);
+            if (c.fat) {
+                ASSERT_TRUE(opened.volume) << opened.error;
+                EXPECT_EQ(opened.volume->disk().partition, 1u);
+                EXPECT_EQ(opened.volume->folder(), "\\ZK");
+            } else {
+                EXPECT_FALSE(opened.volume);
+                // A raw disk is known by a DOS partition only.
+                EXPECT_EQ(opened.error, hdi ? "no DOS partition with a FAT file system"
+                                            : pc98::disk::UNKNOWN_FORMAT);
+            }
+        }
+    }
+}
+
 TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
     Scratch s;
     const std::string image = floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/GAMES/ZK/SUB/NOTE.TXT"});
