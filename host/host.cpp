@@ -53,6 +53,7 @@ int main(int argc, char** argv, int (*program)()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), place.error.c_str());
         return place.status;
     }
+    if (!place.place.note.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), place.place.note.c_str());
     const std::string& directory = place.place.folder;
     std::error_code ec;
     if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {

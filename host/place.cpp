@@ -6,6 +6,7 @@
 
 #include "host/host.h"
 #include "platform/disk/image_volume.h"
+#include "platform/sjis.h"
 
 namespace host {
 
@@ -67,21 +68,28 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
     pc98::disk::ImageOpening opened = pc98::disk::open_image_volume(
         image, choice, [](const std::string& name) { return parse_slot(name) >= 0; });
     if (!opened.volume) {
+        PlaceResult failed;
         // A file given alone may have been meant as anything.
-        PlaceResult r = usage_error(
+        failed = usage_error(
             !folder && opened.error == pc98::disk::UNKNOWN_FORMAT
                 ? "'" + image + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
                 : "'" + image + "': " + opened.error);
-        if (!opened.usage) r.status = EXIT_HOST_FAILURE;
-        return r;
+        if (!opened.usage) failed.status = EXIT_HOST_FAILURE;
+        failed.slot_folders = std::move(opened.slot_folders);
+        return failed;
     }
     PlaceResult r;
     const fs::path absolute = opened.volume->disk().path;
     r.place.shown = text;
     r.place.folder = absolute.parent_path().string();
     r.place.locked = image;
-    r.place.title = opened.volume->origin("");
+    // The image's path as the host names it, its folder in UTF-8.
+    r.place.title = absolute.string() + "::" + pc98::sjis_to_utf8(opened.volume->folder());
     r.place.volume = std::move(opened.volume);
+    r.place.folder_chosen = opened.folder_chosen;
+    r.place.slot_files = !opened.slot_folders.empty();
+    r.place.note = std::move(opened.note);
+    r.slot_folders = std::move(opened.slot_folders);
     return r;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -24,8 +25,11 @@ struct Place {
     int slot = -1;        // the slot a slot-file PLACE named; -1 when it named none
     std::string shown;    // the place as the user wrote it, for messages
     std::string locked;   // what the place lock is on: the folder, or the image file
-    std::string title;    // what a window names: the folder, or IMAGE::\FOLDER
+    std::string title;    // what a window names: the folder, or IMAGE::\FOLDER (UTF-8)
     std::shared_ptr<pc98::Volume> volume;   // an image's folder; none for a host folder
+    bool folder_chosen = false;   // an image whose folder zkedit chose itself
+    bool slot_files = false;      // an image: slot files were found in it
+    std::string note;             // one line to show the user (a search that stopped early)
 };
 
 // --partition N (1 the first entry of the table) and --disk N (1 the first disk of a D88
@@ -44,6 +48,9 @@ struct PlaceResult {
     Place place;
     std::string error;   // one line saying why the argument is no place; empty when good
     int status = 0;      // the exit status that goes with the error
+    // An image's folders that hold slot files (UTF-8 DOS paths), also when the error is
+    // that there are several to choose from.
+    std::vector<std::string> slot_folders;
 };
 
 // The place an argument names; no argument: the working directory. An empty argument,

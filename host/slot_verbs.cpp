@@ -254,6 +254,9 @@ std::string read_json_input(const std::string& file) {
 int verb_list(const VerbArgs& args) {
     if (args.operands.size() > 1) usage_failure("more than one PLACE");
     const Place place = resolve_verb_place(operand(args, 0));
+    // A folder zkedit found by itself is named, apart from the listing itself.
+    if (place.folder_chosen)
+        std::fprintf(stderr, "%s list: the slots of %s\n", args.program.c_str(), place.title.c_str());
     pc98::Machine machine(verb_machine_config(place));
     json all = json::array();
     std::string text;

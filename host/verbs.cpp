@@ -179,6 +179,7 @@ Place resolve_verb_place(const std::optional<std::string>& place) {
     PlaceResult r = resolve_place(place, current_image);
     if (!r.error.empty() && r.status != EXIT_USAGE) fail(r.status, r.error);
     if (!r.error.empty()) usage_failure(r.error);
+    if (!r.place.note.empty()) std::fprintf(stderr, "%s %s: %s\n", current_program.c_str(), current_verb.c_str(), r.place.note.c_str());
     return r.place;
 }
 

@@ -98,6 +98,19 @@ bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp sta
 // order they are stored; nullopt when the folder cannot be read.
 std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder);
 
+// A walk over the folders of a volume that reads each of its clusters at most once, so
+// that shared, crossed or looping folder chains cost no more than one pass.
+struct FolderScan {
+    std::vector<bool> seen;   // by cluster number: read by this walk
+    bool root_seen = false;
+};
+
+// The entries of a folder as fat_list gives them, reading only clusters the scan has not
+// read: a folder whose chain runs into clusters read before is listed up to them, and one
+// that starts on such a cluster lists nothing. nullopt when a cluster cannot be read or
+// the chain leaves the volume.
+std::optional<std::vector<FatEntry>> fat_list_once(FatVolume& volume, uint32_t folder, FolderScan& scan);
+
 // The entry of `name` (any case) in a folder; nullopt when none.
 std::optional<FatEntry> fat_find(FatVolume& volume, uint32_t folder, std::string_view name);
 

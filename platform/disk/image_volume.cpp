@@ -1,9 +1,10 @@
 #include "platform/disk/image_volume.h"
 
+#include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "platform/disk/partition.h"
+#include "platform/sjis.h"
 
 namespace pc98::disk {
 
@@ -17,21 +18,55 @@ std::string dos_path(const std::string& base, const std::string& folder) {
     return path.empty() ? "\\" : path;
 }
 
-// The folders of a volume that hold a slot file, as DOS paths, in the order stored
-// (depth first); each folder cluster visited once, so a looping tree ends.
-void slot_folders(FatVolume& fat, uint32_t cluster, const std::string& path,
-                  const std::function<bool(const std::string&)>& is_slot_file, std::set<uint32_t>& seen,
-                  std::vector<std::pair<std::string, uint32_t>>& found) {
-    const auto entries = fat_list(fat, cluster);
-    if (!entries || !seen.insert(cluster).second || seen.size() > 4096) return;
-    for (const FatEntry& e : *entries)
-        if (!e.is_folder() && is_slot_file(e.dos_name())) {
-            found.emplace_back(path.empty() ? "\\" : path, cluster);
-            break;
+// The folders of a volume that hold a slot file, as DOS paths, in the order stored (depth
+// first). Walked without recursion, each folder keeping only its own name and its
+// parent's place, so that neither the stack nor the paths grow with the depth; each
+// cluster read once, so that shared or looping chains end.
+struct SlotSearch {
+    std::vector<std::pair<std::string, uint32_t>> found;   // DOS path, first cluster
+    bool too_deep = false;                                 // folders below the depth left out
+};
+
+SlotSearch slot_folders(FatVolume& fat, const std::function<bool(const std::string&)>& is_slot_file) {
+    struct Folder {
+        uint32_t cluster, parent, depth;
+        std::string name;
+    };
+    SlotSearch search;
+    std::vector<Folder> folders{{ROOT, 0, 0, ""}};
+    std::vector<uint32_t> pending{0};   // indexes into folders, the next at the back
+    FolderScan scan;
+    auto path_of = [&](uint32_t index) {
+        std::vector<const std::string*> names;
+        for (; index != 0; index = folders[index].parent) names.push_back(&folders[index].name);
+        std::string path;
+        for (auto it = names.rbegin(); it != names.rend(); ++it) path += "\\" + **it;
+        return path.empty() ? std::string("\\") : path;
+    };
+    while (!pending.empty()) {
+        const uint32_t index = pending.back();
+        pending.pop_back();
+        const uint32_t cluster = folders[index].cluster, depth = folders[index].depth;
+        const auto entries = fat_list_once(fat, cluster, scan);
+        if (!entries) continue;
+        for (const FatEntry& e : *entries)
+            if (!e.is_folder() && is_slot_file(e.dos_name())) {
+                search.found.emplace_back(path_of(index), cluster);
+                break;
+            }
+        const size_t first = pending.size();
+        for (const FatEntry& e : *entries) {
+            if (!e.is_folder() || e.first_cluster == ROOT) continue;
+            if (depth >= MAX_SEARCH_DEPTH) {
+                search.too_deep = true;
+                continue;
+            }
+            folders.push_back({e.first_cluster, index, depth + 1, e.dos_name()});
+            pending.push_back(static_cast<uint32_t>(folders.size() - 1));
         }
-    for (const FatEntry& e : *entries)
-        if (e.is_folder() && e.first_cluster != ROOT)
-            slot_folders(fat, e.first_cluster, path + "\\" + e.dos_name(), is_slot_file, seen, found);
+        std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
+    }
+    return search;
 }
 
 ImageOpening failure(std::string error, bool usage = false) { return {nullptr, std::move(error), usage}; }
@@ -127,15 +162,14 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     struct Candidate {
         uint32_t partition;
         FatVolume fat;
-        std::vector<std::pair<std::string, uint32_t>> slot_folders;
+        SlotSearch search;
     };
     std::vector<Candidate> candidates;
     auto mount = [&](uint32_t partition, uint64_t offset) -> bool {
         auto fat = fat_mount(disk->device, offset, error);
         if (!fat) return false;
         Candidate c{partition, std::move(*fat), {}};
-        std::set<uint32_t> seen;
-        slot_folders(c.fat, ROOT, "", is_slot_file, seen, c.slot_folders);
+        c.search = slot_folders(c.fat, is_slot_file);
         candidates.push_back(std::move(c));
         return true;
     };
@@ -171,7 +205,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     Candidate* chosen = &candidates.front();
     if (choice.partition == 0)
         for (Candidate& c : candidates)
-            if (!c.slot_folders.empty()) {
+            if (!c.search.found.empty()) {
                 chosen = &c;
                 break;
             }
@@ -179,23 +213,41 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     disk->fat = std::move(chosen->fat);
     disk->fat.device = &disk->device;
 
+    const SlotSearch& search = chosen->search;
+    ImageOpening opening;
+    for (const auto& [p, c] : search.found) opening.slot_folders.push_back(sjis_to_utf8(p));
+    if (search.too_deep)
+        opening.note = "folders more than " + std::to_string(MAX_SEARCH_DEPTH) +
+                       " levels deep were not searched for slot files";
     std::string folder = "\\";
     uint32_t cluster = ROOT;
     if (choice.folder) {
+        // The command line's UTF-8; a name that is no UTF-8 is taken as the bytes given.
+        const std::string asked = utf8_to_sjis_exact(*choice.folder).value_or(*choice.folder);
         std::string stored;
-        const auto found = fat_folder(disk->fat, *choice.folder, ROOT, &stored);
-        if (!found) return failure("no folder '" + *choice.folder + "' in the image", true);
+        const auto found = fat_folder(disk->fat, asked, ROOT, &stored);
+        if (!found) {
+            opening.error = "no folder '" + *choice.folder + "' in the image";
+            opening.usage = true;
+            return opening;
+        }
         folder = stored.empty() ? "\\" : stored;
         cluster = *found;
-    } else if (!chosen->slot_folders.empty() && chosen->slot_folders.front().first != "\\") {
-        if (chosen->slot_folders.size() > 1) {
-            std::string list;
-            for (const auto& [p, c] : chosen->slot_folders) list += (list.empty() ? "" : ", ") + p;
-            return failure("slot files in several folders (" + list + "); name one as IMAGE::FOLDER", true);
+    } else {
+        opening.folder_chosen = true;
+        if (!search.found.empty() && search.found.front().first != "\\") {
+            if (search.found.size() > 1) {
+                std::string list;
+                for (const std::string& p : opening.slot_folders) list += (list.empty() ? "" : ", ") + p;
+                opening.error = "slot files in several folders (" + list + "); name one as IMAGE::FOLDER";
+                opening.usage = true;
+                return opening;
+            }
+            std::tie(folder, cluster) = search.found.front();
         }
-        std::tie(folder, cluster) = chosen->slot_folders.front();
     }
-    return {std::make_shared<ImageVolume>(disk, folder, cluster), {}, false};
+    opening.volume = std::make_shared<ImageVolume>(disk, folder, cluster);
+    return opening;
 }
 
 }  // namespace pc98::disk

@@ -8,7 +8,11 @@
 // as the user expects: an asked folder must exist; otherwise the root when it holds a
 // slot file, else the one folder that holds slot files (several: a usage error listing
 // them), else the root. The default partition is the first DOS partition with slot files,
-// else the first DOS partition.
+// else the first DOS partition. The search for slot files reads each cluster of the
+// volume at most once and goes MAX_SEARCH_DEPTH folders deep (DOS paths of 64 bytes
+// reach no deeper). Folder names are Shift-JIS in the image and UTF-8 for people: an
+// asked folder is taken as UTF-8 (half-width katakana included) and the folders named
+// back are UTF-8.
 #pragma once
 
 #include <cstdint>
@@ -60,16 +64,23 @@ private:
     uint32_t cluster_;
 };
 
+constexpr uint32_t MAX_SEARCH_DEPTH = 32;
+
 struct ImageChoice {
     uint32_t disk = 1;                   // --disk N
     uint32_t partition = 0;              // --partition N; 0: the default
-    std::optional<std::string> folder;   // IMAGE::FOLDER
+    std::optional<std::string> folder;   // IMAGE::FOLDER, UTF-8
 };
 
 struct ImageOpening {
     std::shared_ptr<ImageVolume> volume;
     std::string error;    // one line naming what is wrong; empty when opened
     bool usage = false;   // the error is the user's choice (no such partition or folder)
+    // The folders of the chosen partition that hold slot files, as UTF-8 DOS paths
+    // ("\GAMES\ZK"), also when the error is that there are several.
+    std::vector<std::string> slot_folders;
+    bool folder_chosen = false;   // no folder was asked: the volume's is the one found
+    std::string note;             // one line the user should see: the search stopped early
 };
 
 // Opens `path` as the user chose; `is_slot_file` tells a slot file's name.

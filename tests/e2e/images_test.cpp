@@ -84,38 +84,66 @@ struct Made {
 // An image of a family, the sample slot files put into `folder` by mtools.
 struct Family {
     const char* name;
-    std::string folder;   // "" the root
+    std::string folder;   // as mtools names it; "" the root
+    std::string asked;    // the same folder as IMAGE::FOLDER names it
+    std::string shown;    // and as zkedit names it back
     std::function<Made(const Scratch&)> make;
 };
 
 void put_slots(const std::string& disk, uint64_t at, const std::string& folder) {
-    if (!folder.empty()) {
+    if (folder == "/GAMES/ZK") {
         mmd(disk, at, "/GAMES");
         mmd(disk, at, "/GAMES/ZK");
     }
     for (const char* slot : SLOTS) mput(disk, at, folder + "/" + slot, read_file((sample(slot)).string()));
 }
 
-Made hard_disk(const Scratch& s, bool thd) {
+// Hard disks with a partition table and a FAT made by mkfs.fat on the partition's bytes.
+enum class Disk { hdi, nhd, thd, vhd, slh, raw };
+
+Made hard_disk(const Scratch& s, Disk kind) {
+    const bool thd = kind == Disk::thd;
     const uint32_t size = thd ? 256 : 512;
     const Geometry g = thd ? Geometry{20, 8, 33} : Geometry{181, 8, 17};
     const std::string disk = s.path("plain");
     make_sparse(disk, uint64_t{g.cylinders} * g.heads * g.sectors * size);
-    write_partition(disk, size, 0, {});
+    // A raw disk as DOS's installer leaves it: its partition a bootable DOS system one.
+    PartitionSpec partition;
+    if (kind == Disk::raw) partition.system = partition.type = 0xA1;
+    write_partition(disk, size, 0, partition);
     const uint64_t part = uint64_t{g.heads} * g.sectors * size;
     if (thd) mkfs(disk, part, 1024, 19 * 66, "-F 12 -s 1");
     else mkfs(disk, part, 2048, 5120, "-F 16 -s 1");
     put_slots(disk, part, "/GAMES/ZK");
-    const Wrapped w = thd ? wrap_thd(disk, s.path("game.img")) : wrap_hdi(disk, s.path("game.img"), 512, g);
-    return {w.file, [file = w.file] { return file; }, w.sector_offsets[0] + part,
-            thd ? uint64_t{19 * 66 * 1024} : uint64_t{5120 * 2048}};
+    const std::string image = s.path("game.img");
+    Wrapped w;
+    switch (kind) {
+        case Disk::hdi: w = wrap_hdi(disk, image, 512, g); break;
+        case Disk::nhd: w = wrap_nhd(disk, image, 512, g); break;
+        case Disk::thd: w = wrap_thd(disk, image); break;
+        case Disk::vhd: w = wrap_vhd(disk, image, 512, g); break;
+        case Disk::slh: w = wrap_slh(disk, image, 512, g); break;
+        case Disk::raw:
+            fs::copy_file(disk, image);
+            w = {image, {0}};
+            for (uint64_t n = 1; n < fs::file_size(disk) / size; ++n) w.sector_offsets.push_back(n * size);
+            break;
+    }
+    // THD and VHD files as their emulators grow them: nothing stored past the last data.
+    const bool grown = thd || kind == Disk::vhd;
+    if (grown) trim_to_data(w, size);
+    const std::string copy = s.path("full.img");
+    return {w.file, [w, grown, size, copy] { return grown ? full_length_copy(w, size, copy) : w.file; },
+            w.sector_offsets[0] + part, thd ? uint64_t{19 * 66 * 1024} : uint64_t{5120 * 2048}};
 }
 
-Made floppy(const Scratch& s, Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry)) {
+Made floppy(const Scratch& s, Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry),
+            const std::string& folder = "") {
     const std::string disk = s.path("plain");
     make_sparse(disk, 1261568);
     mkfs(disk, 0, 1024, 1232, "-F 12 -s 1 -r 192");
-    put_slots(disk, 0, "");
+    if (!folder.empty()) mmd_sjis(disk, 0, "", folder.substr(1));
+    put_slots(disk, 0, folder);
     const Wrapped w = wrap(disk, s.path("game.img"), 1024, {77, 2, 8});
     return {w.file,
             [w, disk] {
@@ -129,16 +157,25 @@ Wrapped fdi(const std::string& d, const std::string& o, uint32_t n, Geometry g) 
 Wrapped d88(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_d88(d, o, n, g); }
 
 const Family FAMILIES[] = {
-    {"HDI hard disk, FAT16 of 2048-byte sectors", "/GAMES/ZK",
-     [](const Scratch& s) { return hard_disk(s, false); }},
-    {"THD hard disk of 256-byte sectors, FAT12 of 1024", "/GAMES/ZK",
-     [](const Scratch& s) { return hard_disk(s, true); }},
-    {"FDI floppy", "", [](const Scratch& s) { return floppy(s, fdi); }},
-    {"D88 floppy", "", [](const Scratch& s) { return floppy(s, d88); }},
-    {"NFD r1 floppy", "", [](const Scratch& s) { return floppy(s, wrap_nfd1); }},
+    {"HDI hard disk, FAT16 of 2048-byte sectors", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK",
+     [](const Scratch& s) { return hard_disk(s, Disk::hdi); }},
+    {"THD hard disk of 256-byte sectors, FAT12 of 1024, the file grown only as far as written", "/GAMES/ZK",
+     "/games/zk", "\\GAMES\\ZK", [](const Scratch& s) { return hard_disk(s, Disk::thd); }},
+    {"NHD hard disk", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK", [](const Scratch& s) { return hard_disk(s, Disk::nhd); }},
+    {"Virtual98 HDD, the file grown only as far as written", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK",
+     [](const Scratch& s) { return hard_disk(s, Disk::vhd); }},
+    {"SLH hard disk", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK", [](const Scratch& s) { return hard_disk(s, Disk::slh); }},
+    {"raw hard disk, a bootable DOS system partition", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK",
+     [](const Scratch& s) { return hard_disk(s, Disk::raw); }},
+    {"FDI floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, fdi); }},
+    {"FDI floppy, the slots in a folder named in Shift-JIS", "/ゲーム", "ゲーム", "\\ゲーム",
+     [](const Scratch& s) { return floppy(s, fdi, "/ゲーム"); }},
+    {"D88 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, d88); }},
+    {"NFD r1 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, wrap_nfd1); }},
 };
 
 TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
+    mtools_932();
     Scratch s;
     const std::string edit = script(s);
     // The same edit in a folder.
@@ -155,9 +192,13 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         Scratch t;
         const Made m = f.make(t);
         const std::string& image = m.image;
-        // The slot folder is found by itself, and named as well.
-        EXPECT_EQ(zkedit(t.dir, {"list", image}).out, listed.out);
-        EXPECT_EQ(zkedit(t.dir, {"list", image + "::" + (f.folder.empty() ? "\\" : "/games/zk")}).out, listed.out);
+        // The slot folder is found by itself, and said; or named.
+        const Outcome found = zkedit(t.dir, {"list", image});
+        EXPECT_EQ(found.out, listed.out);
+        EXPECT_EQ(found.err, "zkedit list: the slots of " + image + "::" + f.shown + "\n");
+        const Outcome named = zkedit(t.dir, {"list", image + "::" + f.asked});
+        EXPECT_EQ(named.out, listed.out);
+        EXPECT_EQ(named.err, "");
 
         const Outcome r = zkedit(t.dir, {"--script", edit, image});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -178,7 +219,7 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
 
 TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     Scratch s;
-    fs::copy_file(hard_disk(s, false).image, s.path("cut.hdi"));
+    fs::copy_file(hard_disk(s, Disk::hdi).image, s.path("cut.hdi"));
     fs::resize_file(s.path("cut.hdi"), 100000);
     write_file(s.path("junk.bin"), random_bytes(5000, 1));
     fs::create_directory(s.path("folder"));
@@ -190,7 +231,7 @@ TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     const Case cases[] = {
         {{"list", "cut.hdi"}, 1, "zkedit list: 'cut.hdi': HDI image truncated: 12607488 bytes expected, 100000 present\n"},
         {{"list", "junk.bin"}, 1, "zkedit list: 'junk.bin' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), "
-                                  "and not a disk image of a known format (HDI, FDI, NHD, THD, D88, NFD or raw)\n"},
+                                  "and not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD or raw)\n"},
         {{"--script", "none", "cut.hdi::/GAMES"}, 1,
          "zkedit: 'cut.hdi': HDI image truncated: 12607488 bytes expected, 100000 present\n"},
         {{"list", "--partition", "2", "game.img"}, 2, "zkedit list: 'game.img': no partition 2 (partitions: 1 DOS); see zkedit list --help\n"},

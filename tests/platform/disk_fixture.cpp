@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -125,6 +126,31 @@ std::string mdir(const std::string& file, uint64_t offset, const std::string& fo
 
 void mdel(const std::string& file, uint64_t offset, const std::string& dos_path) {
     must_run("mdel -i " + at(file, offset) + " " + dos(dos_path));
+}
+
+void mtools_932() {
+    static const std::string config = [] {
+        const std::string path = fs::temp_directory_path() / ("zkedit-mtools-932-" + std::to_string(getpid()));
+        std::ofstream(path) << "default_codepage=932\n";
+        return path;
+    }();
+    setenv("MTOOLSRC", config.c_str(), 1);
+}
+
+std::string mmd_sjis(const std::string& file, uint64_t offset, const std::string& parent, const std::string& name) {
+    static const char PLACEHOLDER[] = "ZKSJISNM   ";
+    mmd(file, offset, parent + "/ZKSJISNM");
+    int status = 0;
+    std::string sjis = run("printf '%s' '" + name + "' | iconv -f UTF-8 -t CP932", &status);
+    EXPECT_EQ(status, 0) << sjis;
+    EXPECT_LE(sjis.size(), 8u);
+    sjis.resize(8, ' ');
+    const Bytes bytes = read_file(file);
+    const auto at = std::search(bytes.begin(), bytes.end(), PLACEHOLDER, PLACEHOLDER + 11);
+    EXPECT_NE(at, bytes.end());
+    write_at(file, static_cast<uint64_t>(at - bytes.begin()), text(sjis));
+    while (!sjis.empty() && sjis.back() == ' ') sjis.pop_back();
+    return sjis;
 }
 
 std::string fsck_complaints(const std::string& file, uint64_t offset, uint64_t bytes) {

@@ -49,6 +49,14 @@ Bytes mget(const std::string& file, uint64_t offset, const std::string& dos_path
 std::string mdir(const std::string& file, uint64_t offset, const std::string& folder);
 void mdel(const std::string& file, uint64_t offset, const std::string& dos_path);
 
+// A folder whose name (UTF-8 here) is stored in Shift-JIS: mtools makes it under a
+// placeholder name, whose entry then gets the bytes iconv gives (mmd itself stores
+// double-byte names only as long names). mtools reads such names with the code page
+// of mtools_932(); the Shift-JIS bytes are returned.
+std::string mmd_sjis(const std::string& file, uint64_t offset, const std::string& parent, const std::string& name);
+// Points mtools at a configuration of code page 932 (Shift-JIS) for this process.
+void mtools_932();
+
 // fsck.fat -n of the file system of `bytes` bytes at `offset` (copied out first); its
 // output, "" when it found nothing to mend.
 std::string fsck_complaints(const std::string& file, uint64_t offset, uint64_t bytes);

@@ -7,6 +7,7 @@
 
 #include "disk_fixture.h"
 #include "platform/disk/image_volume.h"
+#include "platform/disk/fat.h"
 
 namespace {
 
@@ -168,6 +169,124 @@ TEST(ImageVolume, BootableAndSystemDosPartitionsAreTakenOtherSystemsAreNot) {
             }
         }
     }
+}
+
+// Text as UTF-8 bytes: this file's plain literals are compiled to Shift-JIS.
+std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// Folder names are Shift-JIS in the image, UTF-8 for people: an asked folder is found
+// from its UTF-8 name (double-byte and half-width katakana), and folders are named back
+// in UTF-8.
+TEST(ImageVolume, FolderNamesAreAskedAndShownInUtf8) {
+    mtools_932();
+    Scratch s;
+    const std::string image = floppy(s, {});
+    const std::string game = mmd_sjis(image, 0, "", u8s(u8"ゲーム"));
+    const std::string kana = mmd_sjis(image, 0, "", u8s(u8"ｾｰﾌﾞ"));
+    EXPECT_EQ(game, "\x83\x51\x81\x5B\x83\x80");
+    EXPECT_EQ(kana, "\xBE\xB0\xCC\xDE");
+    mput(image, 0, u8s(u8"/ゲーム/SAVE0.ZKN"), random_bytes(2326, 1));
+    mput(image, 0, u8s(u8"/ｾｰﾌﾞ/SAVE1.ZKN"), random_bytes(2326, 2));
+    struct Case {
+        std::optional<std::string> asked;
+        const char* folder;   // as stored; nullptr: an error holding `error`
+        std::string error;
+    };
+    const std::string game_folder = "\\" + game, kana_folder = "\\" + kana;
+    const Case cases[] = {
+        {u8s(u8"ゲーム"), game_folder.c_str(), ""},
+        {u8s(u8"/ｾｰﾌﾞ/"), kana_folder.c_str(), ""},
+        {"\\" + game, game_folder.c_str(), ""},   // the bytes themselves, as an SJIS terminal gives them
+        {u8s(u8"ゲーマ"), nullptr, u8s(u8"no folder 'ゲーマ' in the image")},
+        {std::nullopt, nullptr, u8s(u8"slot files in several folders (\\ゲーム, \\ｾｰﾌﾞ); name one as IMAGE::FOLDER")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.value_or("(none)"));
+        ImageChoice choice;
+        choice.folder = c.asked;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        EXPECT_EQ(opened.slot_folders, (std::vector<std::string>{u8s(u8"\\ゲーム"), u8s(u8"\\ｾｰﾌﾞ")}));
+        if (!c.folder) {
+            EXPECT_FALSE(opened.volume);
+            EXPECT_EQ(opened.error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(opened.volume) << opened.error;
+        EXPECT_EQ(opened.volume->folder(), c.folder);
+        EXPECT_FALSE(opened.folder_chosen);
+    }
+    // mtools sees what was written through the folder named in UTF-8.
+    ImageChoice choice;
+    choice.folder = u8s(u8"ｾｰﾌﾞ");
+    auto opened = open_image_volume(image, choice, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    pc98::FileFaults faults;
+    ASSERT_TRUE(opened.volume->create_file("", "SAVE2.ZKN", random_bytes(100, 3), faults));
+    EXPECT_EQ(mget(image, 0, u8s(u8"/ｾｰﾌﾞ/SAVE2.ZKN")), random_bytes(100, 3));
+    EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+}
+
+// The search for slot files goes a stated depth down a chain of nested folders, and says
+// when it stopped there.
+TEST(ImageVolume, TheSearchStopsAtItsDepthAndSaysSo) {
+    const uint32_t depth = pc98::disk::MAX_SEARCH_DEPTH;
+    for (const uint32_t levels : {depth, depth + 1}) {
+        SCOPED_TRACE(levels);
+        Scratch s;
+        std::string path;
+        for (uint32_t i = 0; i < levels; ++i) path += "/D";
+        const std::string image = floppy(s, {path + "/SAVE5.ZKN"});
+        const auto opened = open_image_volume(image, {}, is_slot);
+        ASSERT_TRUE(opened.volume) << opened.error;
+        std::string stored = path;
+        std::replace(stored.begin(), stored.end(), '/', '\\');
+        if (levels == depth) {
+            EXPECT_EQ(opened.volume->folder(), stored);
+            EXPECT_EQ(opened.note, "");
+        } else {
+            EXPECT_EQ(opened.volume->folder(), "\\");
+            EXPECT_TRUE(opened.slot_folders.empty());
+            EXPECT_EQ(opened.note, "folders more than 32 levels deep were not searched for slot files");
+        }
+        EXPECT_TRUE(opened.folder_chosen);
+    }
+}
+
+// Folder chains that cross or loop are read once: the search ends, and finds the slot
+// files of the folder whose own clusters hold them.
+TEST(ImageVolume, CrossedAndLoopingFolderChainsAreReadOnce) {
+    Scratch s;
+    // Folder A of three clusters (1024 bytes, 32 entries each), its slot file in the last.
+    std::vector<std::string> files;
+    for (int i = 0; i < 80; ++i) files.push_back("/A/F" + std::to_string(i));
+    files.push_back("/A/SAVE3.ZKN");
+    files.push_back("/B/README");
+    const std::string image = floppy(s, files);
+    auto fat12_set = [&](uint32_t cluster, uint32_t value) {
+        const uint64_t at = 1024 + cluster * 3 / 2;   // the first FAT, after one reserved sector
+        Bytes pair = read_at(image, at, 2);
+        uint32_t word = pair[0] | pair[1] << 8;
+        word = cluster & 1 ? (word & 0x000F) | value << 4 : (word & 0xF000) | value;
+        write_at(image, at, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+    };
+    const std::string listing = mdir(image, 0, "/");
+    ASSERT_NE(listing.find("A "), std::string::npos) << listing;
+    const auto plain = open_image_volume(image, {}, is_slot);
+    ASSERT_TRUE(plain.volume) << plain.error;
+    EXPECT_EQ(plain.volume->folder(), "\\A");
+    // B now starts in A's second cluster, and A's last cluster leads back to its first.
+    pc98::disk::FatVolume& fat = const_cast<pc98::disk::ImageDisk&>(plain.volume->disk()).fat;
+    const auto a = pc98::disk::fat_find(fat, pc98::disk::ROOT, "A");
+    const auto b = pc98::disk::fat_find(fat, pc98::disk::ROOT, "B");
+    ASSERT_TRUE(a && b);
+    const uint32_t first = a->first_cluster;
+    Bytes entry = read_at(image, b->entry_offset, 32);
+    pc98::disk::put_le16(&entry[0x1A], static_cast<uint16_t>(first + 1));
+    write_at(image, b->entry_offset, entry);
+    fat12_set(first + 2, first);
+    const auto opened = open_image_volume(image, {}, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    EXPECT_EQ(opened.slot_folders, std::vector<std::string>{"\\A"});
 }
 
 TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
