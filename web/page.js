@@ -21,6 +21,7 @@ var Module;   // the program's module object, read by zkedit.js
   const status = document.getElementById('status');
   const offers = document.getElementById('offers');
   const startAgain = document.getElementById('start-again');
+  const choices = document.getElementById('choices');
   const context = canvas.getContext('2d', { alpha: false });
 
   // Figures the browser test reads: page load to the first frame, key to frame.
@@ -28,8 +29,10 @@ var Module;   // the program's module object, read by zkedit.js
   let keyTime = null;
 
   // What was opened: a label for the status line, and where the files may be written
-  // back (a folder handle, or handles of single files by name).
-  let opened = { label: null, dir: FOLDER, folder: null, files: new Map() };
+  // back (a folder handle, or handles of single files by name); for an image, its name as
+  // the user knows it and its path in the module's file system; the place the editor
+  // was last started on.
+  let opened = { label: null, dir: FOLDER, folder: null, files: new Map(), image: null, place: FOLDER };
   let offerUrls = [];
   let running = false;
   // Saved files neither downloaded nor written back: leaving the page would lose them.
@@ -108,10 +111,33 @@ var Module;   // the program's module object, read by zkedit.js
     emptyFolders();
     Module.FS.writeFile(IMAGES + '/' + name, bytes);
     opened = { label: 'image ' + entry.name, dir: IMAGES, folder: null,
-               files: entry.handle ? new Map([[name, entry.handle]]) : new Map() };
+               files: entry.handle ? new Map([[name, entry.handle]]) : new Map(),
+               image: { name: entry.name, path: IMAGES + '/' + name }, place: null };
     clearOffers();
-    say('Opened image ' + entry.name + '.' + (entry.handle ? ' Saves can be written back to it.' : ''));
-    restart(IMAGES + '/' + name);
+    say('Opening image ' + entry.name + '…');
+    restart(opened.image.path);
+  }
+
+  // The program's messages name the user's file, not its copy in the module.
+  function userText(text) {
+    return opened.image ? text.split(opened.image.path).join(opened.image.name) : text;
+  }
+
+  // An image with slot files in several folders: the user picks the one to open.
+  function offerFolders(folders) {
+    choices.textContent = '';
+    choices.append(opened.image.name + ' has slot files in several folders: ');
+    for (const folder of folders) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.textContent = folder;
+      button.addEventListener('click', function () {
+        choices.textContent = '';
+        say('Opening ' + folder + ' of image ' + opened.image.name + '…');
+        restart(opened.image.path + '::' + folder);
+      });
+      choices.append(button);
+    }
   }
 
   // Puts the usable ones of `entries` ({name, file, handle}) into the program's folder,
@@ -147,7 +173,7 @@ var Module;   // the program's module object, read by zkedit.js
     }
     emptyFolders();
     for (const c of taken) Module.FS.writeFile(FOLDER + '/' + c.name, c.bytes);
-    opened = { label: label, dir: FOLDER, folder: folder || null, files: files };
+    opened = { label: label, dir: FOLDER, folder: folder || null, files: files, image: null, place: FOLDER };
     clearOffers();
     const back = folder ? ' Saves can be written back to it.' :
                  files.size ? ' Saves can be written back to the opened files.' : '';
@@ -159,6 +185,8 @@ var Module;   // the program's module object, read by zkedit.js
   // The editor again, on `place`: the folder of slot files or an image.
   function restart(place) {
     startAgain.hidden = true;
+    choices.textContent = '';
+    opened.place = place;
     running = true;
     const size = Module.lengthBytesUTF8(place) + 1;
     const at = Module._malloc(size);
@@ -167,11 +195,7 @@ var Module;   // the program's module object, read by zkedit.js
     Module._free(at);
     keys.focus();
   }
-  startAgain.addEventListener('click', function () {
-    restart(opened.dir === IMAGES ? IMAGES + '/' + Module.FS.readdir(IMAGES).filter(function (n) {
-      return n !== '.' && n !== '..';
-    })[0] : FOLDER);
-  });
+  startAgain.addEventListener('click', function () { restart(opened.place); });
 
   async function entriesOfFolder(handle) {
     const entries = [];
@@ -400,13 +424,22 @@ var Module;   // the program's module object, read by zkedit.js
         startAgain.hidden = false;
         say('The editor has ended (status ' + code + '). Open files, or start it again on the same ones.');
       },
-      cannotOpen: function (why) {
+      cannotOpen: function (why, folders) {
         running = false;
-        say('Cannot open ' + opened.label + ': ' + why);
+        if (opened.image && folders.length > 1) {
+          say('Choose the folder of ' + opened.image.name + ' to open.');
+          offerFolders(folders);
+          return;
+        }
+        say('Cannot open ' + opened.label + ': ' + userText(why));
+      },
+      openedImage: function (folder, note) {
+        say('Opened image ' + opened.image.name + ', folder ' + folder + '.' +
+            (opened.files.size ? ' Saves can be written back to it.' : '') + (note ? ' Note: ' + note + '.' : ''));
       },
       failed: function (why) {
         running = false;
-        say('The editor cannot start: ' + why);
+        say('The editor cannot start: ' + userText(why));
       },
     },
   };

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "host/place.h"
@@ -17,7 +19,21 @@ namespace {
 
 EM_JS(void, page_ended, (int status), { Module.zk.ended(status); });
 EM_JS(void, page_failed, (const char* why), { Module.zk.failed(UTF8ToString(why)); });
-EM_JS(void, page_cannot_open, (const char* why), { Module.zk.cannotOpen(UTF8ToString(why)); });
+// `folders`: the image's folders that hold slot files, one a line, when the user is to
+// pick one of them.
+EM_JS(void, page_cannot_open, (const char* why, const char* folders), {
+    Module.zk.cannotOpen(UTF8ToString(why), UTF8ToString(folders).split('\n').filter(Boolean));
+});
+// An image opened: the folder the editor works in, and a line to show (or "").
+EM_JS(void, page_opened_image, (const char* folder, const char* note), {
+    Module.zk.openedImage(UTF8ToString(folder), UTF8ToString(note));
+});
+
+std::string lines(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out += t + "\n";
+    return out;
+}
 
 }  // namespace
 
@@ -27,10 +43,17 @@ int main() {
         int status = 0;
         try {
             host::PlaceResult where = host::resolve_place(host::page_place());
+            // An image without slot files would open onto ten missing slots.
+            if (where.error.empty() && where.place.volume && !where.place.slot_files && where.place.folder_chosen)
+                where.error = "'" + where.place.locked + "' holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)";
             if (!where.error.empty()) {
-                page_cannot_open(where.error.c_str());
+                page_cannot_open(where.error.c_str(), lines(where.slot_folders).c_str());
                 host::wait_for_restart();
                 continue;
+            }
+            if (where.place.volume) {
+                const std::string& title = where.place.title;
+                page_opened_image(title.substr(title.rfind("::") + 2).c_str(), where.place.note.c_str());
             }
             // A run that a restart cut short left the program's statics where it was.
             if (!first) program_reset();

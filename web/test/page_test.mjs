@@ -187,6 +187,7 @@ async function drive() {
 
   await editImage(page, at);
   await writeBack(page, at);
+  await imageMessages(page);
 
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
@@ -280,6 +281,54 @@ async function writeBack(page, at) {
     check(back[name] !== undefined && Buffer.from(back[name], 'base64').equals(expected),
           `written back: ${name} ${name === 'SAVE1.ZKN' ? 'as it was' : 'byte for byte the headless host\'s'}`);
   }
+}
+
+// Images the page cannot simply open: slot files in two folders (one named in Shift-JIS,
+// made by mtools with code page 932) are offered as a choice, and the one picked opens;
+// an image without slot files and a file of no known format say so. Every message names
+// the file as the user gave it, never the page's copy of it.
+async function imageMessages(page) {
+  const config = join(work, 'mtoolsrc');
+  writeFileSync(config, 'default_codepage=932\n');
+  const env = { ...process.env, MTOOLS_SKIP_CHECK: '1', MTOOLSRC: config };
+  const status = () => page.$eval('#status', (e) => e.textContent);
+  const noInternalPath = async (what) => {
+    const text = await status() + await page.$eval('#choices', (e) => e.textContent);
+    check(!text.includes('/image'), `${what}: the page's own path is not shown (${text})`);
+  };
+
+  const two = join(work, 'two folders.img');
+  execFileSync('mkfs.fat', ['-C', two, '1232'], { stdio: 'ignore' });
+  execFileSync('mmd', ['-i', two, '::A', '::ｾｰﾌﾞ'], { env });
+  execFileSync('mcopy', ['-i', two, join(samples, 'SAVE0.ZKN'), '::A/SAVE0.ZKN'], { env });
+  execFileSync('mcopy', ['-i', two, join(samples, 'SAVE1.ZKN'), '::ｾｰﾌﾞ/SAVE1.ZKN'], { env });
+  await (await page.$('#files-input')).uploadFile(two);
+  await page.waitForFunction(() => /^Choose the folder of two folders\.img/.test(document.getElementById('status').textContent));
+  const offered = await page.$$eval('#choices button', (b) => b.map((e) => e.textContent));
+  check(JSON.stringify(offered) === JSON.stringify(['\\A', '\\ｾｰﾌﾞ']),
+        `the image's slot folders are offered to choose from (${offered.join(', ')})`);
+  await noInternalPath('two folders');
+  const buttons = await page.$$('#choices button');
+  await buttons[1].click();
+  await page.waitForFunction(() => /^Opened image two folders\.img, folder \\ｾｰﾌﾞ\./.test(
+    document.getElementById('status').textContent), { timeout: 10000 });
+  check(await page.$$eval('#choices button', (b) => b.length) === 0, 'the choice goes once a folder is picked');
+
+  const empty = join(work, 'empty.img');
+  execFileSync('mkfs.fat', ['-C', empty, '1232'], { stdio: 'ignore' });
+  execFileSync('mcopy', ['-i', empty, join(work, 'mtoolsrc'), '::README.TXT'], { env });
+  await (await page.$('#files-input')).uploadFile(empty);
+  await page.waitForFunction(() => /^Cannot open /.test(document.getElementById('status').textContent));
+  check(await status() === "Cannot open image empty.img: 'empty.img' holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)",
+        `an image without slot files says so (${await status()})`);
+
+  const junk = join(work, 'junk.bin');
+  writeFileSync(junk, Buffer.alloc(5000, 0x5a));
+  await (await page.$('#files-input')).uploadFile(junk);
+  await page.waitForFunction(() => /^Cannot open image junk/.test(document.getElementById('status').textContent));
+  check(/^Cannot open image junk\.bin: 'junk\.bin' is neither/.test(await status()),
+        `a file of no known format is named as given (${await status()})`);
+  await noInternalPath('junk');
 }
 
 // Waits until the canvas, as the page shows it, is the headless host's shot, each screen
