@@ -126,7 +126,8 @@ std::string usage_text(const std::string& program) {
            "PLACE, the DOS current directory, is a folder (default: $ZKEDIT_PLACE if set,\n"
            "else the working directory),\n"
            "a slot file such as SAVE3.ZKN (its folder), a PC-98 disk image (HDI, FDI, NHD,\n"
-           "THD, D88, NFD or raw), or IMAGE::FOLDER, a DOS folder inside an image.\n"
+           "THD, VHD, SLH, D88, NFD or raw), or IMAGE::FOLDER, a DOS folder inside an\n"
+           "image.\n"
            "\n"
            "  --script FILE    headless: no window; input comes from FILE (- for stdin)\n"
            "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) +
