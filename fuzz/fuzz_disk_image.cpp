@@ -1,15 +1,15 @@
 // Disk images with damaged headers, partition tables, FAT tables and folders. The
 // harness builds a small valid image itself (a FAT12 file system with a folder and two
-// slot files, as a hard disk with a partition table in HDI, NHD or raw form, or as a
-// floppy in D88 or NFD form) and then changes bytes of it as the input says. The image
+// slot files, as a hard disk with a partition table in HDI, NHD, raw, Virtual98 HDD (cut
+// after its last data, as the files grow) or SLH form, or as a floppy in D88 or NFD form) and then changes bytes of it as the input says. The image
 // is opened as the editor opens a place, every file and folder is listed and read, each
 // slot file is rewritten and a backup created. Afterwards:
 // - nothing crashed and no sanitizer spoke;
-// - the file has its size, and every byte that changed belongs to a sector of the disk
-//   inside the file system that was opened (no write to a header, a sector ID, another
-//   partition or past the file's end).
+// - the file has its size (a growing format's may be longer), and every byte that
+//   changed or was added belongs to a sector of the disk inside the file system that was
+//   opened (no write to a header, a sector ID, another partition or past the disk's end).
 //
-// Input: byte 0 picks the form (its value modulo 5), byte 1 the disk asked for (D88 with
+// Input: byte 0 picks the form (its value modulo 7: HDI, NHD, raw, D88, NFD, VHD, SLH), byte 1 the disk asked for (D88 with
 // two disks: low bit); then groups of three bytes: a 16-bit offset (little-endian) into
 // the image and the byte to put there.
 #include <stdlib.h>
@@ -123,6 +123,30 @@ Image nhd(const Bytes& disk) {
     return linear(h, disk);
 }
 
+// A Virtual98 HDD file as its emulators leave it: nothing stored past the last data.
+Image vhd(const Bytes& disk) {
+    Bytes h(0xDC, 0);
+    std::memcpy(h.data(), "VHD1.00", 8);
+    put_le16(&h[0x8E], SECTOR);
+    h[0x90] = HARD.sectors, h[0x91] = HARD.heads;
+    put_le16(&h[0x92], HARD.cylinders);
+    put_le32(&h[0x94], static_cast<uint32_t>(disk.size() / SECTOR));
+    Image im = linear(h, disk);
+    while (im.bytes.size() > h.size() && im.bytes.back() == 0) im.bytes.pop_back();
+    return im;
+}
+
+Image slh(const Bytes& disk) {
+    Bytes h(512, 0);
+    std::memcpy(h.data(), "HDIM", 4);
+    put_le32(&h[4], static_cast<uint32_t>(disk.size()));
+    put_le32(&h[0x0C], SECTOR);
+    put_le32(&h[0x10], HARD.cylinders);
+    put_le32(&h[0x14], HARD.heads);
+    put_le32(&h[0x18], HARD.sectors);
+    return linear(h, disk);
+}
+
 // D88 with one or two disks, sectors stored in reverse order in each track.
 Image d88(const Bytes& disk, int disks) {
     Image im;
@@ -211,11 +235,12 @@ void exercise(pc98::Volume& v, const std::string& folder, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    const int form = data[0] % 5;
-    const bool hard = form < 3;
+    const int form = data[0] % 7;
+    const bool hard = form < 3 || form > 4;
     const Bytes disk = hard ? hard_disk() : file_system();
     Image image = form == 0 ? hdi(disk) : form == 1 ? nhd(disk) : form == 2 ? linear({}, disk)
-                : form == 3 ? d88(disk, 1 + (data[1] & 1)) : nfd1(disk);
+                : form == 3 ? d88(disk, 1 + (data[1] & 1)) : form == 4 ? nfd1(disk)
+                : form == 5 ? vhd(disk) : slh(disk);
     for (size_t i = 2; i + 3 <= size; i += 3) {
         const size_t at = data[i] | data[i + 1] << 8;
         if (at < image.bytes.size()) image.bytes[at] = data[i + 2];
@@ -247,7 +272,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ImageDisk& d = opened.volume->disk();
     const Layout& layout = d.device.layout;
     const uint64_t first = d.fat.base, last = d.fat.base + uint64_t{d.fat.bpb.total_sectors} * d.fat.bpb.bytes_per_sector;
-    std::vector<bool> allowed(image.bytes.size(), false);
+    const Bytes after = read_file(path);
+    // Only a format whose files grow may get longer.
+    if (after.size() < image.bytes.size() || (after.size() > image.bytes.size() && !layout.grows)) abort();
+    std::vector<bool> allowed(after.size(), false);
     for (uint64_t s = 0; s < layout.sector_count; ++s) {
         const uint64_t at = layout.sector_offsets.empty() ? layout.data_offset + s * layout.sector_size
                                                           : layout.sector_offsets[s];
@@ -257,9 +285,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (on_disk >= first && on_disk < last && at + b < allowed.size()) allowed[at + b] = true;
         }
     }
-    const Bytes after = read_file(path);
-    if (after.size() != image.bytes.size()) abort();
     for (size_t i = 0; i < after.size(); ++i)
-        if (after[i] != image.bytes[i] && !allowed[i]) abort();
+        if (after[i] != (i < image.bytes.size() ? image.bytes[i] : 0) && !allowed[i]) abort();
     return 0;
 }
