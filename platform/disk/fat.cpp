@@ -343,35 +343,37 @@ std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder
     return entries;
 }
 
-std::optional<std::vector<FatEntry>> fat_list_once(FatVolume& volume, uint32_t folder, FolderScan& scan) {
-    if (folder == ROOT) {
-        if (scan.root_seen) return std::vector<FatEntry>{};
-        scan.root_seen = true;
-        return fat_list(volume, ROOT);
-    }
+bool fat_scan_folder(FatVolume& volume, uint32_t folder, FolderScan& scan,
+                     const std::function<void(const FatEntry&)>& f) {
     FatVolume& v = volume;
+    if (folder == ROOT) {
+        if (scan.root_seen) return true;
+        scan.root_seen = true;
+        return for_each_slot(v, ROOT, [&](uint64_t at, const uint8_t* e) {
+            if (is_listed(e)) f(entry_from(e, at));
+            return e[0] != 0;
+        });
+    }
     if (scan.seen.size() != size_t{v.clusters} + 2) scan.seen.assign(size_t{v.clusters} + 2, false);
-    std::vector<FatEntry> entries;
     std::vector<uint8_t> sector(v.bpb.bytes_per_sector);
     // The chain is followed cluster by cluster, never ahead of the entries read.
     for (uint32_t c = folder;;) {
-        if (c < 2 || c >= v.clusters + 2) return std::nullopt;
-        if (scan.seen[c]) break;
+        if (c < 2 || c >= v.clusters + 2) return false;
+        if (scan.seen[c]) return true;
         scan.seen[c] = true;
         const uint64_t at = cluster_at(v, c);
         for (uint64_t s = 0; s < v.cluster_bytes; s += sector.size()) {
-            if (!device_read(*v.device, at + s, sector.data(), sector.size())) return std::nullopt;
+            if (!device_read(*v.device, at + s, sector.data(), sector.size())) return false;
             for (size_t i = 0; i + ENTRY <= sector.size(); i += ENTRY) {
-                if (sector[i] == 0) return entries;   // the folder's end
-                if (is_listed(&sector[i])) entries.push_back(entry_from(&sector[i], at + s + i));
+                if (sector[i] == 0) return true;   // the folder's end
+                if (is_listed(&sector[i])) f(entry_from(&sector[i], at + s + i));
             }
         }
         const auto next = fat_get(v, c);
-        if (!next) return std::nullopt;
-        if (is_end(v, *next)) break;
+        if (!next) return false;
+        if (is_end(v, *next)) return true;
         c = *next;
     }
-    return entries;
 }
 
 std::optional<FatEntry> fat_find(FatVolume& volume, uint32_t folder, std::string_view name) {

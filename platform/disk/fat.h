@@ -13,6 +13,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -105,11 +106,12 @@ struct FolderScan {
     bool root_seen = false;
 };
 
-// The entries of a folder as fat_list gives them, reading only clusters the scan has not
-// read: a folder whose chain runs into clusters read before is listed up to them, and one
-// that starts on such a cluster lists nothing. nullopt when a cluster cannot be read or
-// the chain leaves the volume.
-std::optional<std::vector<FatEntry>> fat_list_once(FatVolume& volume, uint32_t folder, FolderScan& scan);
+// Calls f for each entry of a folder that fat_list would list, in order, reading only
+// clusters the scan has not read: a folder whose chain runs into clusters read before is
+// visited up to them, and one that starts on such a cluster has no entries. False when a
+// cluster cannot be read or the chain leaves the volume (f saw the entries before).
+bool fat_scan_folder(FatVolume& volume, uint32_t folder, FolderScan& scan,
+                     const std::function<void(const FatEntry&)>& f);
 
 // The entry of `name` (any case) in a folder; nullopt when none.
 std::optional<FatEntry> fat_find(FatVolume& volume, uint32_t folder, std::string_view name);

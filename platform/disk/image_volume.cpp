@@ -21,7 +21,8 @@ std::string dos_path(const std::string& base, const std::string& folder) {
 // The folders of a volume that hold a slot file, as DOS paths, in the order stored (depth
 // first). Walked without recursion, each folder keeping only its own name and its
 // parent's place, so that neither the stack nor the paths grow with the depth; each
-// cluster read once, so that shared or looping chains end.
+// cluster read once, so that shared or looping chains end, and each folder cluster
+// queued once, so that what is kept is bounded by the volume's clusters.
 struct SlotSearch {
     std::vector<std::pair<std::string, uint32_t>> found;   // DOS path, first cluster
     bool too_deep = false;                                 // folders below the depth left out
@@ -35,6 +36,7 @@ SlotSearch slot_folders(FatVolume& fat, const std::function<bool(const std::stri
     SlotSearch search;
     std::vector<Folder> folders{{ROOT, 0, 0, ""}};
     std::vector<uint32_t> pending{0};   // indexes into folders, the next at the back
+    std::vector<bool> queued(size_t{fat.clusters} + 2, false);
     FolderScan scan;
     auto path_of = [&](uint32_t index) {
         std::vector<const std::string*> names;
@@ -47,23 +49,26 @@ SlotSearch slot_folders(FatVolume& fat, const std::function<bool(const std::stri
         const uint32_t index = pending.back();
         pending.pop_back();
         const uint32_t cluster = folders[index].cluster, depth = folders[index].depth;
-        const auto entries = fat_list_once(fat, cluster, scan);
-        if (!entries) continue;
-        for (const FatEntry& e : *entries)
-            if (!e.is_folder() && is_slot_file(e.dos_name())) {
-                search.found.emplace_back(path_of(index), cluster);
-                break;
-            }
         const size_t first = pending.size();
-        for (const FatEntry& e : *entries) {
-            if (!e.is_folder() || e.first_cluster == ROOT) continue;
+        bool slots = false;
+        // A folder that cannot be read to its end is no place for slots (its own listing
+        // would fail); the folders seen in it are still searched.
+        const bool read = fat_scan_folder(fat, cluster, scan, [&](const FatEntry& e) {
+            if (!e.is_folder()) {
+                slots = slots || is_slot_file(e.dos_name());
+                return;
+            }
+            const uint32_t c = e.first_cluster;
+            if (c < 2 || c >= queued.size() || queued[c]) return;
             if (depth >= MAX_SEARCH_DEPTH) {
                 search.too_deep = true;
-                continue;
+                return;
             }
-            folders.push_back({e.first_cluster, index, depth + 1, e.dos_name()});
+            queued[c] = true;
+            folders.push_back({c, index, depth + 1, e.dos_name()});
             pending.push_back(static_cast<uint32_t>(folders.size() - 1));
-        }
+        });
+        if (slots && read) search.found.emplace_back(path_of(index), cluster);
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     }
     return search;
