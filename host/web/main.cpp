@@ -45,7 +45,8 @@ int main() {
             host::PlaceResult where = host::resolve_place(host::page_place());
             // An image without slot files would open onto ten missing slots.
             if (where.error.empty() && where.place.volume && !where.place.slot_files && where.place.folder_chosen)
-                where.error = "'" + where.place.locked + "' holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)";
+                where.error = "'" + where.place.locked + "' holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)" +
+                              (where.place.note.empty() ? "" : "; " + where.place.note);
             if (!where.error.empty()) {
                 page_cannot_open(where.error.c_str(), lines(where.slot_folders).c_str());
                 host::wait_for_restart();

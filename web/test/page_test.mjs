@@ -3,7 +3,9 @@
 // typed (partly through an input method's composition), both switches passed, the save
 // question answered; the downloaded files must be byte for byte what the headless host
 // writes for the same input, and the canvas, as the screen shows it, pixel for pixel the
-// headless host's shots. Also: the page's font ROM is the one the native build makes.
+// headless host's shots. Also: the page's font ROM is the one the native build makes;
+// disk images with slot files in several folders, in none, 1000 folders deep, or of no
+// known format are named as the user gave them, and their folders offered to pick from.
 // It prints the page's figures (load to first frame, sizes, idle CPU, key to frame).
 //
 //   node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR
@@ -322,6 +324,19 @@ async function imageMessages(page) {
   check(await status() === "Cannot open image empty.img: 'empty.img' holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)",
         `an image without slot files says so (${await status()})`);
 
+  // 1000 folders, each inside the last, a slot file in the deepest: the search walks
+  // down 32 of them and says where it stopped.
+  const deep = join(work, 'deep.img');
+  execFileSync('mkfs.fat', ['-C', '-F', '12', '-s', '1', '-S', '512', deep, '1440'], { stdio: 'ignore' });
+  nestFolders(deep, 1000);
+  execFileSync('mcopy', ['-i', deep, join(samples, 'SAVE0.ZKN'), '::' + '/D'.repeat(1000) + '/SAVE0.ZKN'], { env });
+  await (await page.$('#files-input')).uploadFile(deep);
+  await page.waitForFunction(() => /^Cannot open image deep/.test(document.getElementById('status').textContent),
+                             { timeout: 20000 });
+  check(await status() === "Cannot open image deep.img: 'deep.img' holds no slot files (SAVE0.ZKN ... SAVE9.ZKN); " +
+        'folders more than 32 levels deep were not searched for slot files',
+        `a chain of 1000 nested folders is searched 32 deep and says so (${await status()})`);
+
   const junk = join(work, 'junk.bin');
   writeFileSync(junk, Buffer.alloc(5000, 0x5a));
   await (await page.$('#files-input')).uploadFile(junk);
@@ -329,6 +344,38 @@ async function imageMessages(page) {
   check(/^Cannot open image junk\.bin: 'junk\.bin' is neither/.test(await status()),
         `a file of no known format is named as given (${await status()})`);
   await noInternalPath('junk');
+}
+
+// Folders D/D/D/... `levels` deep in a FAT12 image of 512-byte clusters made by mkfs.fat,
+// folder n in cluster 2 + n (mmd would take a command per level).
+function nestFolders(image, levels) {
+  const bytes = readFileSync(image);
+  const sector = bytes.readUInt16LE(11), reserved = bytes.readUInt16LE(14), fats = bytes[16];
+  const rootEntries = bytes.readUInt16LE(17), perFat = bytes.readUInt16LE(22);
+  const fat = reserved * sector, root = fat + fats * perFat * sector, data = root + rootEntries * 32;
+  const setFat = (cluster, value) => {
+    for (let copy = 0; copy < fats; ++copy) {
+      const at = fat + copy * perFat * sector + Math.floor(cluster * 3 / 2);
+      let word = bytes.readUInt16LE(at);
+      word = cluster & 1 ? (word & 0x000f) | (value << 4) : (word & 0xf000) | value;
+      bytes.writeUInt16LE(word, at);
+    }
+  };
+  const entry = (at, name, cluster) => {
+    bytes.write(name.padEnd(11, ' '), at, 'latin1');
+    bytes[at + 11] = 0x10;
+    bytes.writeUInt16LE(cluster, at + 26);
+  };
+  entry(root, 'D', 2);
+  for (let n = 0; n < levels; ++n) {
+    const at = data + n * sector, cluster = 2 + n;
+    bytes.fill(0, at, at + sector);
+    entry(at, '.', cluster);
+    entry(at + 32, '..', n === 0 ? 0 : cluster - 1);
+    if (n + 1 < levels) entry(at + 64, 'D', cluster + 1);
+    setFat(cluster, 0xfff);
+  }
+  writeFileSync(image, bytes);
 }
 
 // Waits until the canvas, as the page shows it, is the headless host's shot, each screen
