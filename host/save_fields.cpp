@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <numeric>
 
 #include "host/quote.h"
 #include "platform/sjis.h"
@@ -193,13 +191,30 @@ bool expansions_all_set(const SaveImage& image) {
     return std::memcmp(set.expansions, image.expansions, sizeof image.expansions) == 0;
 }
 
-std::vector<std::string> describe_changes(const SaveImage& before, const SaveImage& after) {
-    std::vector<std::string> lines;
+std::vector<FieldChange> field_changes(const SaveImage& before, const SaveImage& after) {
+    std::vector<FieldChange> changes;
+    const auto* origin = reinterpret_cast<const uint8_t*>(&before);
+    auto hex = [](const uint8_t* bytes, size_t n) {
+        static const char digits[] = "0123456789abcdef";
+        std::string text;
+        for (size_t i = 0; i < n; ++i) text += {digits[bytes[i] >> 4], digits[bytes[i] & 15]};
+        return text;
+    };
     auto raw = [&](const std::string& area, const uint8_t* a, const uint8_t* b, size_t n) {
-        const auto differing = std::inner_product(a, a + n, b, size_t{0}, std::plus<>(), std::not_equal_to<>());
-        if (differing)
-            lines.push_back(area + ": " + std::to_string(differing) + (differing == 1 ? " byte" : " bytes") +
-                            " the editor does not interpret");
+        for (size_t i = 0; i < n;) {
+            if (a[i] == b[i]) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < n && a[end] != b[end]) ++end;
+            changes.push_back({area, hex(a + i, end - i), hex(b + i, end - i), true,
+                               static_cast<size_t>(a + i - origin), end - i});
+            i = end;
+        }
+    };
+    auto value = [&](const Key& key, const std::string& a, const std::string& b) {
+        if (a != b) changes.push_back({key_name(key), a, b});
     };
     auto text = [&](const Key& key, const uint8_t* a, const uint8_t* b, size_t n) {
         if (std::memcmp(a, b, n) == 0) return;
@@ -207,7 +222,7 @@ std::vector<std::string> describe_changes(const SaveImage& before, const SaveIma
         if (old_text == new_text)
             raw(key_name(key), a, b, n);
         else
-            lines.push_back(key_name(key) + ": " + quote(old_text) + " -> " + quote(new_text));
+            value(key, quote(old_text), quote(new_text));
     };
     raw("head", before.head, after.head, sizeof before.head);
     for (int i = 0; i < 9; ++i) {
@@ -215,21 +230,46 @@ std::vector<std::string> describe_changes(const SaveImage& before, const SaveIma
         text(Key{Key::name, i}, a.name, b.name, sizeof a.name);
         text(Key{Key::suffix, i}, a.suffix, b.suffix, sizeof a.suffix);
         for (const Key::Kind kind : {Key::power, Key::ammo, Key::consumption})
-            if (number_of(a, kind) != number_of(b, kind))
-                lines.push_back(key_name(Key{kind, i}) + ": " + std::to_string(number_of(a, kind)) + " -> " +
-                                std::to_string(number_of(b, kind)));
+            value(Key{kind, i}, std::to_string(number_of(a, kind)), std::to_string(number_of(b, kind)));
         raw("weapons." + std::to_string(i + 1) + ".rest", a.rest, b.rest, sizeof a.rest);
     }
     raw("gap", before.gap, after.gap, sizeof before.gap);
-    auto bytes = [&](Key::Kind kind, const uint8_t* a, const uint8_t* b, int n) {
-        for (int k = 0; k < n; ++k)
-            if (a[k] != b[k])
-                lines.push_back(key_name(Key{kind, k}) + ": " + std::to_string(a[k]) + " -> " + std::to_string(b[k]));
-    };
-    bytes(Key::item, before.item_flags, after.item_flags, 16);
-    bytes(Key::expansion, before.expansions, after.expansions, 4);
+    for (int k = 0; k < 16; ++k)
+        value(Key{Key::item, k}, std::to_string(before.item_flags[k]), std::to_string(after.item_flags[k]));
+    for (int k = 0; k < 4; ++k)
+        value(Key{Key::expansion, k}, std::to_string(before.expansions[k]), std::to_string(after.expansions[k]));
     raw("tail", before.tail, after.tail, sizeof before.tail);
+    return changes;
+}
+
+std::vector<std::string> describe_changes(const SaveImage& before, const SaveImage& after) {
+    std::vector<std::string> lines;
+    const std::vector<FieldChange> changes = field_changes(before, after);
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const FieldChange& c = changes[i];
+        if (!c.raw) {
+            lines.push_back(c.key + ": " + c.before + " -> " + c.after);
+            continue;
+        }
+        // The runs of one area together, as a count.
+        size_t differing = c.count;
+        while (i + 1 < changes.size() && changes[i + 1].raw && changes[i + 1].key == c.key)
+            differing += changes[++i].count;
+        lines.push_back(c.key + ": " + std::to_string(differing) + (differing == 1 ? " byte" : " bytes") +
+                        " the editor does not interpret");
+    }
     return lines;
+}
+
+std::vector<std::string> changed_keys(const SaveImage& before, const SaveImage& after) {
+    // The fields the editor interprets first: they are what an edit changes.
+    std::vector<std::string> keys, areas;
+    for (const FieldChange& c : field_changes(before, after)) {
+        std::vector<std::string>& to = c.raw ? areas : keys;
+        if (to.empty() || to.back() != c.key) to.push_back(c.key);
+    }
+    keys.insert(keys.end(), areas.begin(), areas.end());
+    return keys;
 }
 
 }  // namespace host

@@ -47,8 +47,24 @@ std::string weapons_summary(const SaveImage& image);
 bool items_all_set(const SaveImage& image);
 bool expansions_all_set(const SaveImage& image);
 
+// One difference between two images, in image order. A field the editor interprets
+// has its key as set takes it ("weapons.1.power", "items.3") and both values as get
+// shows them (names quoted). Bytes it does not interpret are a run of differing bytes
+// inside one area ("head", "weapons.1.rest", "gap", "tail", or a name's bytes past its
+// text, under the name's key), with its offset in the image and both sides in hex.
+struct FieldChange {
+    std::string key;
+    std::string before, after;
+    bool raw = false;
+    size_t offset = 0, count = 0;   // raw: the run
+};
+std::vector<FieldChange> field_changes(const SaveImage& before, const SaveImage& after);
+
 // What differs between two images, a line a field ("weapons.1.power: 120 -> 150"),
 // bytes the editor does not interpret as a count per area ("tail: 3 bytes").
 std::vector<std::string> describe_changes(const SaveImage& before, const SaveImage& after);
+// The keys that differ in image order, then the areas of bytes the editor does not
+// interpret that differ, each once.
+std::vector<std::string> changed_keys(const SaveImage& before, const SaveImage& after);
 
 }  // namespace host

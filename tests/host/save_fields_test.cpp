@@ -3,6 +3,7 @@
 // the key and leaves the image as it was.
 #include "host/save_fields.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,38 @@ TEST(SaveFields, ChangesAreDescribedAFieldALine) {
     };
     EXPECT_EQ(host::describe_changes(before, after), want);
     EXPECT_TRUE(host::describe_changes(before, before).empty());
+}
+
+// Bytes the editor does not interpret differ in runs, each with its offset in the file;
+// a name whose text stays the same while its padding changes is such bytes too.
+TEST(SaveFields, UninterpretedBytesDifferInRunsAtTheirOffsets) {
+    const SaveImage before = samples::make_image(7, 3);
+    SaveImage after = before;
+    const auto offset = [&](const uint8_t& byte) { return static_cast<size_t>(&byte - reinterpret_cast<const uint8_t*>(&after)); };
+    after.tail[4] ^= 0xff;
+    after.tail[5] ^= 0x0f;
+    after.tail[7] ^= 1;
+    after.weapons[1].name[20] = after.weapons[1].name[20] == ' ' ? 0 : ' ';   // padding only
+    host::set_value(after, *host::parse_key("items.3"), "9");
+    const std::vector<host::FieldChange> changes = host::field_changes(before, after);
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[0].key, "weapons.2.name");
+    EXPECT_TRUE(changes[0].raw);
+    EXPECT_EQ(changes[0].offset, offset(after.weapons[1].name[20]));
+    EXPECT_EQ(changes[1].key, "items.3");
+    EXPECT_FALSE(changes[1].raw);
+    EXPECT_EQ(changes[1].after, "9");
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02x%02x", before.tail[4], before.tail[5]);
+    EXPECT_EQ(changes[2].key, "tail");
+    EXPECT_EQ(changes[2].offset, offset(after.tail[4]));
+    EXPECT_EQ(changes[2].count, 2u);
+    EXPECT_EQ(changes[2].before, hex);
+    EXPECT_EQ(changes[3].offset, offset(after.tail[7]));
+    EXPECT_EQ(changes[3].count, 1u);
+    // The set's lines count the runs of an area together; the keys put fields first.
+    EXPECT_EQ(host::describe_changes(before, after).back(), "tail: 3 bytes the editor does not interpret");
+    EXPECT_EQ(host::changed_keys(before, after), (std::vector<std::string>{"items.3", "weapons.2.name", "tail"}));
 }
 
 }  // namespace
