@@ -143,6 +143,14 @@ std::string keep_version(const std::string& history, const std::string& origin, 
     return "no free name for a version in " + dir;
 }
 
+bool is_stamp_beginning(const std::string& text) {
+    static const char pattern[] = "00000000-000000.000000";
+    if (text.empty() || text.size() > STAMP_SIZE) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != pattern[i]) return false;
+    return true;
+}
+
 std::string stamp_time(const std::string& s) {
     if (s.size() != STAMP_SIZE) return s;
     return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) + " " + s.substr(9, 2) + ":" +

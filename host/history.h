@@ -45,6 +45,10 @@ bool read_version(const Version& version, std::vector<uint8_t>& bytes);
 // The versions of `origin`, newest first: of one slot, or of every slot (slot -1).
 std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot);
 
+// Whether `text` (not empty) can begin a stamp: digits where a stamp has digits, and
+// its '-' and '.' in their places ("2026", "20261220-09", "20261220-091803.1").
+bool is_stamp_beginning(const std::string& text);
+
 // "2026-12-20 09:18:03 UTC" for a stamp.
 std::string stamp_time(const std::string& stamp);
 

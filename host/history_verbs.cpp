@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -72,29 +73,31 @@ json version_entry(const Version& v, const std::string& file, const Bytes& bytes
     return j;
 }
 
-// A stamp or its beginning: the eight digits of its date at least, then digits, '-', '.'.
-bool looks_like_version(const std::string& text) {
-    if (text.size() < 8) return false;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] >= '0' && text[i] <= '9') && (i < 8 || (text[i] != '-' && text[i] != '.'))) return false;
-    return true;
+// "weapons.1.power, items.1, items.2, ... (16 in all)": the keys that differ from the
+// version before, the first three of them.
+std::string changes_text(const std::vector<std::string>& keys) {
+    constexpr size_t SHOWN_KEYS = 3;
+    std::string text;
+    for (size_t i = 0; i < keys.size() && i < SHOWN_KEYS; ++i) text += (i ? ", " : "") + keys[i];
+    if (keys.size() > SHOWN_KEYS) text += ", ... (" + std::to_string(keys.size()) + " in all)";
+    return text;
 }
 
-// The version VERSION names among `versions`, newest first.
+}  // namespace
+
 const Version& named_version(const std::vector<Version>& versions, const std::string& name,
                              const std::string& file) {
-    const Version* found = nullptr;
-    for (const Version& v : versions) {
-        if (v.stamp.compare(0, name.size(), name) != 0) continue;
-        if (found) usage_failure("VERSION " + quote(name) + " names more than one version of " + file);
-        found = &v;
-    }
-    if (!found) fail(EXIT_NO_SUCH_SLOT, "no version " + printable(name) + " of " + file + " is kept");
-    return *found;
+    std::vector<const Version*> found;
+    for (const Version& v : versions)
+        if (v.stamp.compare(0, name.size(), name) == 0) found.push_back(&v);
+    if (found.empty()) fail(EXIT_NO_SUCH_SLOT, "no version " + printable(name) + " of " + file + " is kept");
+    if (found.size() > 1)
+        usage_failure("VERSION " + quote(name) + " is the beginning of " + std::to_string(found.size()) +
+                      " versions of " + file + " (" + found[0]->stamp + ", " + found[1]->stamp +
+                      (found.size() > 2 ? ", ..." : "") + "); give more of the stamp");
+    return *found.front();
 }
 
-// The file's whole contents replaced by `bytes` (a new file when there is none), through
-// the machine's file services, so that the history and the whole-file rules apply.
 bool write_whole(const std::string& file, const Bytes& bytes) {
     const int16_t handle = pc98::dos_create(file.c_str());
     bool written = handle >= 0;
@@ -106,8 +109,6 @@ bool write_whole(const std::string& file, const Bytes& bytes) {
     written = written && pc98::dos_commit(handle) == 0;
     return handle >= 0 && pc98::dos_close(handle) == 0 && written;
 }
-
-}  // namespace
 
 int verb_history(const VerbArgs& args) {
     const size_t n = args.operands.size();
@@ -129,22 +130,48 @@ int verb_history(const VerbArgs& args) {
     const std::vector<Version> versions =
         list_versions(history_or_fail(), machine.files.current->origin(""), slot);
 
+    std::vector<Bytes> kept(versions.size());
+    for (size_t i = 0; i < versions.size(); ++i)
+        if (!read_version(versions[i], kept[i]))
+            fail(EXIT_HOST_FAILURE, "the version " + versions[i].path + " cannot be read");
+    // Each version against the one kept before it of the same slot (the next one down).
+    std::vector<std::optional<std::vector<std::string>>> changes(versions.size());
+    for (size_t i = 0; i < versions.size(); ++i)
+        for (size_t j = i + 1; j < versions.size(); ++j) {
+            if (versions[j].slot != versions[i].slot) continue;
+            if (kept[i].size() >= SAVE_IMAGE_SIZE && kept[j].size() >= SAVE_IMAGE_SIZE) {
+                SaveImage before, after;
+                std::memcpy(&before, kept[j].data(), sizeof before);
+                std::memcpy(&after, kept[i].data(), sizeof after);
+                changes[i] = changed_keys(before, after);
+                if (changes[i]->empty() && kept[i] != kept[j]) changes[i]->push_back("bytes past the save");
+            } else {
+                changes[i] = std::vector<std::string>{"the file's length"};
+            }
+            break;
+        }
+
     SlotNow now[10];
     bool looked[10] = {};
     json all = json::array();
     std::string text;
-    for (const Version& v : versions) {
+    for (size_t i = 0; i < versions.size(); ++i) {
+        const Version& v = versions[i];
         if (!looked[v.slot]) now[v.slot] = slot_now(machine, v.slot);
         looked[v.slot] = true;
         const SlotNow& current = now[v.slot];
-        Bytes bytes;
-        if (!read_version(v, bytes)) fail(EXIT_HOST_FAILURE, "the version " + v.path + " cannot be read");
+        const Bytes& bytes = kept[i];
         if (args.has("--json")) {
-            all.push_back(version_entry(v, current.file, bytes, current));
+            json entry = version_entry(v, current.file, bytes, current);
+            entry["changes"] = changes[i] ? json(*changes[i]) : json(nullptr);
+            all.push_back(entry);
             continue;
         }
         SaveImage image;
         text += printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(bytes, image) +
+                (!changes[i]           ? "  the oldest kept"
+                 : changes[i]->empty() ? "  the same as the version before"
+                                       : "  changed " + changes_text(*changes[i])) +
                 (!current.present         ? "  the slot file is missing\n"
                  : bytes == current.bytes ? "  same as the slot file now\n"
                                           : "  differs from the slot file now\n");
@@ -161,13 +188,16 @@ int verb_history(const VerbArgs& args) {
 int verb_restore(const VerbArgs& args) {
     const std::vector<std::string>& op = args.operands;
     if (op.empty() || op.size() > 3) usage_failure(op.empty() ? "no SLOT given" : "too many arguments");
-    // [PLACE] SLOT [VERSION]: a second of two operands that looks like a version is one.
-    const bool has_version = op.size() == 3 || (op.size() == 2 && looks_like_version(op[1]));
+    // [PLACE] SLOT [VERSION]: a second of two operands that begins a stamp, and is no
+    // SLOT, is a version.
+    const bool has_version =
+        op.size() == 3 || (op.size() == 2 && parse_slot(op[1]) < 0 && is_stamp_beginning(op[1]));
     const SlotTarget t = op.size() - has_version == 2 ? resolve_slot_target(op[0], op[1])
                                                       : resolve_slot_target(std::nullopt, op[0]);
     const std::string version_name = has_version ? op.back() : "";
-    if (has_version && !looks_like_version(version_name))
-        usage_failure("bad VERSION " + quote(version_name) + " (a stamp as zkedit history shows it)");
+    if (has_version && !is_stamp_beginning(version_name))
+        usage_failure("bad VERSION " + quote(version_name) +
+                      " (a stamp as zkedit history shows it, or a beginning of one)");
 
     PlaceLock lock;
     if (lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0) fail(EXIT_HOST_FAILURE, "");

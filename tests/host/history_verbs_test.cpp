@@ -125,14 +125,25 @@ TEST_F(HistoryVerbs, AVersionIsNamedByAnyUniqueBeginningOfItsStamp) {
     ASSERT_EQ(host::keep_version(history, origin, 1, a, jan15), "");
     ASSERT_EQ(host::keep_version(history, origin, 1, b, jan15 + int64_t(1800) * 1000000), "");
     ASSERT_EQ(host::keep_version(history, origin, 1, c, jan15 + int64_t(86400) * 1000000), "");
-    const Ran both = zkedit("restore", {"@S@", "1", "20270115"});
-    EXPECT_EQ(both.status, 2);
-    EXPECT_NE(both.err.find("VERSION '20270115' names more than one version of SAVE1.ZKN"), std::string::npos);
+    // A beginning several stamps share is refused, naming them; so is one of any length.
+    for (const std::string shared : {"2", "2027", "20270115"}) {
+        const Ran r = zkedit("restore", {"@S@", "1", shared});
+        EXPECT_EQ(r.status, 2) << shared;
+        EXPECT_NE(r.err.find("VERSION '" + shared + "' is the beginning of "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("20270115-083000.000000, "), std::string::npos) << r.err;   // named
+    }
     EXPECT_EQ(slot(), original);
     EXPECT_EQ(zkedit("restore", {"@S@", "1", "20270115-0830"}).status, 0);
     EXPECT_EQ(slot(), b);
     EXPECT_EQ(zkedit("restore", {"@S@", "SAVE1.ZKN", "20270116"}).status, 0);
     EXPECT_EQ(slot(), c);
+    // SLOT VERSION in the place of PLACE SLOT: a short beginning is a version, a digit a slot.
+    const std::string here = fs::current_path();
+    fs::current_path(slots);
+    const Ran short_one = zkedit("restore", {"1", "20270115-080"});
+    fs::current_path(here);
+    EXPECT_EQ(short_one.status, 0) << short_one.err;
+    EXPECT_EQ(slot(), a);
 }
 
 TEST_F(HistoryVerbs, RefusalsWriteNothing) {
@@ -152,7 +163,9 @@ TEST_F(HistoryVerbs, RefusalsWriteNothing) {
     const Case cases[] = {
         {{"@S@", "2"}, 4, "zkedit restore: no version of SAVE2.ZKN in @S@ is kept"},
         {{"@S@", "1", "20991231"}, 4, "zkedit restore: no version 20991231 of SAVE1.ZKN is kept"},
-        {{"@S@", "1", "9"}, 2, "zkedit restore: bad VERSION '9'"},
+        {{"@S@", "1", "9"}, 4, "zkedit restore: no version 9 of SAVE1.ZKN is kept"},
+        {{"@S@", "1", "2026-"}, 2, "zkedit restore: bad VERSION '2026-'"},
+        {{"@S@", "1", "20261220 1005"}, 2, "zkedit restore: bad VERSION '20261220 1005'"},
         {{"@S@", "1", stamp, "x"}, 2, "zkedit restore: too many arguments"},
         {{}, 2, "zkedit restore: no SLOT given"},
         {{"@S@", "1"}, 1, "zkedit restore: what SAVE1.ZKN holds now cannot be kept (",
