@@ -34,6 +34,17 @@ int main(int argc, char** argv, int (*program)()) {
         if (const Verb* verb = find_verb(args[0]))
             return run_verb(*verb, std::vector<std::string>(args.begin() + 1, args.end()), name);
     ParseResult parsed = parse_options(args);
+    // A first word that names nothing was most likely meant as a verb.
+    auto meant_as_verb = [&](bool beside_place) {
+        std::error_code ec;
+        const std::string& word = args[0];
+        if (word.empty() || word[0] == '-' || word.find_first_of("/:.") != std::string::npos ||
+            std::filesystem::symlink_status(word, ec).type() != std::filesystem::file_type::not_found)
+            return std::string();
+        return not_a_verb(word, beside_place);
+    };
+    if (!parsed.error.empty() && parsed.error.rfind("more than one folder given: '" + args[0] + "'", 0) == 0)
+        if (const std::string why = meant_as_verb(true); !why.empty()) parsed.error = why;
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s; see %s --help\n", name.c_str(), parsed.error.c_str(), name.c_str());
         return EXIT_USAGE;
@@ -50,7 +61,10 @@ int main(int argc, char** argv, int (*program)()) {
 
     const PlaceResult place = resolve_place(o.directory, o.image);
     if (!place.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), place.error.c_str());
+        std::string why = place.error;
+        if (o.directory && *o.directory == args[0])
+            if (const std::string verb = meant_as_verb(false); !verb.empty()) why = verb + "; " + why;
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
         return place.status;
     }
     if (!place.place.note.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), place.place.note.c_str());

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "host/history.h"
+#include "host/history_verbs.h"
 #include "host/host.h"
 #include "host/lock.h"
 #include "host/quote.h"
@@ -126,14 +127,14 @@ std::string padded(const std::string& shown, const uint8_t* sjis, size_t size, s
     return shown + std::string(columns > used ? columns - used : 0, ' ');
 }
 
-// Rows of 16 bytes in hex, each with its offset in the image.
+// Rows of 16 bytes in hex, each with its offset in the image, also in hex.
 std::string hex_rows(const SaveImage& image, const uint8_t* bytes, size_t n) {
     const size_t base = bytes - reinterpret_cast<const uint8_t*>(&image);
     std::string text;
     char cell[8];
     for (size_t i = 0; i < n; ++i) {
         if (i % 16 == 0) {
-            std::snprintf(cell, sizeof cell, "  %04zu ", base + i);
+            std::snprintf(cell, sizeof cell, "  %04zx ", base + i);
             text += cell;
         }
         std::snprintf(cell, sizeof cell, " %02x", bytes[i]);
@@ -164,7 +165,7 @@ std::string dump_text(const SlotFile& f) {
     for (uint8_t b : image.item_flags) items += " " + std::to_string(b);
     text += "items     " + items + (items_all_set(image) ? "  (all set)\n" : "  (not all set)\n");
     text += "expansions" + expansions_text(image) + (expansions_all_set(image) ? "  (all raised)\n" : "\n");
-    text += "Bytes the editor does not interpret, in hex, by offset:\n";
+    text += "Bytes the editor does not interpret, in hex, by their offset in the file (hex):\n";
     text += "head\n" + hex_rows(image, image.head, sizeof image.head);
     for (int i = 0; i < 9; ++i)
         text += "weapons." + std::to_string(i + 1) + ".rest\n" +
@@ -172,6 +173,23 @@ std::string dump_text(const SlotFile& f) {
     text += "gap\n" + hex_rows(image, image.gap, sizeof image.gap);
     text += "tail\n" + hex_rows(image, image.tail, sizeof image.tail);
     return text;
+}
+
+// A slot file missing in the place made whole from what `edit` makes of a blank image;
+// there is nothing to back up, and nothing for the history to keep.
+int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit) {
+    SaveImage image{};
+    edit(image);
+    const std::string name = slot_name(t.slot);
+    if (dry_run) {
+        std::printf("%s is missing and would be made\ndry run: nothing written\n", name.c_str());
+        return 0;
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
+    if (!write_whole(name, std::vector<uint8_t>(bytes, bytes + sizeof image)))
+        fail(EXIT_HOST_FAILURE, name + " cannot be made in " + printable(t.place.shown));
+    std::printf("wrote %s, which was missing (so there is no backup)\n", name.c_str());
+    return 0;
 }
 
 std::optional<std::string> operand(const VerbArgs& args, size_t i) {
@@ -184,10 +202,10 @@ SlotTarget target_of(const VerbArgs& args, size_t count) {
                       : resolve_slot_target(std::nullopt, args.operands[0]);
 }
 
-// Reads, edits and writes a slot as the editor's save does; `edit` throws VerbFailure
-// for a value it refuses, before anything is written.
+}  // namespace
+
 int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
-               const std::function<void(SaveImage&)>& edit) {
+               const std::function<void(SaveImage&)>& edit, bool may_create) {
     // The place stays locked from the read to the write, so that no editor saves between.
     PlaceLock lock;
     if (!dry_run && lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0)
@@ -200,6 +218,7 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
     if (!found.empty() && found != name)
         fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + printable(t.place.shown) + " (only " +
                                     printable(found) + " on PATH), where it would be written");
+    if (may_create && found.empty()) return create_slot(t, dry_run, edit);
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read_write);
     SaveImage working = f.image;
     edit(working);
@@ -226,6 +245,10 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
     std::printf("wrote %s; %s holds it as it was\n", printable(f.file).c_str(), backup_name.c_str());
     return 0;
 }
+
+SaveImage read_slot_image(const SlotTarget& t) { return read_slot_or_fail(t, pc98::OpenMode::read).image; }
+
+namespace {
 
 // The document for from-json, read whole from FILE or standard input ("-").
 std::string read_json_input(const std::string& file) {

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <vector>
 
 #include "host/host.h"
 #include "host/history_verbs.h"
+#include "host/quote.h"
+#include "host/slot_tools.h"
 #include "host/slot_verbs.h"
 
 namespace host {
@@ -14,9 +17,21 @@ namespace host {
 namespace {
 
 const char PLACE_AND_SLOT[] =
-    "PLACE is a folder (default: the working directory), a slot file (its folder), a\n"
-    "disk image or IMAGE::FOLDER; --partition N and --disk N choose inside an image.\n"
-    "SLOT is 0-9 or a slot file name such as SAVE3.ZKN, in any case.\n";
+    "PLACE is a folder (default: $ZKEDIT_PLACE if set, else the working directory), a\n"
+    "slot file (its folder), a disk image or IMAGE::FOLDER; --partition N and --disk N\n"
+    "choose inside an image. SLOT is 0-9 or a slot file name such as SAVE3.ZKN, in any\n"
+    "case.\n";
+
+// What the verbs' statuses mean, as the exit status table says it for them.
+const char VERB_STATUS[] =
+    "Exit status: 0 done; 1 an I/O, image or lock failure; 2 a usage error (bad option,\n"
+    "key, value or JSON); 4 no such slot file (or version).\n";
+
+#define SOURCE_TEXT                                                                     \
+    "A source is a SLOT of PLACE, a slot file of another place (dir/SAVE1.ZKN, a path\n"   \
+    "with a '/', or IMAGE::SAVE1.ZKN, IMAGE::FOLDER/SAVE1.ZKN), or a kept version of\n"    \
+    "either, SOURCE@VERSION (1@20261220-1005: a stamp as history shows it, or any\n"       \
+    "unique beginning of one).\n"
 
 #define KEYS_TEXT                                                                     \
     "  weapons.N.power, weapons.N.ammo, weapons.N.consumption   N 1-9, 16-bit signed\n" \
@@ -70,22 +85,47 @@ const Verb VERBS[] = {
      "a SLOT makes them PLACE SLOT.\n"
      "  --dry-run   print what would change and write nothing\n",
      {"--dry-run"}, verb_from_json},
+    {"copy", "[--dry-run] [PLACE] SRC DST", "a slot, another place's or a kept version onto a slot",
+     "Writes the slot SRC holds onto the slot DST of PLACE as set writes it: DST's\n"
+     "bytes as read go to its backup SAVEn.old and to the history, then the slot file,\n"
+     "holding the place's lock. A DST that is missing is made (there is nothing to back\n"
+     "up); one found only along PATH is not written (status 4). Bytes past the 2326 of a\n"
+     "save stay as DST had them. " SOURCE_TEXT
+     "With three operands, a first that is a slot file of another place and a second\n"
+     "that is none make them SRC PLACE DST (copy ~/a/SAVE1.ZKN game.hdi::GAME 5).\n"
+     "  --dry-run   print what would change and write nothing\n",
+     {"--dry-run"}, verb_copy},
+    {"diff", "[--json] [PLACE] A B", "how two slots differ, field by field",
+     "Shows what differs from A to B, a line each, in the keys of set\n"
+     "(weapons.1.power: 120 -> 150, items.3: 0 -> 1); names are quoted. Bytes the\n"
+     "editor does not interpret are shown as runs, their offsets in the file in hex as\n"
+     "dump gives them (tail 08d2-08d4: 1a 2b 3c -> 00 00 00); a run longer than 16\n"
+     "bytes by its length. Only the 2326 bytes of a save are compared. A and B are\n"
+     "sources: " SOURCE_TEXT
+     "  --json   a JSON array: {key, a, b} a field, {area, offset, count, a, b} a run\n",
+     {"--json"}, verb_diff,
+     "Exit status: 0 A and B are the same; 1 they differ, or an I/O or image failure\n"
+     "(said on standard error); 2 a usage error; 4 no such slot file (or version).\n"},
     {"history", "[--json] [PLACE] [SLOT]", "the kept versions of the slots, newest first",
      "Before a slot file is replaced (by the editor, set, from-json or restore), what it\n"
      "held is kept as a version in $XDG_STATE_HOME/zkedit/history (default\n"
      "~/.local/state/zkedit/history), a folder per place. Shows them, newest first, a\n"
      "line each: the slot file, the VERSION (its stamp), the time kept (UTC), the weapon\n"
-     "count with the first names, and whether it is the same as the slot file now. A\n"
-     "lone operand that is a SLOT is the SLOT (./3 names a folder called 3).\n"
-     "  --json   a JSON array of the same, one object a version, with its file's path\n",
+     "count with the first names, what changed from the version of that slot kept before\n"
+     "it (the keys of set, the first three), and whether it is the same as the slot file\n"
+     "now. Two versions in a row are never the same bytes. A lone operand that is a SLOT\n"
+     "is the SLOT (./3 names a folder called 3).\n"
+     "  --json   a JSON array of the same, one object a version, with its file's path\n"
+     "           and all the keys that changed (null for the oldest)\n",
      {"--json"}, verb_history},
     {"restore", "[--json] [PLACE] SLOT [VERSION]", "put a kept version of a slot back",
      "Puts VERSION back into the slot file in PLACE, whole; by default the newest version\n"
      "that differs from the slot file now. What the file holds is kept in the history\n"
      "first, so a restore can itself be undone; when it cannot be kept, nothing is\n"
      "written. VERSION is a stamp as history shows it, or any unique beginning of one\n"
-     "(20261220, 20261220-0918). A slot file that is gone is made again. No such\n"
-     "version, or none that differs, is status 4.\n"
+     "(2026, 20261220-0918); a beginning that several stamps share is status 2, naming\n"
+     "them. A slot file that is gone is made again. No such version, or none that\n"
+     "differs, is status 4.\n"
      "  --json   what was restored and kept, as JSON\n",
      {"--json"}, verb_restore},
 };
@@ -93,7 +133,21 @@ const Verb VERBS[] = {
 // The text of `zkedit VERB --help`.
 std::string verb_help(const Verb& verb, const std::string& program) {
     return "Usage: " + program + " " + verb.name + " " + verb.synopsis + "\n" + verb.description +
-           "\n" + PLACE_AND_SLOT + "\n" + exit_status_text();
+           "\n" + PLACE_AND_SLOT + "\n" + (verb.status ? verb.status : VERB_STATUS);
+}
+
+// The edits (insertions, deletions, substitutions, swaps of neighbours) from a to b.
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
 }
 
 // The name the binary was started as, for messages of the verbs.
@@ -117,6 +171,21 @@ const Verb* find_verb(const std::string& name) {
     for (const Verb& v : VERBS)
         if (name == v.name) return &v;
     return nullptr;
+}
+
+std::string not_a_verb(const std::string& word, bool beside_place) {
+    const Verb* nearest = nullptr;
+    size_t best = 3;   // at most two edits away, and fewer than half the word
+    for (const Verb& v : VERBS)
+        if (const size_t d = edit_distance(word, v.name); d < best && 2 * d < std::string(v.name).size()) {
+            best = d;
+            nearest = &v;
+        }
+    if (nearest) return quote(word) + " is not a verb (did you mean " + nearest->name + "?)";
+    if (!beside_place) return "";
+    std::string names;
+    for (const Verb& v : VERBS) names += std::string(names.empty() ? "" : ", ") + v.name;
+    return quote(word) + " is not a verb (" + names + ") and not a folder";
 }
 
 std::string verbs_usage(const std::string& program) {

@@ -45,9 +45,14 @@ struct Verb {
     const char* description;   // zkedit VERB --help, after the usage line
     std::vector<std::string> flags;
     int (*run)(const VerbArgs&);
+    const char* status = nullptr;   // its exit statuses, where they are not the verbs' own
 };
 
 const Verb* find_verb(const std::string& name);
+// For a first word that is no verb and names nothing: "'lst' is not a verb (did you mean
+// list?)" when a verb is a letter or two away; else, `beside_place` (a PLACE follows), a
+// line naming the verbs; else empty.
+std::string not_a_verb(const std::string& word, bool beside_place);
 // Runs `verb` on the arguments that follow its name; returns the exit status.
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program);
 
