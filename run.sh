@@ -14,7 +14,7 @@ if [ "${1:-}" = "--web" ]; then
   exec node "$ZK_ROOT/web/serve.mjs" "$ZK_ROOT/build-web/page"
 fi
 zk_install_missing
-zk_build "$ZK_ROOT/build" -- zkedit zk_make_samples
+zk_build "$ZK_ROOT/build" -- $ZK_RUN_TARGETS
 
 samples="$ZK_ROOT/scratch/samples"
 rm -rf "$samples"

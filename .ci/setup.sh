@@ -3,7 +3,10 @@
 
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
-mtools dosfstools"
+mtools dosfstools bash-completion"
+# What ./run.sh builds: the editor (with what cmake --install puts beside it) and the
+# sample slots' maker.
+ZK_RUN_TARGETS="zkedit zk_make_samples"
 # The web page's build and its browser test (web/build.sh, web/test.sh).
 ZK_WEB_PACKAGES="emscripten chromium nodejs"
 # The fuzz targets' compiler and runtime (fuzz/build.sh).

@@ -2,8 +2,8 @@
 # cmake --install into a temporary prefix, then checks what it put there: the binary
 # (it runs and names the version, and needs no SDL2 until it opens a window), the window
 # module (the installed binary finds and loads it), the desktop entry (the keys a launcher needs; checked
-# by desktop-file-validate when installed), its icon in the icon theme's folders and the
-# manual page (it formats cleanly).
+# by desktop-file-validate when installed), its icon in the icon theme's folders, the
+# manual page (it formats cleanly) and the bash completion.
 #
 #   install_test.sh CMAKE BUILD_DIR VERSION
 set -euo pipefail
@@ -19,7 +19,8 @@ fail() { echo "install: $*" >&2; exit 1; }
 binary=$prefix/bin/zkedit
 desktop=$prefix/share/applications/zkedit.desktop
 manual=$prefix/share/man/man1/zkedit.1
-for f in "$binary" "$desktop" "$manual"; do [[ -f $f ]] || fail "not installed: ${f#$prefix/}"; done
+completion=$prefix/share/bash-completion/completions/zkedit
+for f in "$binary" "$desktop" "$manual" "$completion"; do [[ -f $f ]] || fail "not installed: ${f#$prefix/}"; done
 [[ -x $binary ]] || fail "bin/zkedit is not executable"
 [[ $("$binary" --version) == "zkedit $version" ]] || fail "zkedit --version does not say 'zkedit $version'"
 
@@ -64,4 +65,8 @@ if command -v groff >/dev/null; then
     warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
     [[ -z $warnings ]] || fail "zkedit.1 does not format cleanly: $warnings"
 fi
+# The completion is where bash-completion loads it from by the command's name, and it
+# registers itself for that command (completion_test.sh drives it).
+bash -c ". '$completion' && complete -p zkedit" | grep -q -- '-F _zkedit zkedit' ||
+    fail "the installed completion does not register itself for zkedit"
 echo "install: ok"

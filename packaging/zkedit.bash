@@ -1,0 +1,83 @@
+# Bash completion for zkedit: verbs, options, slots, places and kept versions. The
+# verbs and options are read from the program's own --help, so they are never out of
+# date; the kept versions of a slot from `zkedit history`.
+# Installed as share/bash-completion/completions/zkedit.
+
+# _zkedit_versions ZKEDIT PLACE SLOT: the stamps of the slot's kept versions.
+_zkedit_versions() {
+    "$1" history ${2:+"$2"} "$3" 2>/dev/null | awk '$2 ~ /^[0-9]+-[0-9]+\.[0-9]+$/ { print $2 }'
+}
+
+_zkedit() {
+    local cur prev words cword
+    if declare -F _init_completion >/dev/null; then
+        _init_completion -n := || return
+    else
+        words=("${COMP_WORDS[@]}") cword=$COMP_CWORD
+        cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    fi
+    local cmd=${words[0]} name=${words[0]##*/}
+    local verbs
+    verbs=$("$cmd" --help 2>/dev/null | awk -v p="$name" '$1 == p && $2 ~ /^[a-z-]+$/ { print $2 }')
+
+    # The verb, if the first word is one.
+    local verb= w
+    for w in $verbs; do [[ ${words[1]-} == "$w" ]] && verb=$w; done
+
+    case $prev in
+        --script | --shot-dir)
+            compopt -o filenames 2>/dev/null
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return ;;
+        --partition | --disk | --scale | --ems-pages | --conv-kb)
+            return ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        local options
+        options=$("$cmd" ${verb:+"$verb"} --help 2>/dev/null | grep -o -- '^  --[a-z-]*' | tr -d ' ')
+        [[ -n $verb ]] && options+=" --partition --disk --help"
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+        return
+    fi
+
+    # The operands typed so far after the verb, and the PLACE among them: the first that
+    # names a folder or a file and is no slot.
+    local place= operands=() i start=1
+    [[ -n $verb ]] && start=2
+    for ((i = start; i < cword; i++)); do
+        w=${words[i]}
+        case $w in
+            --script | --shot-dir | --partition | --disk | --scale | --ems-pages | --conv-kb) ((i++)); continue ;;
+            -*) continue ;;
+        esac
+        operands+=("$w")
+        if [[ -z $place && ! $w =~ ^[0-9]$ && -e ${w%%::*} && ! ${w##*/} =~ ^[Ss][Aa][Vv][Ee][0-9]\.[Zz][Kk][Nn]$ ]]; then
+            place=$w
+        fi
+    done
+
+    # SLOT@VERSION: the kept versions of that slot.
+    if [[ $cur == *@* && ( $verb == copy || $verb == diff ) ]]; then
+        local base=${cur%@*} stamps
+        stamps=$(_zkedit_versions "$cmd" "$place" "$base")
+        COMPREPLY=($(compgen -P "$base@" -W "$stamps" -- "${cur##*@}"))
+        return
+    fi
+    # restore [PLACE] SLOT VERSION: after a slot, its kept versions.
+    if [[ $verb == restore && ${#operands[@]} -gt 0 && ( $prev =~ ^[0-9]$ || ${prev##*/} =~ ^[Ss][Aa][Vv][Ee][0-9]\.[Zz][Kk][Nn]$ ) ]]; then
+        COMPREPLY=($(compgen -W "$(_zkedit_versions "$cmd" "$place" "$prev")" -- "$cur"))
+        return
+    fi
+
+    compopt -o filenames 2>/dev/null
+    if [[ -z $verb && $cword -eq 1 ]]; then
+        COMPREPLY=($(compgen -W "$verbs" -- "$cur") $(compgen -f -- "$cur"))
+    elif [[ -z $verb || $verb == list ]]; then
+        COMPREPLY=($(compgen -f -- "$cur"))
+    else
+        # A slot of the place, or a place (or a slot file of another one).
+        COMPREPLY=($(compgen -W "0 1 2 3 4 5 6 7 8 9" -- "$cur") $(compgen -f -- "$cur"))
+    fi
+}
+complete -F _zkedit zkedit

@@ -1,0 +1,91 @@
+#!/bin/bash
+# The bash completion as a shell uses it: Debian's bash-completion loaded, then the
+# completion file, and its function driven with the words of a command line, on the real
+# zkedit and a folder of sample slots with kept versions. Each row of the table is a
+# command line (its last word the one being completed) and words the answer must hold,
+# or must not hold (written !WORD).
+#
+#   completion_test.sh COMPLETION_FILE ZKEDIT ZK_MAKE_SAMPLES WORK_DIR
+set -u
+completion=$(realpath "$1")
+zkedit=$(realpath "$2")
+make_samples=$(realpath "$3")
+work=$(realpath "$4")/completion-work
+failures=0
+
+loader=/usr/share/bash-completion/bash_completion
+[[ -f $loader ]] || { echo "FAIL: $loader is missing (package bash-completion)"; exit 1; }
+rm -rf "$work"
+mkdir -p "$work/bin"
+export XDG_STATE_HOME=$work/state
+unset ZKEDIT_PLACE
+"$make_samples" "$work/saves" >/dev/null || exit 1
+ln -s "$zkedit" "$work/bin/zkedit"
+export PATH=$work/bin:$PATH
+cd "$work" || exit 1
+zkedit set saves 1 weapons.1.power=5 >/dev/null && zkedit set saves 1 weapons.1.power=6 >/dev/null || exit 1
+mapfile -t stamps < <(zkedit history saves 1 | awk '{ print $2 }')
+[[ ${#stamps[@]} -eq 2 ]] || { echo "FAIL: expected two kept versions of slot 1"; exit 1; }
+
+# shellcheck source=/dev/null
+. "$loader"
+# shellcheck source=/dev/null
+. "$completion"
+[[ $(complete -p zkedit) == *"-F _zkedit"* ]] || { echo "FAIL: no completion registered for zkedit"; exit 1; }
+
+# check LINE WANT...: completing the last word of LINE (a trailing blank: an empty word)
+# gives every WANT and no !WANT.
+check() {
+  local line=$1
+  shift
+  read -ra COMP_WORDS <<<"$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMP_LINE=$line
+  COMP_POINT=${#line}
+  COMPREPLY=()
+  _zkedit zkedit "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+  local want got=" ${COMPREPLY[*]} "
+  for want in "$@"; do
+    if [[ $want == !* ]]; then
+      [[ $got != *" ${want#!} "* ]] && continue
+    elif [[ $got == *" $want "* ]]; then
+      continue
+    fi
+    echo "FAIL: '$line' completes to [${COMPREPLY[*]}], wanted $want"
+    failures=$((failures + 1))
+  done
+}
+
+while IFS='|' read -r line wants; do
+  [[ -z $line || $line == \#* ]] && continue
+  line=${line%"${line##*[! ]}"}
+  [[ $line == *"<sp>" ]] && line="${line%<sp>} "
+  wants=${wants//@NEW@/${stamps[0]}}
+  wants=${wants//@OLD@/${stamps[1]}}
+  read -ra want_words <<<"$wants"
+  check "$line" "${want_words[@]}"
+done <<'TABLE'
+# the first word: verbs (from --help), places; options of the editor
+zkedit <sp>                        | list dump copy diff history restore saves
+zkedit di                          | diff !dump
+zkedit --s                         | --script --scale --shot-dir !--json
+zkedit --script <sp>               | saves
+zkedit --scale <sp>                | !saves !list
+# a verb's own options, and those for images
+zkedit list --                     | --json --partition --disk --help !--dry-run
+zkedit copy --                     | --dry-run !--json
+zkedit diff --j                    | --json
+# slots and places
+zkedit dump saves <sp>             | 0 1 9 saves
+zkedit list <sp>                   | saves !0
+# kept versions after a slot of restore, and after SLOT@ of copy and diff
+zkedit restore saves 1 <sp>        | @NEW@ @OLD@ !0
+zkedit restore saves 1 2026        | @NEW@ @OLD@
+zkedit restore saves 2 <sp>        | !@NEW@
+zkedit diff saves 1@               | 1@@NEW@ 1@@OLD@
+zkedit copy saves/SAVE1.ZKN@2      | saves/SAVE1.ZKN@@NEW@ saves/SAVE1.ZKN@@OLD@
+TABLE
+
+[[ $failures -eq 0 ]] && echo "all cases passed"
+[[ $failures -eq 0 ]]
