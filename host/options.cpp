@@ -133,7 +133,8 @@ std::string usage_text(const std::string& program) {
            "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) +
            " (default: the largest that fits the screen)\n"
            "  --fullscreen     full screen, scaled by the largest whole factor (F11 toggles)\n"
-           "  --shot-dir DIR   F12 screenshots go into DIR (default: the pictures folder)\n"
+           "  --shot-dir DIR   F12 screenshots go into DIR (default: the pictures folder, else\n"
+           "                   the working directory)\n"
            "  --no-mouse       no mouse driver is installed\n"
            "  --ems-pages N    free EMS pages of 16 KB, 0 to " + std::to_string(EMS_PAGES_MAX) +
            " (default 256; 0: no EMS driver)\n"
