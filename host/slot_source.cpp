@@ -17,10 +17,10 @@ std::optional<SlotSource> parse_slot_source(const std::string& text) {
     SlotSource s;
     s.text = text;
     std::string base = text;
-    if (const size_t at = text.rfind('@'); at != std::string::npos && at > 0) {
+    // SOURCE@VERSION; an '@' that no stamp follows is part of a name (~/me@host/SAVE1.ZKN).
+    if (const size_t at = text.rfind('@'); at != std::string::npos && at > 0 && is_stamp_beginning(text.substr(at + 1))) {
         s.version = text.substr(at + 1);
         base = text.substr(0, at);
-        if (!is_stamp_beginning(s.version)) return std::nullopt;
     }
     if ((s.slot = parse_slot(base)) >= 0) return s;
     // A slot file of another place: the name after the last separator.

@@ -27,11 +27,11 @@ const char VERB_STATUS[] =
     "Exit status: 0 done; 1 an I/O, image or lock failure; 2 a usage error (bad option,\n"
     "key, value or JSON); 4 no such slot file (or version).\n";
 
-#define SOURCE_TEXT                                                                     \
-    "A source is a SLOT of PLACE, a slot file of another place (dir/SAVE1.ZKN, a path\n"   \
-    "with a '/', or IMAGE::SAVE1.ZKN, IMAGE::FOLDER/SAVE1.ZKN), or a kept version of\n"    \
-    "either, SOURCE@VERSION (1@20261220-1005: a stamp as history shows it, or any\n"       \
-    "unique beginning of one).\n"
+#define SOURCE_TEXT                                                                   \
+    "a SLOT of PLACE, a slot file of another place (dir/SAVE1.ZKN, a path with a '/',\n" \
+    "or IMAGE::SAVE1.ZKN, IMAGE::FOLDER/SAVE1.ZKN), or a kept version of either,\n"      \
+    "SOURCE@VERSION (1@20261220-1005: a stamp as history shows it, or any unique\n"      \
+    "beginning of one).\n"
 
 #define KEYS_TEXT                                                                     \
     "  weapons.N.power, weapons.N.ammo, weapons.N.consumption   N 1-9, 16-bit signed\n" \
@@ -90,7 +90,7 @@ const Verb VERBS[] = {
      "bytes as read go to its backup SAVEn.old and to the history, then the slot file,\n"
      "holding the place's lock. A DST that is missing is made (there is nothing to back\n"
      "up); one found only along PATH is not written (status 4). Bytes past the 2326 of a\n"
-     "save stay as DST had them. " SOURCE_TEXT
+     "save stay as DST had them. SRC is\n" SOURCE_TEXT
      "With three operands, a first that is a slot file of another place and a second\n"
      "that is none make them SRC PLACE DST (copy ~/a/SAVE1.ZKN game.hdi::GAME 5).\n"
      "  --dry-run   print what would change and write nothing\n",
@@ -100,8 +100,8 @@ const Verb VERBS[] = {
      "(weapons.1.power: 120 -> 150, items.3: 0 -> 1); names are quoted. Bytes the\n"
      "editor does not interpret are shown as runs, their offsets in the file in hex as\n"
      "dump gives them (tail 08d2-08d4: 1a 2b 3c -> 00 00 00); a run longer than 16\n"
-     "bytes by its length. Only the 2326 bytes of a save are compared. A and B are\n"
-     "sources: " SOURCE_TEXT
+     "bytes by its length. Only the 2326 bytes of a save are compared. A and B are each\n"
+     SOURCE_TEXT
      "  --json   a JSON array: {key, a, b} a field, {area, offset, count, a, b} a run\n",
      {"--json"}, verb_diff,
      "Exit status: 0 A and B are the same; 1 they differ, or an I/O or image failure\n"

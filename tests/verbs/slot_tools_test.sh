@@ -15,7 +15,7 @@ rm -rf "$work"
 mkdir -p "$work"
 export XDG_STATE_HOME=$work/state MTOOLS_SKIP_CHECK=1
 unset ZKEDIT_PLACE
-for d in s a orig; do "$make_samples" "$work/$d" >/dev/null || exit 1; done
+for d in s a orig me@host; do "$make_samples" "$work/$d" >/dev/null || exit 1; done
 mkfs.fat -C "$work/disk.img" 1232 >/dev/null && mcopy -i "$work/disk.img" "$work/orig/SAVE2.ZKN" ::save1.zkn ||
   { echo "FAIL: no disk image (mkfs.fat, mtools)"; exit 1; }
 
@@ -83,6 +83,7 @@ cases <<'TABLE'
 # diff: equal is 0 and silent, a difference 1, in the keys of set.
 0 | !out | -                                         | diff s 1 5
 0 | !out | -                                         | diff s/SAVE1.ZKN a/SAVE1.ZKN
+0 | !out | -                                         | diff me@host/SAVE1.ZKN a/SAVE1.ZKN
 0 | out  | weapons.1.power: 120 -> 150               | set s 5 weapons.1.power=150 items.2=1
 1 | out  | weapons.1.power: 120 -> 150               | diff s 1 5
 1 | out  | items.2: 0 -> 1                           | diff s 1 5
