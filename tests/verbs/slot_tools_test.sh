@@ -108,6 +108,7 @@ cases <<'TABLE'
 0 | out  | wrote SAVE7.ZKN, which was missing        | copy a/SAVE3.ZKN s 7
 0 | out  | wrote SAVE8.ZKN, which was missing        | copy disk.img::SAVE1.ZKN s 8
 0 | out  | wrote SAVE1.ZKN; SAVE1.old holds it as it was | copy a/SAVE0.ZKN disk.img 1
+0 | out  | wrote SAVE3.ZKN, which was missing        | copy a/SAVE3.ZKN disk.img 3
 0 | out  | wrote SAVE0.ZKN; SAVE0.old holds it as it was | copy s 5@2026 0
 0 | out  | no change; nothing written                | copy s 0 0
 2 | err  | DST '1@2026' is a kept version            | copy s 0 1@2026
@@ -121,6 +122,8 @@ expect "copy from an image" cmp -s "$work/s/SAVE8.ZKN" "$work/orig/SAVE2.ZKN"
 mcopy -n -i "$work/disk.img" ::save1.zkn "$work/image-slot" && mcopy -n -i "$work/disk.img" ::save1.old "$work/image-old"
 expect "copy onto an image: the slot" cmp -s "$work/image-slot" "$work/orig/SAVE0.ZKN"
 expect "copy onto an image: the backup" cmp -s "$work/image-old" "$work/orig/SAVE2.ZKN"
+mcopy -n -i "$work/disk.img" ::save3.zkn "$work/image-new"
+expect "copy onto a missing slot in an image" cmp -s "$work/image-new" "$work/orig/SAVE3.ZKN"
 expect "copy onto an image: the file system is clean" fsck.fat -n "$work/disk.img" >/dev/null
 expect "copy from a version: the slot" cmp -s "$work/s/SAVE0.ZKN" "$work/orig/SAVE1.ZKN"
 expect "copy: the backup holds the slot as it was" cmp -s "$work/s/SAVE0.old" "$work/orig/SAVE0.ZKN"
