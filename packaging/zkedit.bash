@@ -59,9 +59,22 @@ _zkedit() {
 
     # SLOT@VERSION: the kept versions of that slot.
     if [[ $cur == *@* && ( $verb == copy || $verb == diff ) ]]; then
-        local base=${cur%@*} stamps
-        stamps=$(_zkedit_versions "$cmd" "$place" "$base")
+        local base=${cur%@*} where=$place slot=${cur%@*} stamps
+        # IMAGE::FOLDER/SAVE1.ZKN: the slot of the folder IMAGE::FOLDER (IMAGE alone
+        # for IMAGE::SAVE1.ZKN).
+        if [[ $base == *::* ]]; then
+            slot=${base##*[/\\:]}
+            where=${base%"$slot"}
+            if [[ $where == *:: ]]; then
+                where=${where%::}
+            elif [[ $where != *::[/\\] ]]; then
+                where=${where%[/\\]}
+            fi
+        fi
+        stamps=$(_zkedit_versions "$cmd" "$where" "$slot")
         COMPREPLY=($(compgen -P "$base@" -W "$stamps" -- "${cur##*@}"))
+        # Readline completes the word after the last ':' only.
+        declare -F __ltrim_colon_completions >/dev/null && __ltrim_colon_completions "$cur"
         return
     fi
     # restore [PLACE] SLOT VERSION: after a slot, its kept versions.

@@ -1,9 +1,9 @@
 #!/bin/bash
 # The bash completion as a shell uses it: Debian's bash-completion loaded, then the
 # completion file, and its function driven with the words of a command line, on the real
-# zkedit and a folder of sample slots with kept versions. Each row of the table is a
-# command line (its last word the one being completed) and words the answer must hold,
-# or must not hold (written !WORD).
+# zkedit, a folder of sample slots and a disk image made by mkfs.fat, with kept versions.
+# Each row of the table is a command line (its last word the one being completed) and
+# words the answer must hold, or must not hold (written !WORD).
 #
 #   completion_test.sh COMPLETION_FILE ZKEDIT ZK_MAKE_SAMPLES WORK_DIR
 set -u
@@ -26,6 +26,11 @@ cd "$work" || exit 1
 zkedit set saves 1 weapons.1.power=5 >/dev/null && zkedit set saves 1 weapons.1.power=6 >/dev/null || exit 1
 mapfile -t stamps < <(zkedit history saves 1 | awk '{ print $2 }')
 [[ ${#stamps[@]} -eq 2 ]] || { echo "FAIL: expected two kept versions of slot 1"; exit 1; }
+# A FAT image (mkfs.fat, mtools) whose slot 2 has a kept version.
+export MTOOLS_SKIP_CHECK=1
+mkfs.fat -C disk.img 1232 >/dev/null && mcopy -i disk.img saves/SAVE2.ZKN ::save2.zkn &&
+  zkedit set disk.img 2 items.0=7 >/dev/null || { echo "FAIL: no disk image with a kept version"; exit 1; }
+image_stamp=$(zkedit history disk.img 2 | awk '{ print $2 }')
 
 # shellcheck source=/dev/null
 . "$loader"
@@ -63,6 +68,7 @@ while IFS='|' read -r line wants; do
   [[ $line == *"<sp>" ]] && line="${line%<sp>} "
   wants=${wants//@NEW@/${stamps[0]}}
   wants=${wants//@OLD@/${stamps[1]}}
+  wants=${wants//@IMAGE@/$image_stamp}
   read -ra want_words <<<"$wants"
   check "$line" "${want_words[@]}"
 done <<'TABLE'
@@ -85,6 +91,9 @@ zkedit restore saves 1 2026        | @NEW@ @OLD@
 zkedit restore saves 2 <sp>        | !@NEW@
 zkedit diff saves 1@               | 1@@NEW@ 1@@OLD@
 zkedit copy saves/SAVE1.ZKN@2      | saves/SAVE1.ZKN@@NEW@ saves/SAVE1.ZKN@@OLD@
+# a slot of an image: readline puts back only what follows the last ':'
+zkedit diff disk.img::SAVE2.ZKN@   | SAVE2.ZKN@@IMAGE@
+zkedit diff disk.img::/SAVE2.ZKN@2 | /SAVE2.ZKN@@IMAGE@
 TABLE
 
 [[ $failures -eq 0 ]] && echo "all cases passed"
