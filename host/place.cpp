@@ -1,6 +1,7 @@
 #include "host/place.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -23,11 +24,12 @@ PlaceResult usage_error(std::string why) {
 
 }  // namespace
 
-int parse_slot(const std::string& text) {
-    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
-    // SAVEn.ZKN in any case.
-    static const char pattern[] = "save?.zkn";
-    if (text.size() != sizeof pattern - 1) return -1;
+namespace {
+
+// The digit of `text` where `pattern` (lower case, '?' a digit) has its '?', matching in
+// any case; -1 when it does not match.
+int match_slot_name(const std::string& text, const char* pattern) {
+    if (text.size() != std::strlen(pattern)) return -1;
     int slot = -1;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -40,6 +42,15 @@ int parse_slot(const std::string& text) {
     }
     return slot;
 }
+
+}  // namespace
+
+int parse_slot(const std::string& text) {
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9') return text[0] - '0';
+    return match_slot_name(text, "save?.zkn");
+}
+
+bool is_backup_name(const std::string& name) { return match_slot_name(name, "save?.old") >= 0; }
 
 bool is_image_option(const std::string& name) { return name == "--partition" || name == "--disk"; }
 
@@ -159,6 +170,8 @@ PlaceResult resolve_place(const std::optional<std::string>& argument, const Imag
 void configure_machine(const Place& place, pc98::MachineConfig& config) {
     config.current_directory = place.folder;
     config.volume = place.volume;
+    // A backup is zkedit's own file: a link planted in its name is replaced, never followed.
+    config.own_file = is_backup_name;
 }
 
 }  // namespace host

@@ -58,10 +58,12 @@ struct PlaceResult {
 // A disk image that cannot be opened is status 1 with one line naming what is wrong.
 PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image = {});
 
-// The machine's file services work on `place`.
+// The machine's file services work on `place`, the backups as zkedit's own files.
 void configure_machine(const Place& place, pc98::MachineConfig& config);
 
 // 0-9 for "3" or a slot file name in any case ("SAVE3.ZKN", "save3.zkn"); -1 otherwise.
 int parse_slot(const std::string& text);
+// Whether a file name is a slot's backup, SAVE0.old to SAVE9.old in any case.
+bool is_backup_name(const std::string& name);
 
 }  // namespace host

@@ -89,6 +89,16 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
     f.folder = at.folder;
     f.readable = mode != 1;
     f.writable = mode != 0;
+    if (own_file && own_file(at.leaf)) {
+        if (const auto link = at.volume->find_link(at.folder, at.leaf)) {
+            if (!create || !at.volume->takes_new_files(at.folder)) return -1;
+            f.name = *link;
+            f.unstored = true;
+            f.over_link = true;
+            open_files.emplace(handle, std::move(f));
+            return handle;
+        }
+    }
     if (const auto entry = at.volume->find(at.folder, at.leaf, false)) {
         if ((f.writable && entry->read_only) || entry->size > MAX_FILE_BYTES) return -1;
         if (!at.volume->read_file(at.folder, entry->name, f.held)) return -1;
@@ -158,12 +168,15 @@ bool DosFiles::store(OpenFile& f) {
     if (f.exists) {
         if (before_replace) before_replace(*f.volume, f.folder, f.name, f.held);
         stored = f.volume->replace_file(f.folder, f.name, f.bytes, faults);
+    } else if (f.over_link) {
+        stored = f.volume->replace_link(f.folder, f.name, f.bytes, faults);
     } else {
         stored = f.volume->create_file(f.folder, f.name, f.bytes, faults);
     }
     if (stored) {
         f.held = f.bytes;
         f.exists = true;
+        f.over_link = false;
     }
     return stored;
 }

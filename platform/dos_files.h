@@ -13,7 +13,10 @@
 // appears only then. After a failed write or commit the file stays as it was: the close
 // stores nothing unless a later write succeeds. Before an existing file is replaced, the host's before_replace hook gets
 // what it held (the history of saves). Files still open are closed, without storing
-// their unstored contents, when the machine goes.
+// their unstored contents, when the machine goes. A file the host names as the
+// program's own (own_file: the backups) is never written through a symbolic link: a
+// link of its name is taken for no file, and a create puts the new file in its place.
+// Other files that are links (the slot files) have their target replaced.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +38,7 @@ struct OpenFile {
     bool readable = false, writable = false;
     bool exists = false;          // false: created by this open and not stored yet
     bool unstored = false;        // holds changes the volume has not got
+    bool over_link = false;       // new, and goes in place of a symbolic link of its name
     std::vector<uint8_t> held;    // the file's contents as the volume holds them
     std::vector<uint8_t> bytes;   // its contents now
     uint32_t position = 0;
@@ -52,6 +56,9 @@ struct DosFiles {
     std::map<int16_t, OpenFile> open_files;
     FileFaults faults;             // test hook: fail the n-th read, write, flush or rename
     BeforeReplace before_replace;  // the host's history; none: nothing is kept
+    // Whether a name (its last component) is of a file the program makes for itself;
+    // none: every link is followed.
+    std::function<bool(const std::string& name)> own_file;
 
     // Test hook of old: the n-th step of any kind from now fails.
     void fail_nth(uint64_t n) { faults.fail_nth(n); }

@@ -39,6 +39,9 @@ mode_t current_umask() {
     return mask;
 }
 
+// A file zkedit creates: as the umask says, and always writable by its owner.
+mode_t new_file_mode() { return (0666 & ~current_umask()) | S_IRUSR | S_IWUSR; }
+
 // A new file in `folder` beside `name`, holding `bytes` and flushed, with permissions
 // `mode` and, where `owner` is given and the system lets us, that file's owner and group.
 // Returns its path, or "" after a failure, when nothing is left of it.
@@ -212,9 +215,38 @@ bool HostFolder::replace_file(const std::string& folder, const std::string& name
 bool HostFolder::create_file(const std::string& folder, const std::string& name,
                              const std::vector<uint8_t>& bytes, FileFaults& faults) {
     const std::string dir = host_path(folder);
-    const mode_t mode = (0666 & ~current_umask()) | S_IRUSR | S_IWUSR;
-    const std::string temporary = write_new_file(dir, name, bytes, mode, nullptr, faults);
+    const std::string temporary = write_new_file(dir, name, bytes, new_file_mode(), nullptr, faults);
     return !temporary.empty() && put_in_place(temporary, dir + "/" + name, false, faults);
+}
+
+std::optional<std::string> HostFolder::find_link(const std::string& folder, const std::string& name) const {
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    const std::string dir = host_path(folder);
+    struct stat st;
+    std::optional<std::string> chosen;
+    if (::lstat((dir + "/" + name).c_str(), &st) == 0) {
+        chosen = name;
+    } else {
+        DIR* d = ::opendir(dir.c_str());
+        if (d == nullptr) return std::nullopt;
+        while (const dirent* e = ::readdir(d)) {
+            const std::string other = e->d_name;
+            if (same_name_ignoring_case(other, name) && (!chosen || other < *chosen)) chosen = other;
+        }
+        ::closedir(d);
+    }
+    if (!chosen || ::lstat((dir + "/" + *chosen).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    return chosen;
+}
+
+bool HostFolder::replace_link(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
+                              FileFaults& faults) {
+    const std::string dir = host_path(folder);
+    struct stat st;
+    if (::lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    // rename replaces the link itself: its last component is never followed.
+    const std::string temporary = write_new_file(dir, name, bytes, new_file_mode(), nullptr, faults);
+    return !temporary.empty() && put_in_place(temporary, dir + "/" + name, true, faults);
 }
 
 }  // namespace pc98

@@ -5,6 +5,8 @@
 // keeps the old one's permissions (and owner, where the system lets us). A symbolic link
 // keeps pointing where it did: its target is replaced. On any failure the old file stays
 // and the new one is removed. A created file is writable by its owner whatever the umask.
+// A file the program makes for itself (a backup) is never written through a link:
+// replace_link puts it in place of the link, in this folder.
 #pragma once
 
 #include <string>
@@ -55,6 +57,9 @@ public:
                       const std::vector<uint8_t>& bytes, FileFaults& faults) override;
     bool create_file(const std::string& folder, const std::string& name,
                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
+    std::optional<std::string> find_link(const std::string& folder, const std::string& name) const override;
+    bool replace_link(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
+                      FileFaults& faults) override;
 
     // The host path of a folder or of a name in it.
     std::string host_path(const std::string& folder, const std::string& name = "") const;

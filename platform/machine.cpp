@@ -35,6 +35,7 @@ Machine::Machine(const MachineConfig& machine_config) : config(machine_config) {
     memory.free_bytes = static_cast<size_t>(config.conv_kb) * 1024;
     files.current = config.volume ? config.volume : std::make_shared<HostFolder>(config.current_directory);
     files.set_path(config.path_variable);
+    files.own_file = config.own_file;
     start_real_ms_ = steady_ms();
     current = this;
 }

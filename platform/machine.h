@@ -56,6 +56,7 @@ struct MachineConfig {
     std::string path_variable;           // PATH as the host environment gives it
     bool real_time_clock = false;        // interactive: real clock; headless: virtual
     std::shared_ptr<const FontRom> fonts;  // nullptr: built from the installed fonts
+    std::function<bool(const std::string& name)> own_file;   // DosFiles::own_file
 };
 
 class Machine {

@@ -23,4 +23,10 @@ std::optional<VolumeEntry> Volume::find(const std::string& folder, const std::st
     return best;
 }
 
+std::optional<std::string> Volume::find_link(const std::string&, const std::string&) const { return std::nullopt; }
+
+bool Volume::replace_link(const std::string&, const std::string&, const std::vector<uint8_t>&, FileFaults&) {
+    return false;
+}
+
 }  // namespace pc98

@@ -83,6 +83,15 @@ public:
     // except when only the last flush failed (as for replace_file).
     virtual bool create_file(const std::string& folder, const std::string& name,
                              const std::vector<uint8_t>& bytes, FileFaults& faults) = 0;
+    // The stored name of the symbolic link that `name` means in `folder` (the exact name
+    // first, else the first in byte order of those that differ only in case); none when
+    // that entry is no link, or on a volume without links (an image).
+    virtual std::optional<std::string> find_link(const std::string& folder, const std::string& name) const;
+    // Puts a new file holding `bytes`, as create_file makes it, where the symbolic link
+    // `name` is: the link goes, and what it pointed at is not touched. On failure (false)
+    // the link stays, except when only the last flush failed (as for replace_file).
+    virtual bool replace_link(const std::string& folder, const std::string& name,
+                              const std::vector<uint8_t>& bytes, FileFaults& faults);
 };
 
 // ASCII letters folded, every other byte (a Shift-JIS trail byte among them) as it is.

@@ -348,6 +348,50 @@ TEST_F(WholeFiles, ReplacingKeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(names_in(fs::path(dir) / "real"), std::vector<std::string>{"SAVE2.ZKN"});
 }
 
+// A file the host calls the program's own (a backup) is never written through a
+// symbolic link of its name: wherever the link points (a file outside the folder,
+// nothing, a folder), the new file takes the link's place and the target is untouched.
+// Any other file that is a link still has its target replaced.
+TEST_F(WholeFiles, AnOwnFileReplacesALinkInItsNameNeverItsTarget) {
+    struct Case {
+        const char* link;     // the link's name in the folder
+        const char* target;   // where it points, relative to the folder
+        const char* opened;   // the name the program saves
+        bool own;
+    };
+    const Case cases[] = {
+        {"SAVE1.old", "../victim.txt", "SAVE1.old", true},
+        {"save1.OLD", "../victim.txt", "SAVE1.old", true},   // found in another case
+        {"SAVE1.old", "missing.txt", "SAVE1.old", true},     // points nowhere
+        {"SAVE1.old", "elsewhere", "SAVE1.old", true},       // a folder
+        {"SAVE1.ZKN", "../victim.txt", "SAVE1.ZKN", false},  // the user's file: its target
+    };
+    pc98::MachineConfig config = test::test_config();
+    config.current_directory = dir + "/place";
+    config.own_file = [](const std::string& name) { return name.size() > 4 && name.substr(name.size() - 4) == ".old"; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.link) + " -> " + c.target);
+        fs::remove_all(fs::path(dir) / "place");
+        put("victim.txt", "victim");
+        fs::create_directories(fs::path(dir) / "place/elsewhere");
+        fs::create_symlink(c.target, fs::path(dir) / "place" / c.link);
+        remake(config);
+        if (c.own) {
+            EXPECT_EQ(pc98::dos_open(c.opened, OpenMode::read), -1);   // no file of the program's yet
+        }
+        const int16_t h = pc98::dos_open_or_create(c.opened, OpenMode::write);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(pc98::dos_write_file(h, "SAVE", 4), 4);
+        EXPECT_EQ(pc98::dos_close(h), 0);
+        const fs::path at = fs::path(dir) / "place" / c.link;
+        EXPECT_EQ(fs::is_symlink(at), !c.own);
+        EXPECT_EQ(get("place/" + std::string(c.link)), c.own ? "SAVE" : "SAVEim");
+        EXPECT_EQ(get("victim.txt"), c.own ? "victim" : "SAVEim");   // written through: the rest kept
+        EXPECT_EQ(mode_of(at) & 0600, 0600u);
+        EXPECT_TRUE(fs::is_empty(fs::path(dir) / "place/elsewhere"));
+    }
+}
+
 // A file the program creates is writable by its owner whatever the umask, so that it
 // never turns into a read-only file that the next save cannot open.
 TEST_F(WholeFiles, CreatedFilesAreWritableByTheOwnerWhateverTheUmask) {
