@@ -18,6 +18,7 @@
 #include "host/quote.h"
 #include "host/script.h"
 #include "host/script_file.h"
+#include "host/std_streams.h"
 #include "host/verbs.h"
 #include "host/window_loader.h"
 #include "platform/font_rom.h"
@@ -26,13 +27,18 @@
 namespace host {
 
 int main(int argc, char** argv, int (*program)()) {
-    // Before any file is opened: one opened later could take a closed standard input's place.
-    const bool stdin_open = ::fcntl(STDIN_FILENO, F_GETFD) != -1;
+    // Before any file is opened: one opened later could take a closed standard stream's place.
+    hold_standard_streams();
+    const bool stdin_open = standard_input_open();
     std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // What a verb or --help prints is its result: output that did not all go out is a failure.
     if (!args.empty())
-        if (const Verb* verb = find_verb(args[0]))
-            return run_verb(*verb, std::vector<std::string>(args.begin() + 1, args.end()), name);
+        if (const Verb* verb = find_verb(args[0])) {
+            hold_output();
+            return output_checked(run_verb(*verb, std::vector<std::string>(args.begin() + 1, args.end()), name),
+                                  name + " " + verb->name);
+        }
     ParseResult parsed = parse_options(args);
     // A first word that names nothing was most likely meant as a verb.
     auto meant_as_verb = [&](bool beside_place) {
@@ -50,13 +56,14 @@ int main(int argc, char** argv, int (*program)()) {
         return EXIT_USAGE;
     }
     const Options& o = parsed.options;
+    if (o.help || o.version) hold_output();
     if (o.help) {
         std::fputs(usage_text(name).c_str(), stdout);
-        return 0;
+        return output_checked(0, name);
     }
     if (o.version) {
         std::fputs(version_text(name).c_str(), stdout);
-        return 0;
+        return output_checked(0, name);
     }
 
     const PlaceResult place = resolve_place(o.directory, o.image);

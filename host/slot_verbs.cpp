@@ -19,6 +19,7 @@
 #include "host/quote.h"
 #include "host/save_fields.h"
 #include "host/save_json.h"
+#include "host/std_streams.h"
 #include "platform/machine.h"
 
 namespace host {
@@ -262,6 +263,7 @@ std::string read_json_input(const std::string& file) {
         return !in.bad();
     };
     if (file == "-") {
+        if (!standard_input_open()) usage_failure("no JSON input: standard input is closed");
         if (!take(std::cin)) usage_failure("cannot read the JSON from standard input");
         return text;
     }

@@ -234,9 +234,7 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
                 usage_failure("unknown option '" + arg + "'");
             }
         }
-        const int status = verb.run(a);
-        std::fflush(stdout);
-        return status;
+        return verb.run(a);   // the caller flushes and checks the output
     } catch (const VerbFailure& f) {
         std::fflush(stdout);
         if (!f.message.empty()) std::fprintf(stderr, "%s %s: %s\n", program.c_str(), verb.name, f.message.c_str());
