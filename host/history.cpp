@@ -1,6 +1,8 @@
 #include "host/history.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <filesystem>
 
 #include "host/place.h"
+#include "host/quote.h"
 #include "platform/host_folder.h"
 
 namespace host {
@@ -50,12 +53,121 @@ bool parse_version_name(const std::string& name, Version& v) {
                        [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; });
 }
 
-// A folder made if missing, readable by its owner only; false with errno when it cannot be.
-bool make_private_folder(const std::string& path) {
+// The state folder the history is in: $XDG_STATE_HOME for .../zkedit/history, else the
+// history's own folder.
+std::string state_of(const std::string& history) {
+    static const std::string tail = "/zkedit/history";
+    if (history.size() > tail.size() && history.compare(history.size() - tail.size(), tail.size(), tail) == 0)
+        return history.substr(0, history.size() - tail.size());
+    return fs::path(history).parent_path().string();
+}
+
+// A folder that takes new entries: the owner's write permission, honoured even for root,
+// as in a place.
+bool takes_entries(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+// Why the folder at the end of `missing` (made from the last one up) cannot be made:
+// the first folder on the way that exists and takes no new entries.
+std::string unwritable(const std::string& state, const std::string& blocking) {
+    const std::string named = "the state folder " + quote(state);
+    if (blocking == state) return named + " is not writable";
+    if (blocking.size() > state.size() && blocking.compare(0, state.size() + 1, state + "/") == 0)
+        return named + " is not writable (" + quote(blocking) + " in it is not)";
+    return named + " is missing and cannot be made (" + quote(blocking) + " is not writable)";
+}
+
+// The place's own folder, made if missing with its parents, readable by its owner only;
+// empty when it is there, else why not. It is zkedit's own: a symbolic link in its name
+// is not written through (the folders above it are the user's to place).
+std::string make_place_folder(const std::string& history, const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return quote(path) + " is a symbolic link, not the history's own folder";
+        if (!S_ISDIR(st.st_mode)) return quote(path) + " is not a folder";
+        return takes_entries(path) ? "" : unwritable(state_of(history), path);
+    }
+    // The folders to make, deepest first, up to the first that is there.
+    std::vector<std::string> missing{path};
+    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return quote(p.string()) + " is not a folder";
+            if (!takes_entries(p.string())) return unwritable(state_of(history), p.string());
+            break;
+        }
+        missing.push_back(p.string());
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const bool own = *it == path;
+        if (::mkdir(it->c_str(), own ? 0700 : 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM || error == EROFS)
+                return unwritable(state_of(history), fs::path(*it).parent_path().string());
+            return "cannot make " + quote(*it) + ": " + std::strerror(error);
+        }
+    }
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "cannot make " + quote(path);
+    pc98::flush_folder(fs::path(path).parent_path().string());
+    return "";
+}
+
+// The whole of a small file of the history, never read through a symbolic link.
+bool read_own_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    pc98::HostFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bytes.clear();
+    uint8_t buffer[8192];
+    for (;;) {
+        const ssize_t r = ::read(file.fd(), buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) return true;
+        bytes.insert(bytes.end(), buffer, buffer + r);
+    }
+}
+
+// What an origin names on the host: an image file (before "::\", the DOS folder after
+// it), or a folder (no DOS folder).
+struct OriginParts {
+    std::string host, inside;
+};
+OriginParts parts_of(const std::string& origin) {
+    const size_t sep = origin.rfind("::\\");
+    if (sep == std::string::npos) return {origin, ""};
+    return {origin.substr(0, sep), origin.substr(sep)};
+}
+
+// The device and inode of what an origin names now; false when it names nothing.
+bool identity_of(const OriginParts& parts, struct stat& st) {
+    return ::stat(parts.host.c_str(), &st) == 0 && (parts.inside.empty() ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
+// The folders of the history that keep versions of `origin`: its own (named after it),
+// and those kept under other names of the same file (a hard link, or a symbolic link
+// that older versions named an image by), found by the device and inode that what their
+// origin files name has now. Its own comes first.
+std::vector<std::string> folders_of(const std::string& history, const std::string& origin) {
+    std::vector<std::string> folders{place_history(history, origin)};
+    const OriginParts ours = parts_of(origin);
+    struct stat self;
+    if (!identity_of(ours, self)) return folders;
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    if (::mkdir(path.c_str(), 0700) == 0) return pc98::flush_folder(fs::path(path).parent_path().string());
-    return errno == EEXIST && fs::is_directory(path, ec);
+    for (fs::directory_iterator it(history, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string dir = it->path().string();
+        struct stat st;
+        if (dir == folders.front() || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        std::vector<uint8_t> text;
+        if (!read_own_file(dir + "/origin", text) || text.empty() || text.back() != '\n') continue;
+        const OriginParts theirs = parts_of(std::string(text.begin(), text.end() - 1));
+        if (theirs.inside == ours.inside && identity_of(theirs, st) && st.st_dev == self.st_dev &&
+            st.st_ino == self.st_ino)
+            folders.push_back(dir);
+    }
+    return folders;
 }
 
 }  // namespace
@@ -65,10 +177,7 @@ int64_t now_us() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool read_version(const Version& version, std::vector<uint8_t>& bytes) {
-    const size_t slash = version.path.rfind('/');
-    return pc98::HostFolder(version.path.substr(0, slash)).read_file("", version.path.substr(slash + 1), bytes);
-}
+bool read_version(const Version& version, std::vector<uint8_t>& bytes) { return read_own_file(version.path, bytes); }
 
 std::string history_folder() {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -96,16 +205,21 @@ std::string place_history(const std::string& history, const std::string& origin)
 std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot) {
     std::vector<Version> versions;
     if (history.empty()) return versions;
-    const std::string dir = place_history(history, origin);
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        Version v;
-        if (!parse_version_name(it->path().filename().string(), v) || (slot >= 0 && v.slot != slot)) continue;
-        v.path = it->path().string();
-        versions.push_back(std::move(v));
+    for (const std::string& dir : folders_of(history, origin)) {
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;   // a link is not ours
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            Version v;
+            if (!parse_version_name(it->path().filename().string(), v) || (slot >= 0 && v.slot != slot) ||
+                !it->is_regular_file(ec) || it->is_symlink(ec))
+                continue;
+            v.path = it->path().string();
+            versions.push_back(std::move(v));
+        }
     }
     std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.slot < b.slot;
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.slot != b.slot ? a.slot < b.slot : a.path < b.path;
     });
     return versions;
 }
@@ -114,13 +228,18 @@ std::string keep_version(const std::string& history, const std::string& origin, 
                          const std::vector<uint8_t>& bytes, int64_t when_us, std::string* kept_as) {
     if (history.empty()) return "neither XDG_STATE_HOME nor HOME is set";
     const std::string dir = place_history(history, origin);
-    if (!make_private_folder(dir)) return "cannot make " + dir + ": " + std::strerror(errno);
+    if (const std::string why = make_place_folder(history, dir); !why.empty()) return why;
     pc98::HostFolder folder(dir);
     pc98::FileFaults none;
     std::error_code ec;
-    if (!fs::exists(dir + "/origin", ec)) {
+    struct stat st;
+    // The origin file says which place this is; one that is a link goes, never followed.
+    const bool has_origin = ::lstat((dir + "/origin").c_str(), &st) == 0;
+    if (!has_origin || S_ISLNK(st.st_mode)) {
         const std::string text = origin + "\n";
-        folder.create_file("", "origin", std::vector<uint8_t>(text.begin(), text.end()), none);
+        const std::vector<uint8_t> line(text.begin(), text.end());
+        if (has_origin) folder.replace_link("", "origin", line, none);
+        else folder.create_file("", "origin", line, none);
     }
     const std::vector<Version> kept = list_versions(history, origin, slot);
     std::vector<uint8_t> newest;
@@ -132,7 +251,7 @@ std::string keep_version(const std::string& history, const std::string& origin, 
     for (int tries = 0; tries < 1000; ++tries, ++when_us) {
         const std::string stamp = stamp_of(when_us);
         const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
-        if (fs::exists(dir + "/" + name, ec)) continue;
+        if (::lstat((dir + "/" + name).c_str(), &st) == 0) continue;   // a link of the name too: never followed
         if (folder.create_file("", name, bytes, none)) {
             if (kept_as) *kept_as = stamp;
             return {};

@@ -90,7 +90,10 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
         return failed;
     }
     PlaceResult r;
-    const fs::path absolute = opened.volume->disk().path;
+    std::error_code ec;
+    // The place as reached (a link's own folder and name); the volume's origin has the
+    // resolved path, which names the image's history.
+    const fs::path absolute = fs::absolute(image, ec).lexically_normal();
     r.place.shown = text;
     r.place.folder = absolute.parent_path().string();
     r.place.locked = image;

@@ -160,7 +160,8 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     if (!device) return failure(error);
     auto disk = std::make_shared<ImageDisk>();
     std::error_code ec;
-    disk->path = std::filesystem::absolute(path, ec).lexically_normal().string();
+    disk->path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
+    if (ec) disk->path = std::filesystem::absolute(path, ec).lexically_normal().string();
     disk->device = std::move(*device);
 
     // The file systems to choose from: the floppy's, or those of the DOS partitions.

@@ -29,7 +29,7 @@ namespace pc98::disk {
 
 // The opened disk and its file system, shared by the volume.
 struct ImageDisk {
-    std::string path;         // the image file, absolute
+    std::string path;         // the image file, absolute, links resolved (one name for every way to it)
     SectorDevice device;
     FatVolume fat;
     uint32_t partition = 0;   // 1 the first entry of the table; 0 on a floppy

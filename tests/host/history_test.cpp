@@ -107,6 +107,109 @@ TEST_F(History, TheStateFolderComesFromTheEnvironment) {
     EXPECT_NE(host::keep_version("", "/a", 1, bytes_of("x"), t0), "");
 }
 
+// Every name of one image shares its history: versions kept under a hard link, or under
+// a symbolic link that older versions named the image by, are found from each name; a
+// DOS folder of the same image, or another image, keeps its own.
+TEST_F(History, EveryNameOfOneFileSharesItsHistory) {
+    const fs::path dir = root / "images";
+    fs::create_directories(dir);
+    std::ofstream(dir / "a.hdi") << "image";
+    std::ofstream(dir / "d.hdi") << "another image";
+    fs::create_hard_link(dir / "a.hdi", dir / "b.hdi");
+    fs::create_symlink("a.hdi", dir / "c.hdi");
+    const std::string in = "::\\GAMES";
+    const std::string a = fs::canonical(dir / "a.hdi").string() + in;
+    const std::string b = fs::canonical(dir / "b.hdi").string() + in;
+    const std::string c = (dir / "c.hdi").string() + in;   // not resolved, as older versions kept it
+    const std::string d = fs::canonical(dir / "d.hdi").string() + in;
+    const std::string other = fs::canonical(dir / "a.hdi").string() + "::\\OTHER";
+    ASSERT_EQ(host::keep_version(history, a, 1, bytes_of("through a"), t0), "");
+    ASSERT_EQ(host::keep_version(history, b, 1, bytes_of("through b"), t0 + SECOND), "");
+    ASSERT_EQ(host::keep_version(history, c, 1, bytes_of("through c"), t0 + 2 * SECOND), "");
+    ASSERT_EQ(host::keep_version(history, d, 1, bytes_of("d"), t0), "");
+    ASSERT_EQ(host::keep_version(history, other, 1, bytes_of("other"), t0), "");
+    // The newest of all names holds these bytes already: not kept twice.
+    std::string kept_as;
+    ASSERT_EQ(host::keep_version(history, b, 1, bytes_of("through c"), t0 + 3 * SECOND, &kept_as), "");
+    EXPECT_EQ(kept_as, "20270115-080002.000000");
+    const std::vector<std::string> shared{"1 through c", "1 through b", "1 through a"};
+    for (const std::string& name : {a, b, c}) EXPECT_EQ(stamps(name, 1), shared) << name;
+    EXPECT_EQ(stamps(d, 1), std::vector<std::string>{"1 d"});
+    EXPECT_EQ(stamps(other, 1), std::vector<std::string>{"1 other"});
+}
+
+// The history is zkedit's own: a link planted in it (the place's folder, a version's
+// name, the origin file) is never written through, and no version is read through one.
+TEST_F(History, LinksPlantedInTheHistoryAreNeverWrittenThrough) {
+    const std::string origin = "/home/me/games/zk";
+    const fs::path place = host::place_history(history, origin);
+    const fs::path outside = root / "outside";
+    const std::string stamp = "20270115-080000.000000";
+    struct Case {
+        const char* what;
+        fs::path link, target;   // planted before the version is kept
+        bool kept;               // the version is kept, beside the link
+    };
+    const Case cases[] = {
+        {"the place's folder", place, outside, false},
+        {"a version's name", place / ("SAVE1-" + stamp + ".ZKN"), outside / "victim", true},
+        {"the origin file", place / "origin", outside / "victim", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "history");
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        std::ofstream(outside / "victim") << "victim";
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(c.target, c.link);
+        const std::string why = host::keep_version(history, origin, 1, bytes_of("save"), t0);
+        EXPECT_EQ(why.empty(), c.kept) << why;
+        if (!c.kept) {
+            EXPECT_NE(why.find("is a symbolic link"), std::string::npos) << why;
+        }
+        EXPECT_EQ(text_of(outside / "victim"), "victim");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
+        EXPECT_EQ(stamps(origin, 1), c.kept ? std::vector<std::string>{"1 save"} : std::vector<std::string>{});
+        if (c.kept) {
+            EXPECT_EQ(text_of(place / "origin"), origin + "\n");
+        }
+    }
+}
+
+// A state folder that takes no new entries (the owner's write permission, honoured even
+// for root) is named in the message, quoted.
+TEST_F(History, AStateFolderThatCannotBeWrittenIsNamed) {
+    const fs::path state = root / "state";
+    const std::string in_state = (state / "zkedit/history").string();
+    const std::string origin = "/home/me/games/zk";
+    const fs::path place = host::place_history(in_state, origin);
+    struct Case {
+        fs::path made, unwritable;
+        std::string said;
+    };
+    const Case cases[] = {
+        {state, state, "the state folder '" + state.string() + "' is not writable"},
+        {root / "parent", root / "parent",
+         "the state folder '" + (root / "parent/state").string() + "' is missing and cannot be made ('" +
+             (root / "parent").string() + "' is not writable)"},
+        {place, place,
+         "the state folder '" + state.string() + "' is not writable ('" + place.string() + "' in it is not)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        fs::remove_all(state);
+        fs::remove_all(root / "parent");
+        fs::create_directories(c.made);
+        fs::permissions(c.unwritable, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        const std::string history_in = c.made == root / "parent" ? (root / "parent/state/zkedit/history").string()
+                                                                  : in_state;
+        EXPECT_EQ(host::keep_version(history_in, origin, 1, bytes_of("x"), t0), c.said);
+        fs::permissions(c.unwritable, fs::perms::owner_all, fs::perm_options::add);
+    }
+}
+
 class HistoryHook : public History {
 protected:
     HistoryHook() {

@@ -144,10 +144,60 @@ expect "a dry run writes nothing" cmp -s "$work/s/SAVE0.ZKN" "$work/orig/SAVE0.Z
 (cd "$work" && "$zkedit" from-json s 3 <"$work/dump1.json" >/dev/null)
 expect "from-json reads standard input by default" cmp -s "$work/s/SAVE3.ZKN" "$work/orig/SAVE1.ZKN"
 
+(cd "$work" && "$zkedit" from-json s 0 - >"$work/out" 2>"$work/err" <&-)
+expect "from-json with standard input closed: status 2" [ $? -eq 2 ]
+expect "from-json with standard input closed says there is no input" \
+  grep -qF "zkedit from-json: no JSON input: standard input is closed" "$work/err"
+
+# A backup is zkedit's own file: a link planted in its name is replaced, and what it
+# points at, outside the place, stays as it was. A slot file that is a link keeps it.
+printf 'victim' >"$work/victim.txt"
+rm -f "$work/s/SAVE0.old"
+expect "a link planted as the backup" ln -s ../victim.txt "$work/s/SAVE0.old"
+run 0 out "wrote SAVE0.ZKN; SAVE0.old holds it as it was" set s 0 weapons.1.power=5
+expect "a planted backup link: the file outside is untouched" [ "$(cat "$work/victim.txt")" = victim ]
+expect "a planted backup link: the backup is a file in the place" sh -c '[ -f "$1" ] && [ ! -L "$1" ]' - "$work/s/SAVE0.old"
+expect "a planted backup link: the backup holds the slot as read" cmp -s "$work/s/SAVE0.old" "$work/orig/SAVE0.ZKN"
+mkdir "$work/real"
+mv "$work/s/SAVE3.ZKN" "$work/real/SAVE3.ZKN"
+expect "a slot file that is a link" ln -s ../real/SAVE3.ZKN "$work/s/SAVE3.ZKN"
+run 0 out "wrote SAVE3.ZKN" set s 3 weapons.1.power=6
+expect "a slot file that is a link keeps it" [ -L "$work/s/SAVE3.ZKN" ]
+expect "a slot file that is a link has its target written" [ "$(bytes "$work/real/SAVE3.ZKN" 156 2)" = "6 0" ]
+
+# A history folder that cannot be written: the save goes on, and one line names the
+# state folder (the owner's write permission counts, even for root).
+mkdir "$work/ro-state" && chmod a-w "$work/ro-state"
+XDG_STATE_HOME="$work/ro-state" run 0 err "is not kept in the history (the state folder '$work/ro-state' is not writable)" set s 1 weapons.1.power=7
+chmod u+w "$work/ro-state"
+
+# Output that does not all go out is status 1 and one line on stderr: a full disk, a
+# closed standard output, a reader that has gone.
+for args in "list s" "dump s 0" "dump --json s 1" "get s 0 weapons.1.power" "history s" \
+            "set --dry-run s 1 weapons.1.power=1" "--help" "--version" "list --help"; do
+  for where in full closed gone; do
+    rm -f "$work/err" "$work/status"
+    # shellcheck disable=SC2086
+    case $where in
+      full) (cd "$work" && "$zkedit" $args >/dev/full 2>"$work/err"; echo $? >"$work/status") ;;
+      closed) (cd "$work" && "$zkedit" $args >&- 2>"$work/err"; echo $? >"$work/status") ;;
+      # The writer waits until the reader has gone: its pipe is full, then refuses.
+      gone) { trap '' PIPE; while printf x 2>/dev/null; do :; done; trap - PIPE
+              cd "$work" && "$zkedit" $args 2>"$work/err"; echo $? >"$work/status"; } | true ;;
+    esac
+    if [ "$(cat "$work/status")" != 1 ] || [ "$(wc -l <"$work/err")" -ne 1 ] ||
+       ! grep -q "the output did not all go out" "$work/err"; then
+      echo "FAIL: zkedit $args, output $where: status $(cat "$work/status"), stderr:"; cat "$work/err"
+      failures=$((failures + 1))
+    fi
+  done
+done
+
 # The verbs on a disk image: set writes the backup and the slot inside it, and the file
 # system stays clean.
 if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v fsck.fat >/dev/null; then
   export MTOOLS_SKIP_CHECK=1
+  export XDG_STATE_HOME="$work/image-state"   # a history of this run's own, to count versions in
   mkfs.fat -C "$work/disk.img" 1232 >/dev/null
   mcopy -i "$work/disk.img" "$work/orig/SAVE1.ZKN" ::save1.zkn
   run 0 out "1  SAVE1.ZKN  present  9 weapons" list disk.img
@@ -158,6 +208,24 @@ if command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null && command -v f
   expect "set in an image: the file system is clean" fsck.fat -n "$work/disk.img" >/dev/null
   (cd "$work" && "$zkedit" dump --json disk.img 1 >"$work/image.json")
   run 0 out "no change; nothing written" from-json disk.img::/ 1 image.json
+  # With standard output closed, nothing the verb prints goes into the image.
+  (cd "$work" && "$zkedit" set disk.img 1 weapons.1.ammo=514 >&- 2>"$work/err")
+  expect "set with output closed: status 1" [ $? -eq 1 ]
+  expect "set with output closed: one line says so" grep -qF "the output did not all go out (standard output is closed)" "$work/err"
+  expect "set with output closed: the file system is clean" fsck.fat -n "$work/disk.img" >/dev/null
+  mcopy -o -i "$work/disk.img" ::save1.zkn "$work/from-image"
+  expect "set with output closed: the slot is written" [ "$(bytes "$work/from-image" 158 2)" = "2 2" ]
+  # Every name of one image shares its history: a symbolic link and a hard link to it.
+  ln -s disk.img "$work/disk-link.img"
+  ln "$work/disk.img" "$work/disk-hard.img"
+  run 0 out "wrote SAVE1.ZKN" set disk-link.img 1 weapons.1.ammo=515
+  run 0 out "wrote SAVE1.ZKN" set disk-hard.img 1 weapons.1.ammo=516
+  for name in disk.img disk-link.img disk-hard.img; do
+    (cd "$work" && "$zkedit" history "$name" 1 >"$work/out")
+    expect "the history of $name holds the versions kept under every name" [ "$(grep -c '^SAVE1.ZKN ' "$work/out")" -eq 4 ]
+  done
+  run 0 out "restored SAVE1.ZKN" restore disk-hard.img 1
+  expect "a restore through one name puts back what another kept" [ "$(mcopy -i "$work/disk.img" ::save1.zkn - | od -An -tu1 -j 158 -N 2 | tr -s ' ')" = " 3 2" ]
 fi
 
 # A headless script that runs out is 3.
