@@ -1,8 +1,11 @@
 // node web/serve.mjs [DIR]: serves the built page (default build-web/page) on 127.0.0.1 at a
-// free port and prints its address. Only files directly in DIR are served, read-only; the
-// server listens on the loopback address alone. Also imported by the browser test.
+// free port and prints its address. Only files directly in DIR are served, read-only: no
+// folders, no dot files, and no symbolic link that leads out of DIR; a path that does not
+// decode is 400, and the server goes on. The server listens on the loopback address
+// alone. Also imported by the browser test.
 import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
+import { constants } from 'node:fs';
+import { open, realpath } from 'node:fs/promises';
 import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -10,17 +13,37 @@ const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; ch
                 '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm' };
 
 // Resolves to { server, url } once it listens.
+// The file of DIR that `name` is, its contents; null when it is none: a link is followed
+// only to a file directly in DIR, and that file is read without following another.
+async function fileOf(dir, name) {
+  const real = await realpath(join(dir, name));
+  if (dirname(real) !== await realpath(dir)) return null;
+  const file = await open(real, constants.O_RDONLY | constants.O_NOFOLLOW);
+  try {
+    return (await file.stat()).isFile() ? await file.readFile() : null;
+  } finally {
+    await file.close();
+  }
+}
+
 export function serve(dir) {
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    let path;
+    try {
+      path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    } catch {
+      response.writeHead(400).end();   // a malformed escape: any page can send one
+      return;
+    }
     const name = path === '/' ? 'index.html' : path.slice(1);
     // No folders, no dot files: a name is a file of DIR or nothing.
-    if (request.method !== 'GET' || name !== basename(name) || name.startsWith('.')) {
+    if (request.method !== 'GET' || name !== basename(name) || name.startsWith('.') || name.includes('\0')) {
       response.writeHead(404).end();
       return;
     }
     try {
-      const body = await readFile(join(dir, name));
+      const body = await fileOf(dir, name);
+      if (body === null) throw new Error('not a file of the folder');
       const type = TYPES[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream';
       response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-cache' }).end(body);
     } catch {
