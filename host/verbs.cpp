@@ -197,9 +197,10 @@ std::string verbs_usage(const std::string& program) {
 
 std::string exit_status_text() {
     return "Exit status: 0 done (the editor: the program's own when it ends by itself);\n"
-           "1 an I/O, image or lock failure, or no font or window for the editor;\n"
-           "2 a usage error (bad option, key, value, JSON or script); 3 a headless script\n"
-           "ran out while the program waits for input; 4 no such slot file (or version).\n";
+           "1 an I/O, image or lock failure, output that did not all go out, or no font\n"
+           "or window for the editor; 2 a usage error (bad option, key, value, JSON or\n"
+           "script); 3 a headless script ran out while the program waits for input;\n"
+           "4 no such slot file (or version).\n";
 }
 
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {
