@@ -70,8 +70,8 @@ bool takes_entries(const std::string& path) {
            ::access(path.c_str(), W_OK) == 0;
 }
 
-// Why the folder at the end of `missing` (made from the last one up) cannot be made:
-// the first folder on the way that exists and takes no new entries.
+// Why a folder of the history cannot be made or written, `blocking` being the folder that
+// takes no new entries, said of the state folder the user chose.
 std::string unwritable(const std::string& state, const std::string& blocking) {
     const std::string named = "the state folder " + quote(state);
     if (blocking == state) return named + " is not writable";
