@@ -174,7 +174,7 @@ chmod u+w "$work/ro-state"
 # Output that does not all go out is status 1 and one line on stderr: a full disk, a
 # closed standard output, a reader that has gone.
 for args in "list s" "dump s 0" "dump --json s 1" "get s 0 weapons.1.power" "history s" \
-            "set --dry-run s 1 weapons.1.power=1" "--help" "--version" "list --help"; do
+            "set --dry-run s 1 weapons.1.power=1" "copy --dry-run s 0 4" "--help" "--version" "list --help"; do
   for where in full closed gone; do
     rm -f "$work/err" "$work/status"
     # shellcheck disable=SC2086
