@@ -104,6 +104,10 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
         if (!at.volume->read_file(at.folder, entry->name, f.held)) return -1;
         f.name = entry->name;
         f.exists = true;
+        // A file this program saw before and finds other now was written by someone else.
+        std::vector<uint8_t>& before = seen(f);
+        f.changed = !before.empty() && before != f.held;
+        before = f.held;
         if (truncate) f.unstored = true;
         else f.bytes = f.held;
     } else {
@@ -161,12 +165,20 @@ int32_t DosFiles::seek(int16_t handle, int32_t offset, uint8_t whence) {
     return static_cast<int32_t>(to);
 }
 
+std::vector<uint8_t>& DosFiles::seen(const OpenFile& f) {
+    std::string name = f.name;
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return seen_[{f.volume, f.folder, name}];
+}
+
 // The whole contents go to the volume in one step. A failure is not tried again.
 bool DosFiles::store(OpenFile& f) {
     f.unstored = false;
+    if (may_store && !may_store(*f.volume, f.folder, f.name)) return false;
     bool stored;
     if (f.exists) {
-        if (before_replace) before_replace(*f.volume, f.folder, f.name, f.held);
+        if (before_replace && !before_replace(*f.volume, f.folder, f.name, f.held, f.changed)) return false;
         stored = f.volume->replace_file(f.folder, f.name, f.bytes, faults);
     } else if (f.over_link) {
         stored = f.volume->replace_link(f.folder, f.name, f.bytes, faults);
@@ -177,6 +189,8 @@ bool DosFiles::store(OpenFile& f) {
         f.held = f.bytes;
         f.exists = true;
         f.over_link = false;
+        f.changed = false;
+        seen(f) = f.bytes;
     }
     return stored;
 }

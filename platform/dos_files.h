@@ -11,12 +11,15 @@
 // in memory, and a commit (or the close, when something is left) hands the whole new
 // contents to the volume, which replaces the file as one step. A file created by an open
 // appears only then. After a failed write or commit the file stays as it was: the close
-// stores nothing unless a later write succeeds. Before an existing file is replaced, the host's before_replace hook gets
-// what it held (the history of saves). Files still open are closed, without storing
-// their unstored contents, when the machine goes. A file the host names as the
-// program's own (own_file: the backups) is never written through a symbolic link: a
-// link of its name is taken for no file, and a create puts the new file in its place.
-// Other files that are links (the slot files) have their target replaced.
+// stores nothing unless a later write succeeds. Before a file is stored the host's
+// may_store hook may refuse it (another program has the file open for writing); before
+// an existing file is replaced, its before_replace hook gets what it held (the history
+// of saves) and whether that changed since the program last read or stored the file.
+// Files still open are closed, without storing their unstored contents, when the
+// machine goes. A file the host names as the program's own (own_file: the backups) is
+// never written through a symbolic link: a link of its name is taken for no file, and a
+// create puts the new file in its place. Other files that are links (the slot files)
+// have their target replaced.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/host_folder.h"
@@ -37,6 +41,8 @@ struct OpenFile {
     std::string folder, name;     // the name as stored (as given, for a new file)
     bool readable = false, writable = false;
     bool exists = false;          // false: created by this open and not stored yet
+    bool changed = false;         // held other bytes when last opened or stored: another
+                                  // program wrote it meanwhile
     bool unstored = false;        // holds changes the volume has not got
     bool over_link = false;       // new, and goes in place of a symbolic link of its name
     std::vector<uint8_t> held;    // the file's contents as the volume holds them
@@ -44,10 +50,15 @@ struct OpenFile {
     uint32_t position = 0;
 };
 
-// Called with the volume, folder and stored name of a file and the bytes it holds, just
-// before the volume replaces them.
-using BeforeReplace = std::function<void(const Volume& volume, const std::string& folder,
-                                         const std::string& name, const std::vector<uint8_t>& held)>;
+// Called with the volume, folder and stored name of a file, the bytes it holds and
+// whether they changed since the program last opened or stored it (OpenFile::changed),
+// just before the volume replaces them. False: the file is not replaced, and the commit
+// or close fails as a failed write does.
+using BeforeReplace = std::function<bool(const Volume& volume, const std::string& folder, const std::string& name,
+                                         const std::vector<uint8_t>& held, bool changed)>;
+// Asked before the volume stores a file, replaced or created. False: nothing is stored,
+// and the commit or close fails as a failed write does.
+using MayStore = std::function<bool(const Volume& volume, const std::string& folder, const std::string& name)>;
 
 struct DosFiles {
     // The DOS current directory: the root of this volume (a host folder by default).
@@ -59,6 +70,7 @@ struct DosFiles {
     // Whether a name (its last component) is of a file the program makes for itself;
     // none: every link is followed.
     std::function<bool(const std::string& name)> own_file;
+    MayStore may_store;            // the host's check for other writers; none: all stored
 
     // Test hook of old: the n-th step of any kind from now fails.
     void fail_nth(uint64_t n) { faults.fail_nth(n); }
@@ -78,6 +90,10 @@ struct DosFiles {
 
 private:
     HostFolder host_root_{"/"};   // absolute names
+    // What each file held when the program last opened or stored it, by volume, folder
+    // and name in upper case.
+    std::map<std::tuple<const Volume*, std::string, std::string>, std::vector<uint8_t>> seen_;
+    std::vector<uint8_t>& seen(const OpenFile& f);
     OpenFile* file_of(int16_t handle);
     bool store(OpenFile& f);
 };

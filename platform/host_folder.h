@@ -53,6 +53,9 @@ public:
     bool read_file(const std::string& folder, const std::string& name,
                    std::vector<uint8_t>& bytes) const override;
     bool takes_new_files(const std::string& folder) const override;
+    std::string host_file(const std::string& folder, const std::string& name) const override {
+        return host_path(folder, name);
+    }
     bool replace_file(const std::string& folder, const std::string& name,
                       const std::vector<uint8_t>& bytes, FileFaults& faults) override;
     bool create_file(const std::string& folder, const std::string& name,

@@ -36,6 +36,10 @@ public:
     virtual void idle() = 0;
     // BEL was written to the console.
     virtual void bell() {}
+    // A word from the host to the user about the files it works on (in use by another
+    // program, changed by one), in one line of UTF-8 text, shown until the next: the
+    // window puts it into its title; headless, the line on stderr says it already.
+    virtual void notice(const std::string& text) { (void)text; }
     // Console output, converted to UTF-8, for the host's standard output: by default its
     // stream is written there as it is (a headless run's scripts read it, BEL and all).
     virtual void console_output(const ConsoleOutput& out);

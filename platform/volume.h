@@ -71,6 +71,9 @@ public:
     // Whether `folder` takes a new file (a host folder with the owner's write permission;
     // an image opened for writing).
     virtual bool takes_new_files(const std::string& folder) const = 0;
+    // The host file that storing `name` in `folder` writes into: that file itself in a
+    // host folder, the image file for a volume inside an image (whatever the name).
+    virtual std::string host_file(const std::string& folder, const std::string& name) const = 0;
     // Replaces the whole contents of the existing file `name`: afterwards it holds either
     // all of `bytes` or, on failure (false), exactly what it held before, except when
     // only the last flush failed: the file then holds all of `bytes`, not known to be on

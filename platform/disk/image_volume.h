@@ -47,6 +47,7 @@ public:
     bool read_file(const std::string& folder, const std::string& name,
                    std::vector<uint8_t>& bytes) const override;
     bool takes_new_files(const std::string& folder) const override;
+    std::string host_file(const std::string&, const std::string&) const override { return disk_->path; }
     bool replace_file(const std::string& folder, const std::string& name,
                       const std::vector<uint8_t>& bytes, FileFaults& faults) override;
     bool create_file(const std::string& folder, const std::string& name,

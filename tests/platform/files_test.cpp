@@ -421,29 +421,72 @@ TEST_F(WholeFiles, LeftoversOfAKilledReplacementAreRemoved) {
                                                        ".zkedit-AbC123", "SAVE1.ZKN", "SAVE1.ZKN.zkedit-AbC123"}));
 }
 
-// The host's hook sees what a file held before it is touched, once per replacement;
-// a created file has nothing to keep.
+// The host's hook sees what a file held before it is touched, once per replacement,
+// and whether another program changed it since this one last read or wrote it; a
+// created file has nothing to keep.
 TEST_F(WholeFiles, TheHookGetsTheOldContentsBeforeTheFileIsReplaced) {
     struct Seen {
         std::string folder, name, held, on_disk;
+        bool changed;
     };
     std::vector<Seen> seen;
-    machine().files.before_replace = [&](const pc98::Volume& v, const std::string& folder,
-                                         const std::string& name, const std::vector<uint8_t>& held) {
+    machine().files.before_replace = [&](const pc98::Volume& v, const std::string& folder, const std::string& name,
+                                         const std::vector<uint8_t>& held, bool changed) {
         EXPECT_EQ(v.origin(folder), fs::canonical(dir).string() + (folder.empty() ? "" : "/" + folder));
-        seen.push_back({folder, name, std::string(held.begin(), held.end()), get(folder + "/" + name)});
+        seen.push_back({folder, name, std::string(held.begin(), held.end()), get(folder + "/" + name), changed});
+        return true;
     };
     put("save4.zkn", "first", "Sub");
     EXPECT_EQ(save("SUB\\SAVE4.ZKN", "SECOND"), 0);
     EXPECT_EQ(save("sub/save4.zkn", "third!"), 0);
+    put("save4.zkn", "other!", "Sub");
+    EXPECT_EQ(save("Sub/SAVE4.zkn", "fourth"), 0);
     EXPECT_EQ(save("NEW.TXT", "x", true), 0);
-    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].folder, "Sub");
     EXPECT_EQ(seen[0].name, "save4.zkn");
     EXPECT_EQ(seen[0].held, "first");
     EXPECT_EQ(seen[0].on_disk, "first");
+    EXPECT_FALSE(seen[0].changed);   // first seen by this open
     EXPECT_EQ(seen[1].held, "SECOND");
-    EXPECT_EQ(get("Sub/save4.zkn"), "third!");
+    EXPECT_FALSE(seen[1].changed);   // what this program stored
+    EXPECT_EQ(seen[2].held, "other!");
+    EXPECT_TRUE(seen[2].changed);
+    EXPECT_EQ(get("Sub/save4.zkn"), "fourth");
+}
+
+// A hook that refuses (the history cannot keep a changed file; another program writes
+// it) fails the commit as a failed write does: the file stays as it was, and the close
+// stores nothing either.
+TEST_F(WholeFiles, ARefusingHookLeavesTheFileAsItWas) {
+    struct Case {
+        const char* what;
+        bool refuse_store, refuse_replace;
+        bool create;
+    };
+    for (const Case& c : {Case{"may_store, replaced", true, false, false}, Case{"may_store, created", true, false, true},
+                          Case{"before_replace", false, true, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::remove(fs::path(dir) / "SAVE2.ZKN");
+        if (!c.create) put("SAVE2.ZKN", "as it was");
+        std::vector<std::string> asked;
+        machine().files.may_store = [&](const pc98::Volume& v, const std::string& folder, const std::string& name) {
+            asked.push_back(v.host_file(folder, name));
+            return !c.refuse_store;
+        };
+        machine().files.before_replace = [&](const pc98::Volume&, const std::string&, const std::string&,
+                                             const std::vector<uint8_t>&, bool) { return !c.refuse_replace; };
+        const int16_t h = c.create ? pc98::dos_create("SAVE2.ZKN") : pc98::dos_open("SAVE2.ZKN", OpenMode::read_write);
+        ASSERT_GE(h, 0);
+        EXPECT_EQ(pc98::dos_write_file(h, "new!", 4), 4);
+        EXPECT_EQ(pc98::dos_commit(h), -1);
+        EXPECT_EQ(pc98::dos_close(h), 0);   // nothing left to store
+        EXPECT_EQ(asked, std::vector<std::string>{dir + "/SAVE2.ZKN"});
+        if (c.create)
+            EXPECT_FALSE(fs::exists(fs::path(dir) / "SAVE2.ZKN"));
+        else
+            EXPECT_EQ(get("SAVE2.ZKN"), "as it was");
+    }
 }
 
 }  // namespace
