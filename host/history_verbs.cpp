@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "host/history.h"
 #include "host/host.h"
+#include "host/in_use.h"
 #include "host/lock.h"
 #include "host/quote.h"
 #include "host/save_fields.h"
@@ -229,6 +230,11 @@ int verb_restore(const VerbArgs& args) {
                     stamp_time(chosen->stamp).c_str());
         return 0;
     }
+    const bool force = args.has("--force");
+    if (!force)
+        if (const std::optional<InUse> u = in_use(*machine.files.current, "", now.file))
+            fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
+    refuse_writes_in_use(machine.files, args.program + " " + args.verb, force);
     // A restore puts back only after what the file holds now is in the history.
     std::string kept;
     if (now.present) {

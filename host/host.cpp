@@ -12,6 +12,7 @@
 
 #include "host/headless.h"
 #include "host/history.h"
+#include "host/in_use.h"
 #include "host/lock.h"
 #include "host/options.h"
 #include "host/place.h"
@@ -129,12 +130,23 @@ int main(int argc, char** argv, int (*program)()) {
         config.fonts = pc98::FontRom::load();
         pc98::Machine machine(config);
         keep_history(machine.files, name);
+        // An emulator running on the image would lose or be corrupted by the editor's
+        // saves: said now, and each save into it is refused (unless --force).
+        refuse_writes_in_use(machine.files, name, o.force);
+        std::string notice;
+        if (const std::optional<InUse> u = place_in_use(*machine.files.current)) {
+            std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), in_use_text(*u).c_str(),
+                         o.force ? "--force: saves write into it all the same"
+                                 : "saves are refused until it is closed there (or start with --force)");
+            notice = in_use_notice(*u) + (o.force ? "" : ": saves are refused");
+        }
         if (headless) {
             HeadlessHost h(std::move(script), directory);
             status = run(machine, h);
         } else {
             std::unique_ptr<pc98::HostPort> w =
                 open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title, o.shot_dir});
+            if (!notice.empty()) w->notice(notice);
             status = run(machine, *w);
         }
     } catch (const pc98::FontError& e) {

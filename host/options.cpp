@@ -84,6 +84,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!flag(o.fullscreen)) return r;
         } else if (name == "--no-mouse") {
             if (!flag(o.no_mouse)) return r;
+        } else if (name == "--force") {
+            if (!flag(o.force)) return r;
         } else if (name == "--script") {
             if (!take_value()) return r;
             if (value.empty()) {
@@ -143,6 +145,8 @@ std::string usage_text(const std::string& program) {
            "  --partition N    the partition of a hard-disk image (default: the first DOS\n"
            "                   partition with slot files)\n"
            "  --disk N         the disk of a D88 file holding several (default 1)\n"
+           "  --force          save even into a disk image or slot file that another\n"
+           "                   program (an emulator) has open for writing\n"
            "  --help           show this text\n"
            "  --version        show the version\n"
            "\n"

@@ -17,6 +17,7 @@ struct Options {
     std::string shot_dir;        // F12 screenshots; empty: the user's pictures folder
     bool fullscreen = false;
     bool no_mouse = false;
+    bool force = false;          // save into files other programs have open for writing
     uint16_t ems_pages = 256;    // 0: no EMS driver
     uint32_t conv_kb = 400;      // free conventional memory in KB
     std::optional<std::string> directory;   // PLACE as given; none: the working directory

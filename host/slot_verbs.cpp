@@ -15,6 +15,7 @@
 #include "host/history.h"
 #include "host/history_verbs.h"
 #include "host/host.h"
+#include "host/in_use.h"
 #include "host/lock.h"
 #include "host/quote.h"
 #include "host/save_fields.h"
@@ -178,7 +179,8 @@ std::string dump_text(const SlotFile& f) {
 
 // A slot file missing in the place made whole from what `edit` makes of a blank image;
 // there is nothing to back up, and nothing for the history to keep.
-int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit) {
+int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit,
+                const std::function<void()>& refuse_if_in_use) {
     SaveImage image{};
     edit(image);
     const std::string name = slot_name(t.slot);
@@ -186,6 +188,7 @@ int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(Save
         std::printf("%s is missing and would be made\ndry run: nothing written\n", name.c_str());
         return 0;
     }
+    refuse_if_in_use();
     const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
     if (!write_whole(name, std::vector<uint8_t>(bytes, bytes + sizeof image)))
         fail(EXIT_HOST_FAILURE, name + " cannot be made in " + printable(t.place.shown));
@@ -219,7 +222,16 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
     if (!found.empty() && found != name)
         fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + printable(t.place.shown) + " (only " +
                                     printable(found) + " on PATH), where it would be written");
-    if (may_create && found.empty()) return create_slot(t, dry_run, edit);
+    // An emulator that has the image (or the slot file) open for writing would undo the
+    // write or have its disk corrupted by it: nothing is written, unless --force.
+    const bool force = args.has("--force");
+    auto refuse_if_in_use = [&] {
+        if (!force)
+            if (const std::optional<InUse> u = in_use(*machine.files.current, "", name))
+                fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
+    };
+    refuse_writes_in_use(machine.files, args.program + " " + args.verb, force);
+    if (may_create && found.empty()) return create_slot(t, dry_run, edit, refuse_if_in_use);
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read_write);
     SaveImage working = f.image;
     edit(working);
@@ -229,6 +241,7 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
     uint8_t backup[10];
     make_backup_name(static_cast<int16_t>(t.slot), backup);
     const std::string backup_name = reinterpret_cast<const char*>(backup);
+    if (!dry_run && !changes.empty()) refuse_if_in_use();
     if (dry_run)
         text += changes.empty() ? "dry run: no change\n" : "dry run: nothing written\n";
     else if (changes.empty())

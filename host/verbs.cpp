@@ -39,6 +39,10 @@ const char VERB_STATUS[] =
     "  items.K (K 0-15), expansions.K (K 0-3)                  a byte, 0-255\n"       \
     "  items, expansions                                       all of them\n"
 
+#define FORCE_TEXT                                                                    \
+    "While another program (an emulator) has the disk image or the slot file open for\n" \
+    "writing, nothing is written: status 1, naming the program and its process.\n"
+
 // The verbs, in the order zkedit --help lists them.
 const Verb VERBS[] = {
     {"list", "[--json] [PLACE]", "one line a slot: file, state, weapons, items, expansions",
@@ -73,8 +77,10 @@ const Verb VERBS[] = {
      "takes one. items=all and expansions=all write what the editor's switches write.\n"
      "Any bad key or value is status 2 naming it, and nothing is written. A slot only\n"
      "found along PATH is not written (status 4), as the editor does not write it.\n"
-     "  --dry-run   print what would change and write nothing\n",
-     {"--dry-run"}, verb_set},
+     FORCE_TEXT
+     "  --dry-run   print what would change and write nothing\n"
+     "  --force     write even into a file another program has open for writing\n",
+     {"--dry-run", "--force"}, verb_set},
     {"from-json", "[--dry-run] [PLACE] SLOT [FILE|-]", "write a slot from a JSON dump",
      "Writes the slot from a document of dump --json, read from FILE or standard input\n"
      "(-, the default), as set writes it: backup first, then the slot file. Every member\n"
@@ -83,8 +89,10 @@ const Verb VERBS[] = {
      "sets it. items and expansions may be \"all\". Any other member, a bad value or\n"
      "bad JSON is status 2, and nothing is written. With two operands, a second that is\n"
      "a SLOT makes them PLACE SLOT.\n"
-     "  --dry-run   print what would change and write nothing\n",
-     {"--dry-run"}, verb_from_json},
+     FORCE_TEXT
+     "  --dry-run   print what would change and write nothing\n"
+     "  --force     write even into a file another program has open for writing\n",
+     {"--dry-run", "--force"}, verb_from_json},
     {"copy", "[--dry-run] [PLACE] SRC DST", "a slot, another place's or a kept version onto a slot",
      "Writes the slot SRC holds onto the slot DST of PLACE as set writes it: DST's\n"
      "bytes as read go to its backup SAVEn.old and to the history, then the slot file,\n"
@@ -93,8 +101,10 @@ const Verb VERBS[] = {
      "save stay as DST had them. SRC is\n" SOURCE_TEXT
      "With three operands, a first that is a slot file of another place and a second\n"
      "that is none make them SRC PLACE DST (copy ~/a/SAVE1.ZKN game.hdi::GAME 5).\n"
-     "  --dry-run   print what would change and write nothing\n",
-     {"--dry-run"}, verb_copy},
+     FORCE_TEXT
+     "  --dry-run   print what would change and write nothing\n"
+     "  --force     write even into a file another program has open for writing\n",
+     {"--dry-run", "--force"}, verb_copy},
     {"diff", "[--json] [PLACE] A B", "how two slots differ, field by field",
      "Shows what differs from A to B, a line each, in the keys of set\n"
      "(weapons.1.power: 120 -> 150, items.3: 0 -> 1); names are quoted. Bytes the\n"
@@ -126,8 +136,10 @@ const Verb VERBS[] = {
      "(2026, 20261220-0918); a beginning that several stamps share is status 2, naming\n"
      "them. A slot file that is gone is made again. No such version, or none that\n"
      "differs, is status 4.\n"
-     "  --json   what was restored and kept, as JSON\n",
-     {"--json"}, verb_restore},
+     FORCE_TEXT
+     "  --json    what was restored and kept, as JSON\n"
+     "  --force   write even into a file another program has open for writing\n",
+     {"--json", "--force"}, verb_restore},
 };
 
 // The text of `zkedit VERB --help`.
@@ -197,10 +209,10 @@ std::string verbs_usage(const std::string& program) {
 
 std::string exit_status_text() {
     return "Exit status: 0 done (the editor: the program's own when it ends by itself);\n"
-           "1 an I/O, image or lock failure, output that did not all go out, or no font\n"
-           "or window for the editor; 2 a usage error (bad option, key, value, JSON or\n"
-           "script); 3 a headless script ran out while the program waits for input;\n"
-           "4 no such slot file (or version).\n";
+           "1 an I/O, image or lock failure, a file open for writing in another program,\n"
+           "output that did not all go out, or no font or window for the editor; 2 a usage\n"
+           "error (bad option, key, value, JSON or script); 3 a headless script ran out while\n"
+           "the program waits for input; 4 no such slot file (or version).\n";
 }
 
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {

@@ -102,6 +102,9 @@ struct WindowHost::Impl {
     std::unique_ptr<X11Canvas> x11;   // drawing with Xlib; null: into SDL's window surface
     PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
     int x11_connection = -1;      // the X server's socket, when the window is on X11
+    Display* x11_display = nullptr;   // the window on X11, for its title
+    ::Window x11_window = 0;
+    std::string title;            // the program and the place
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -119,7 +122,7 @@ struct WindowHost::Impl {
         start_video();
         std::error_code ec;
         std::string folder = std::filesystem::absolute(o.place.empty() ? o.directory : o.place, ec).lexically_normal().string();
-        std::string title = o.program + " \xE2\x80\x94 " + folder;
+        title = o.program + " \xE2\x80\x94 " + folder;
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int scale = window_scale(o);
@@ -139,7 +142,9 @@ struct WindowHost::Impl {
         SDL_VERSION(&wm.version);
         if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
             x11_connection = ConnectionNumber(wm.info.x11.display);
-            set_utf8_title(wm.info.x11.display, wm.info.x11.window, title);
+            x11_display = wm.info.x11.display;
+            x11_window = wm.info.x11.window;
+            set_utf8_title(x11_display, x11_window, title);
             x11 = X11Canvas::make(wm.info.x11.display, wm.info.x11.window);
         }
         // Without Xlib drawing, the picture goes into the window's own surface, so that
@@ -188,6 +193,13 @@ struct WindowHost::Impl {
     }
 
     ~Impl() { release(); }
+
+    // The title with the host's word about the place after it, until the next word.
+    void show_notice(const std::string& text) {
+        const std::string shown = text.empty() ? title : title + " \xE2\x80\x94 " + text;
+        SDL_SetWindowTitle(window, shown.c_str());
+        if (x11_display) set_utf8_title(x11_display, x11_window, shown);
+    }
 
     // Shows what changed on the screen since the last look (all of it when the window
     // lost its picture).
@@ -372,6 +384,7 @@ WindowHost::~WindowHost() = default;
 
 void WindowHost::idle() { impl_->idle(); }
 void WindowHost::bell() { impl_->beep(); }
+void WindowHost::notice(const std::string& text) { impl_->show_notice(text); }
 
 void WindowHost::console_output(const pc98::ConsoleOutput& out) {
     if (out.text.empty()) return;

@@ -41,6 +41,8 @@ public:
     // ProgramExit.
     void idle() override;
     void bell() override;
+    // After the title: "zkedit — /saves — SAVE1.ZKN is in use by ...".
+    void notice(const std::string& text) override;
     // The console as a plain text log on standard output: its text and line ends, none
     // of the escape sequences, CRs or bells the program writes (the window shows those;
     // the user's terminal would beep with it).

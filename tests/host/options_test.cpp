@@ -14,6 +14,7 @@ TEST(Options, DefaultsWithoutArguments) {
     EXPECT_EQ(r.options.shot_dir, "");
     EXPECT_FALSE(r.options.fullscreen);
     EXPECT_FALSE(r.options.no_mouse);
+    EXPECT_FALSE(r.options.force);
     EXPECT_EQ(r.options.ems_pages, 256);
     EXPECT_EQ(r.options.conv_kb, 400u);
     EXPECT_EQ(r.options.directory, std::nullopt);
@@ -35,6 +36,7 @@ TEST(Options, EveryOptionInBothSpellings) {
         valued("--shot-dir", "shots");
         args.push_back("--fullscreen");
         args.push_back("--no-mouse");
+        args.push_back("--force");
         valued("--ems-pages", "0");
         valued("--conv-kb", "640");
         args.push_back("saves");
@@ -45,6 +47,7 @@ TEST(Options, EveryOptionInBothSpellings) {
         EXPECT_EQ(r.options.shot_dir, "shots");
         EXPECT_TRUE(r.options.fullscreen);
         EXPECT_TRUE(r.options.no_mouse);
+        EXPECT_TRUE(r.options.force);
         EXPECT_EQ(r.options.ems_pages, 0);
         EXPECT_EQ(r.options.conv_kb, 640u);
         EXPECT_EQ(r.options.directory, "saves");
@@ -83,6 +86,7 @@ TEST(Options, BadCommandLines) {
         {{"--script"}, "--script needs a value"},
         {{"--script="}, "--script needs a file name"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value"},
+        {{"--force=1"}, "--force takes no value"},
         {{"--shot-dir"}, "--shot-dir needs a value"},
         {{"--shot-dir="}, "--shot-dir needs a folder"},
         {{"a", "b"}, "more than one folder"},
@@ -98,7 +102,7 @@ TEST(Options, BadCommandLines) {
 TEST(Options, UsageNamesEveryOption) {
     std::string usage = host::usage_text("zkedit");
     for (const char* option : {"--script FILE", "--scale N", "--fullscreen", "--shot-dir DIR", "--no-mouse", "--ems-pages N",
-                               "--conv-kb N", "--help", "--version", "[PLACE]", "list [--json] [PLACE]"})
+                               "--conv-kb N", "--force", "--help", "--version", "[PLACE]", "list [--json] [PLACE]"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(host::version_text("zkedit").rfind("zkedit ", 0), 0u);
 }

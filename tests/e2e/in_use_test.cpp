@@ -1,0 +1,257 @@
+// The real zkedit beside another real process that has the disk image or a slot file
+// open: while that process holds it open for writing (as an emulator holds its disk),
+// set, from-json, restore and the editor's save write nothing and name the process, one
+// line on stderr; --force writes all the same; a process that only reads the file stops
+// nothing. Images are made by mkfs.fat and mtools and checked by mtools and fsck.fat.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "disk_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace disktest;
+
+const std::string ZKEDIT = std::getenv("ZKEDIT") ? std::getenv("ZKEDIT") : "zkedit";
+const fs::path CASE = fs::path(std::getenv("ZK_E2E_CASES") ? std::getenv("ZK_E2E_CASES") : ".") / "editor_edit_values";
+const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN"};
+// The holder's program name, as /proc shows it: a control byte in it must not reach the
+// terminal through zkedit's message.
+const char HOLDER_NAME[] = "emu\x1b[7mlator";
+const char HOLDER_SHOWN[] = "emu\\x1B[7mlator";
+
+// A process that holds `path` open with `flags` (O_RDWR, O_RDONLY) until it goes.
+struct Holder {
+    pid_t pid = -1;
+    Holder(const std::string& path, int flags) {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_NAME, HOLDER_NAME);
+            const char opened = ::open(path.c_str(), flags) >= 0;
+            if (write(fds[1], &opened, 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(fds[1]);
+        char opened = 0;
+        EXPECT_EQ(read(fds[0], &opened, 1), 1);
+        close(fds[0]);
+        EXPECT_TRUE(opened) << path;
+    }
+    ~Holder() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+};
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// zkedit with the arguments (each quoted), in folder `dir`, its history in dir/state.
+Outcome zkedit(const std::string& dir, const std::vector<std::string>& args) {
+    std::string command = "cd '" + dir + "' && XDG_STATE_HOME='" + dir + "/state' '" + ZKEDIT + "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    Outcome r;
+    r.out = run("(" + command + " 2>'" + dir + "/.err')", &r.status);
+    std::ifstream err(dir + "/.err");
+    r.err.assign(std::istreambuf_iterator<char>(err), {});
+    return r;
+}
+
+// Every file below `dir` (the history included) with its bytes, but zkedit's stderr.
+std::map<std::string, Bytes> files_below(const std::string& dir) {
+    std::map<std::string, Bytes> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename() != ".err") files[e.path().string()] = read_file(e.path().string());
+    return files;
+}
+
+// Sample slots made by zk_make_samples into `dir`.
+void make_samples(const std::string& dir) {
+    const char* tool = std::getenv("ZK_MAKE_SAMPLES");
+    int status = -1;
+    run("'" + std::string(tool ? tool : "zk_make_samples") + "' '" + dir + "' >/dev/null", &status);
+    ASSERT_EQ(status, 0);
+}
+
+constexpr uint64_t FLOPPY = 1261568;
+
+// A raw 2HD floppy image (FAT12 of 1024-byte sectors) with the sample slots in its root;
+// with `full`, a file fills what is left of it.
+std::string make_floppy(const Scratch& s, const std::string& name, bool full = false) {
+    make_samples(s.path("samples"));
+    const std::string image = s.path(name);
+    make_sparse(image, FLOPPY);
+    mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+    for (const char* slot : SLOTS) mput(image, 0, std::string("/") + slot, read_file(s.path("samples/") + slot));
+    if (full) {
+        const std::string listing = mdir(image, 0, "/");
+        const size_t end = listing.find(" bytes free");
+        std::string digits;
+        for (size_t i = listing.rfind('\n', end) + 1; i < end; ++i)
+            if (listing[i] >= '0' && listing[i] <= '9') digits += listing[i];
+        mput(image, 0, "/FILLER.DAT", Bytes(std::stoull(digits), 0xE5));
+    }
+    return image;
+}
+
+std::string folder_of_slots(const Scratch& s) {
+    fs::create_directory(s.path("slots"));
+    make_samples(s.path("samples"));
+    for (const char* slot : SLOTS) fs::copy_file(s.path("samples/") + slot, s.path("slots/") + slot);
+    return s.path("slots");
+}
+
+// The line a refused verb gives.
+std::string refusal(const std::string& verb, const std::string& path, pid_t pid) {
+    return "zkedit " + verb + ": '" + path + "' is open for writing in " + HOLDER_SHOWN + " (pid " +
+           std::to_string(pid) + "); close it there first, or use --force\n";
+}
+
+// The verbs that write, as a table: each is refused, writes nothing at all (slots,
+// backups, history) and names the holder; with --force, or beside a holder that only
+// reads, it writes.
+TEST(InUse, VerbsWriteNothingIntoAFileAnotherProgramWritesUnlessForced) {
+    struct Verb {
+        const char* name;
+        std::vector<std::string> args;   // after PLACE
+    };
+    const Verb verbs[] = {
+        {"set", {"0", "expansions.0=77"}},
+        {"from-json", {"0", "doc.json"}},
+        {"restore", {"0"}},
+    };
+    struct Place {
+        const char* what;
+        std::string held;   // relative to the scratch folder
+    };
+    const Place places[] = {
+        {"an image", "game.img"},
+        {"a slot file in a folder", "slots/SAVE0.ZKN"},
+        {"a slot's backup in a folder", "slots/SAVE0.old"},
+    };
+    for (const Place& p : places) {
+        for (const Verb& v : verbs) {
+            SCOPED_TRACE(std::string(p.what) + ", " + v.name);
+            Scratch s;
+            const bool image = p.held == "game.img";
+            const std::string place = image ? make_floppy(s, "game.img") : folder_of_slots(s);
+            write_file(s.path("doc.json"), text(R"({"expansions": [1, 2, 3, 4]})"));
+            // A version to restore, and a backup to hold.
+            const Outcome first = zkedit(s.dir, {"set", place, "0", "expansions.1=5"});
+            ASSERT_EQ(first.status, 0) << first.err;
+            std::vector<std::string> args{v.name, place};
+            args.insert(args.end(), v.args.begin(), v.args.end());
+            const std::map<std::string, Bytes> before = files_below(s.dir);
+            {
+                Holder writer(s.path(p.held), O_RDWR);
+                const Outcome refused = zkedit(s.dir, args);
+                EXPECT_EQ(refused.status, 1);
+                EXPECT_EQ(refused.err, refusal(v.name, s.path(p.held), writer.pid));
+                EXPECT_EQ(refused.out, "");
+                EXPECT_TRUE(files_below(s.dir) == before) << "something was written";
+                args.push_back("--force");
+                const Outcome forced = zkedit(s.dir, args);
+                args.pop_back();
+                EXPECT_EQ(forced.status, 0) << forced.err;
+                EXPECT_EQ(forced.err, "");
+                EXPECT_FALSE(files_below(s.dir) == before) << "--force wrote nothing";
+            }
+            // Back as it was, then beside a process that only reads it.
+            ASSERT_EQ(zkedit(s.dir, {"set", place, "0", "expansions.0=10", "expansions.1=20", "expansions.2=30",
+                                     "expansions.3=40"}).status, 0);
+            const Holder reader(s.path(p.held), O_RDONLY);
+            const Outcome beside_reader = zkedit(s.dir, args);
+            EXPECT_EQ(beside_reader.status, 0) << beside_reader.err;
+            EXPECT_EQ(beside_reader.err, "");
+            if (image) {
+                EXPECT_EQ(fsck_complaints(place, 0, FLOPPY), "");
+            }
+        }
+    }
+}
+
+// The editor's edit of SAVE1 up to the answer to the save question, then a shot.
+std::string edit_until_saved(const Scratch& s, const std::string& shot) {
+    std::ifstream in(CASE / "script");
+    const std::string file = s.path(fs::path(shot).stem().string() + ".script");
+    std::ofstream out(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("shot ", 0) == 0) continue;
+        out << line << "\n";
+        if (line == "key y") break;
+    }
+    out << "shot " << shot << "\n";
+    return file;
+}
+
+// The editor says at start that the image is in use; its save is then refused as a
+// failed write is (the screen shows what a save onto a full disk shows) and writes
+// nothing; with --force it saves, and the image stays sound.
+TEST(InUse, TheEditorsSaveIntoAnImageInUseFailsAsAFailedWriteDoes) {
+    Scratch s;
+    const std::string image = make_floppy(s, "game.img");
+    const Bytes pristine = read_file(image);
+    const std::string script = edit_until_saved(s, s.path("refused.png"));
+
+    // What a failed write shows: the same save onto a full disk.
+    const std::string full = make_floppy(s, "full.img", true);
+    const Bytes full_before = read_file(full);
+    const Outcome on_full = zkedit(s.dir, {"--script", edit_until_saved(s, s.path("full.png")), full});
+    EXPECT_EQ(on_full.status, 3) << on_full.err;
+    EXPECT_EQ(read_file(full), full_before);
+
+    {
+        const Holder writer(image, O_RDWR);
+        const std::string named = "'" + image + "' is open for writing in " + HOLDER_SHOWN + " (pid " +
+                                  std::to_string(writer.pid) + ")";
+        const Outcome r = zkedit(s.dir, {"--script", script, image});
+        EXPECT_EQ(r.status, 3) << r.err;   // the script ends while the failure is shown
+        EXPECT_EQ(r.err, "zkedit: " + named + "; saves are refused until it is closed there (or start with --force)\n"
+                         "zkedit: SAVE1.old not written: " + named + "; close it there first, or use --force\n");
+        EXPECT_EQ(read_file(image), pristine);
+        EXPECT_FALSE(fs::exists(s.path("state"))) << "a version was kept of a save that was refused";
+        ASSERT_FALSE(read_file(s.path("full.png")).empty());
+        EXPECT_EQ(read_file(s.path("refused.png")), read_file(s.path("full.png")));
+
+        std::ifstream in(CASE / "script");
+        std::ofstream whole(s.path("whole"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("shot ", 0) != 0) whole << line << "\n";
+        whole.close();
+        const Outcome forced = zkedit(s.dir, {"--force", "--script", s.path("whole"), image});
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_EQ(forced.err, "zkedit: " + named + "; --force: saves write into it all the same\n");
+    }
+    EXPECT_EQ(mget(image, 0, "/SAVE1.ZKN"), read_file((CASE / "expect" / "SAVE1.ZKN").string()));
+    EXPECT_EQ(mget(image, 0, "/SAVE1.OLD"), read_file((CASE / "expect" / "SAVE1.old").string()));
+    EXPECT_EQ(fsck_complaints(image, 0, FLOPPY), "");
+
+    // Beside a process that only reads the image, the editor says nothing and saves.
+    const Bytes saved = read_file(image);
+    mput(image, 0, "/SAVE1.ZKN", read_file(s.path("samples/SAVE1.ZKN")));
+    const Holder reader(image, O_RDONLY);
+    const Outcome r = zkedit(s.dir, {"--script", s.path("whole"), image});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(mget(image, 0, "/SAVE1.ZKN"), read_file((CASE / "expect" / "SAVE1.ZKN").string()));
+    EXPECT_EQ(fsck_complaints(image, 0, FLOPPY), "");
+}
+
+}  // namespace
