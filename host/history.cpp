@@ -15,6 +15,7 @@
 
 #include "host/place.h"
 #include "host/quote.h"
+#include "platform/machine.h"
 #include "platform/host_folder.h"
 
 namespace host {
@@ -279,14 +280,33 @@ std::string stamp_time(const std::string& s) {
 int slot_of_file(const std::string& name) { return name.size() == 9 ? parse_slot(name) : -1; }
 
 void keep_history(pc98::DosFiles& files, const std::string& program) {
-    files.before_replace = [program](const pc98::Volume& volume, const std::string& folder,
-                                     const std::string& name, const std::vector<uint8_t>& held) {
-        if (slot_of_file(name) < 0) return;
-        const std::string why =
-            keep_version(history_folder(), volume.origin(folder), slot_of_file(name), held, now_us());
-        if (!why.empty())
-            std::fprintf(stderr, "%s: what %s held before this save is not kept in the history (%s)\n",
-                         program.c_str(), name.c_str(), why.c_str());
+    files.before_replace = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
+                                     const std::vector<uint8_t>& held, bool changed) {
+        const int slot = slot_of_file(name);
+        if (slot < 0) return true;
+        std::string kept;
+        const std::string why = keep_version(history_folder(), volume.origin(folder), slot, held, now_us(), &kept);
+        const std::string shown = printable(name);
+        pc98::Machine& m = pc98::machine();
+        if (!changed) {
+            if (!why.empty())
+                std::fprintf(stderr, "%s: what %s held before this save is not kept in the history (%s)\n",
+                             program.c_str(), shown.c_str(), why.c_str());
+            return true;
+        }
+        // Another program saved this slot since it was read: its save goes on living only
+        // in the history, so the user is told where, and without a history it stays.
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s: %s was changed by another program since it was read, and what it holds "
+                         "cannot be kept in the history (%s); it is not replaced\n",
+                         program.c_str(), shown.c_str(), why.c_str());
+            if (m.host) m.host->notice(shown + " not saved: changed by another program, and no history");
+            return false;
+        }
+        std::fprintf(stderr, "%s: %s was changed by another program since it was read; what that program saved "
+                     "is kept in the history as %s\n", program.c_str(), shown.c_str(), kept.c_str());
+        if (m.host) m.host->notice(shown + " was changed by another program: its save is kept as version " + kept);
+        return true;
     };
 }
 

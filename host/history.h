@@ -65,7 +65,10 @@ std::string stamp_time(const std::string& stamp);
 int slot_of_file(const std::string& name);
 
 // Hooks `files` so that every slot file's contents are kept before it is replaced. A
-// version that cannot be kept is one line on stderr, and the save goes on.
+// version that cannot be kept is one line on stderr, and the save goes on. A slot file
+// that another program changed since it was read is said on stderr and in the host's
+// notice, naming the version that keeps that program's bytes; when they cannot be kept,
+// the file is not replaced (the save fails as a failed write does).
 void keep_history(pc98::DosFiles& files, const std::string& program);
 
 }  // namespace host
