@@ -165,6 +165,68 @@ case_image_title() {
     ended_well
 }
 
+# A program that has the image open for writing (a shell's `exec 3<>`, as an emulator
+# holds its disk, then sleep): the title says the image is in use and saves are refused;
+# a save then writes nothing, fails as a failed write does, and the title says why.
+case_in_use_title() {
+    start_x 1280x1024
+    dir=$out/in_use_title
+    mkdir -p "$dir/slots"
+    "$make_samples" "$dir/slots" >/dev/null
+    truncate -s 1261568 "$dir/game.img"
+    mkfs.fat -F 12 -S 1024 -s 1 -r 192 "$dir/game.img" >/dev/null
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$dir/game.img" "$dir"/slots/SAVE* ::/
+    cp "$dir/game.img" "$dir/before.img"
+    bash -c 'exec 3<>"$1"; exec sleep 600' holder "$dir/game.img" &
+    local holder=$! image title
+    sleep 0.3
+    image=$(cd "$dir" && pwd)/game.img
+    XDG_STATE_HOME=$(realpath -m "$dir/state") place=game.img start_app in_use_title --scale 1 || { kill $holder; return; }
+    title=$(xdotool getwindowname "$window")
+    check "title '$title'" \
+        test "$title" = "zkedit — $image::\\ — game.img is in use by sleep (pid $holder): saves are refused"
+    xdotool key --delay 100 Down Down Return sleep 0.3 key --delay 80 Escape Escape Escape y sleep 0.5
+    title=$(xdotool getwindowname "$window")
+    check "title after the save '$title'" \
+        test "$title" = "zkedit — $image::\\ — SAVE1.old not written: game.img is in use by sleep (pid $holder)"
+    check "the image was written into" cmp -s "$dir/game.img" "$dir/before.img"
+    xdotool key Escape sleep 0.3   # the message
+    end_app
+    kill $holder
+    wait $holder 2>/dev/null
+    check "exit status $status, expected 0" test "$status" -eq 0
+    check "stderr is not the two lines of the image in use: $(cat "$dir/stderr")" \
+        test "$(grep -c "^zkedit: .*'$image' is open for writing in sleep (pid $holder); " "$dir/stderr")" -eq 2 \
+        -a "$(wc -l <"$dir/stderr")" -eq 2
+}
+
+# Another program saves the slot the editor has loaded (here cat, between the load and
+# the save): the editor's save goes on, and stderr and the title name the version that
+# keeps what that program saved, which zkedit history then lists.
+case_changed_slot() {
+    start_x 1280x1024
+    XDG_STATE_HOME=$(realpath -m "$out/changed_slot/state") start_app changed_slot --scale 1 || return
+    xdotool key --delay 100 Down Down Return sleep 0.3
+    cat "$dir/slots/SAVE2.ZKN" >"$dir/slots/SAVE1.ZKN"
+    xdotool key --delay 80 Escape Escape Escape y sleep 0.5
+    local stamp title slots
+    slots=$(cd "$dir/slots" && pwd)
+    stamp=$(sed -n 's/^zkedit: SAVE1.ZKN was changed by another program since it was read; what that program saved is kept in the history as \([0-9.-]*\)$/\1/p' "$dir/stderr")
+    title=$(xdotool getwindowname "$window")
+    end_app
+    check "exit status $status, expected 0" test "$status" -eq 0
+    check "stderr does not name the version: $(cat "$dir/stderr")" test -n "$stamp" -a "$(wc -l <"$dir/stderr")" -eq 1
+    check "title '$title'" test "$title" = \
+        "zkedit — $slots — SAVE1.ZKN was changed by another program: its save is kept as version $stamp"
+    check "the slot file is not what the editor loaded (and its backup holds)" \
+        cmp -s "$dir/slots/SAVE1.ZKN" "$dir/slots/SAVE1.old"
+    local listed
+    listed=$(XDG_STATE_HOME=$(realpath "$dir/state") "$zkedit" history "$dir/slots" 1)
+    check "zkedit history does not list $stamp: $listed" grep -q "^SAVE1.ZKN  $stamp  " <<<"$listed"
+    check "version $stamp does not hold the other program's save" \
+        cmp -s "$(find "$dir/state" -name "SAVE1-$stamp.ZKN")" "$dir/slots/SAVE2.ZKN"
+}
+
 geometry() {   # the window's size as WIDTHxHEIGHT
     xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'
 }
@@ -359,7 +421,7 @@ case_pixels() {
 
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer title_icon beep_ends normal_ends pixels)
+    keys_place_pointer title_icon in_use_title changed_slot beep_ends normal_ends pixels)
 for c in "${cases[@]}"; do
     before=$failures
     if ! declare -F "case_$c" >/dev/null; then

@@ -267,4 +267,69 @@ TEST_F(HistoryHook, ASaveGoesOnWhenTheHistoryCannotBeWritten) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
 }
 
+// Another program saved the slot after this one read it: the save goes on, and one line
+// on stderr and the host's notice name the version that keeps that program's bytes;
+// when the history cannot keep them, the slot file is not replaced at all.
+TEST_F(HistoryHook, ASlotAnotherProgramSavedSinceItWasReadIsSaidAndKept) {
+    struct Notices : pc98::HostPort {
+        std::vector<std::string> seen;
+        void idle() override {}
+        void notice(const std::string& text) override { seen.push_back(text); }
+    } notices;
+    machine->host = &notices;
+    auto read_slot = [] {
+        const int16_t h = pc98::dos_open("SAVE1.ZKN", pc98::OpenMode::read_write);
+        ASSERT_GE(h, 0);
+        pc98::dos_close(h);
+    };
+    struct Case {
+        const char* what;
+        bool history_writable;
+    };
+    for (const Case& c : {Case{"kept", true}, Case{"no history", false}}) {
+        SCOPED_TRACE(c.what);
+        notices.seen.clear();
+        if (!c.history_writable) {
+            fs::remove_all(root / "state");
+            std::ofstream(root / "state") << "a file where the folder should be";
+        }
+        read_slot();
+        std::ofstream(root / "slots" / "save1.zkn") << "saved by another program";
+        testing::internal::CaptureStderr();
+        const int16_t result = save("SAVE1.ZKN", "the editor's edit");
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        ASSERT_EQ(notices.seen.size(), 1u);
+        if (c.history_writable) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(text_of(root / "slots" / "save1.zkn"), "the editor's edit");
+            history = host::history_folder();
+            const std::vector<host::Version> versions =
+                host::list_versions(history, fs::canonical(root / "slots").string(), 1);
+            ASSERT_FALSE(versions.empty());
+            EXPECT_EQ(text_of(versions.front().path), "saved by another program");
+            const std::string& stamp = versions.front().stamp;
+            EXPECT_EQ(err, "zkedit: save1.zkn was changed by another program since it was read; what that "
+                           "program saved is kept in the history as " + stamp + "\n");
+            EXPECT_EQ(notices.seen[0], "save1.zkn was changed by another program: its save is kept as version " + stamp);
+        } else {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(text_of(root / "slots" / "save1.zkn"), "saved by another program");
+            EXPECT_EQ(err.rfind("zkedit: save1.zkn was changed by another program since it was read, and what it "
+                                "holds cannot be kept in the history (", 0), 0u) << err;
+            EXPECT_NE(err.find("); it is not replaced\n"), std::string::npos) << err;
+            EXPECT_EQ(notices.seen[0], "save1.zkn not saved: changed by another program, and no history");
+        }
+    }
+    // Saved over what it read, with nobody in between: nothing to say.
+    fs::remove(root / "state");
+    read_slot();
+    testing::internal::CaptureStderr();
+    notices.seen.clear();
+    EXPECT_EQ(save("SAVE1.ZKN", "edited again"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(notices.seen.empty());
+    machine->host = nullptr;
+}
+
 }  // namespace
