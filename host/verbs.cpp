@@ -67,7 +67,7 @@ const Verb VERBS[] = {
      "A name is shown without the blanks that pad it; items and expansions give all\n"
      "their bytes.\n",
      {}, verb_get},
-    {"set", "[--dry-run] [PLACE] SLOT KEY=VALUE...", "change values, with a backup first",
+    {"set", "[--dry-run] [--force] [PLACE] SLOT KEY=VALUE...", "change values, with a backup first",
      "Sets each KEY to VALUE, in order, and writes the slot as the editor's save does:\n"
      "first the backup SAVEn.old with the bytes as read, then the slot file, each whole\n"
      "and flushed, holding the place's lock (status 1 while an editor has it). Keys:\n" KEYS_TEXT
@@ -81,7 +81,7 @@ const Verb VERBS[] = {
      "  --dry-run   print what would change and write nothing\n"
      "  --force     write even into a file another program has open for writing\n",
      {"--dry-run", "--force"}, verb_set},
-    {"from-json", "[--dry-run] [PLACE] SLOT [FILE|-]", "write a slot from a JSON dump",
+    {"from-json", "[--dry-run] [--force] [PLACE] SLOT [FILE|-]", "write a slot from a JSON dump",
      "Writes the slot from a document of dump --json, read from FILE or standard input\n"
      "(-, the default), as set writes it: backup first, then the slot file. Every member\n"
      "is optional; one left out keeps the slot's bytes. Hex is what is written: a name\n"
@@ -93,7 +93,7 @@ const Verb VERBS[] = {
      "  --dry-run   print what would change and write nothing\n"
      "  --force     write even into a file another program has open for writing\n",
      {"--dry-run", "--force"}, verb_from_json},
-    {"copy", "[--dry-run] [PLACE] SRC DST", "a slot, another place's or a kept version onto a slot",
+    {"copy", "[--dry-run] [--force] [PLACE] SRC DST", "a slot, another place's or a kept version onto a slot",
      "Writes the slot SRC holds onto the slot DST of PLACE as set writes it: DST's\n"
      "bytes as read go to its backup SAVEn.old and to the history, then the slot file,\n"
      "holding the place's lock. A DST that is missing is made (there is nothing to back\n"
@@ -128,7 +128,7 @@ const Verb VERBS[] = {
      "  --json   a JSON array of the same, one object a version, with its file's path\n"
      "           and all the keys that changed (null for the oldest)\n",
      {"--json"}, verb_history},
-    {"restore", "[--json] [PLACE] SLOT [VERSION]", "put a kept version of a slot back",
+    {"restore", "[--json] [--force] [PLACE] SLOT [VERSION]", "put a kept version of a slot back",
      "Puts VERSION back into the slot file in PLACE, whole; by default the newest version\n"
      "that differs from the slot file now. What the file holds is kept in the history\n"
      "first, so a restore can itself be undone; when it cannot be kept, nothing is\n"
