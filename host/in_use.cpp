@@ -33,9 +33,9 @@ void slot_files(const pc98::Volume& volume, const std::string& folder, int slot,
 std::optional<InUse> first_in_use(std::vector<std::string> files) {
     std::sort(files.begin(), files.end());
     files.erase(std::unique(files.begin(), files.end()), files.end());
-    for (const std::string& file : files)
-        if (const std::vector<FileWriter> writers = writers_of(file); !writers.empty())
-            return InUse{file, writers.front()};
+    const std::vector<std::vector<FileWriter>> writers = writers_of(files);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!writers[i].empty()) return InUse{files[i], writers[i].front()};
     return std::nullopt;
 }
 

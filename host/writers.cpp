@@ -42,23 +42,28 @@ std::string program_of(const std::string& process) {
     return name;
 }
 
-// Whether the process at `process` (/proc/PID) holds the file of `target` open for writing.
-bool writes(const std::string& process, const struct stat& target) {
+// Which of `targets` the process at `process` (/proc/PID) holds open for writing.
+std::vector<bool> written(const std::string& process, const std::vector<struct stat>& targets) {
+    std::vector<bool> found(targets.size(), false);
     const std::string fds = process + "/fd";
     DIR* d = ::opendir(fds.c_str());
-    if (d == nullptr) return false;
-    bool found = false;
+    if (d == nullptr) return found;
+    char link[16];
     while (const dirent* e = ::readdir(d)) {
         if (!is_pid(e->d_name)) continue;
+        const std::string fd = fds + "/" + e->d_name;
+        // Pipes, sockets and the like ("pipe:[123]") are no files; the link itself is
+        // read without touching what it names.
+        if (::readlink(fd.c_str(), link, sizeof link) <= 0 || link[0] != '/') continue;
         struct stat st;
         // stat() follows the descriptor's link to the open file itself, even one deleted
         // or renamed since it was opened.
-        if (::stat((fds + "/" + e->d_name).c_str(), &st) != 0) continue;
-        if (st.st_dev != target.st_dev || st.st_ino != target.st_ino) continue;
-        const int mode = access_mode(process + "/fdinfo/" + e->d_name);
-        if (mode == O_WRONLY || mode == O_RDWR) {
-            found = true;
-            break;
+        if (::stat(fd.c_str(), &st) != 0) continue;
+        int mode = -2;   // not read yet
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (st.st_dev != targets[i].st_dev || st.st_ino != targets[i].st_ino) continue;
+            if (mode == -2) mode = access_mode(process + "/fdinfo/" + e->d_name);
+            if (mode == O_WRONLY || mode == O_RDWR) found[i] = true;
         }
     }
     ::closedir(d);
@@ -67,10 +72,18 @@ bool writes(const std::string& process, const struct stat& target) {
 
 }  // namespace
 
-std::vector<FileWriter> writers_of(const std::string& path) {
-    std::vector<FileWriter> found;
-    struct stat target;
-    if (::stat(path.c_str(), &target) != 0) return found;
+std::vector<std::vector<FileWriter>> writers_of(const std::vector<std::string>& paths) {
+    std::vector<std::vector<FileWriter>> found(paths.size());
+    // A file that does not exist has no writers; one that cannot be matched is left out.
+    std::vector<struct stat> targets;
+    std::vector<size_t> index;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        struct stat st;
+        if (::stat(paths[i].c_str(), &st) != 0) continue;
+        targets.push_back(st);
+        index.push_back(i);
+    }
+    if (targets.empty()) return found;
     DIR* proc = ::opendir("/proc");
     if (proc == nullptr) return found;
     const pid_t self = ::getpid();
@@ -82,11 +95,20 @@ std::vector<FileWriter> writers_of(const std::string& path) {
         const std::string process = std::string("/proc/") + e->d_name;
         struct stat owner;
         if (::stat(process.c_str(), &owner) != 0 || owner.st_uid != user) continue;
-        if (writes(process, target)) found.push_back({static_cast<int32_t>(pid), program_of(process)});
+        const std::vector<bool> held = written(process, targets);
+        if (std::find(held.begin(), held.end(), true) == held.end()) continue;
+        const std::string program = program_of(process);
+        for (size_t t = 0; t < held.size(); ++t)
+            if (held[t]) found[index[t]].push_back({static_cast<int32_t>(pid), program});
     }
     ::closedir(proc);
-    std::sort(found.begin(), found.end(), [](const FileWriter& a, const FileWriter& b) { return a.pid < b.pid; });
+    for (std::vector<FileWriter>& writers : found)
+        std::sort(writers.begin(), writers.end(), [](const FileWriter& a, const FileWriter& b) { return a.pid < b.pid; });
     return found;
+}
+
+std::vector<FileWriter> writers_of(const std::string& path) {
+    return writers_of(std::vector<std::string>{path}).front();
 }
 
 }  // namespace host

@@ -23,4 +23,8 @@ struct FileWriter {
 // in the order of their pids; none when the file does not exist.
 std::vector<FileWriter> writers_of(const std::string& path);
 
+// The same for several files in one look through /proc: for each of `paths` in order,
+// its writers.
+std::vector<std::vector<FileWriter>> writers_of(const std::vector<std::string>& paths);
+
 }  // namespace host
