@@ -137,8 +137,8 @@ int main(int argc, char** argv, int (*program)()) {
         if (const std::optional<InUse> u = place_in_use(*machine.files.current)) {
             std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), in_use_text(*u).c_str(),
                          o.force ? "--force: saves write into it all the same"
-                                 : "saves are refused until it is closed there (or start with --force)");
-            notice = in_use_notice(*u) + (o.force ? "" : ": saves are refused");
+                                 : "saves into it are refused until it is closed there (or start with --force)");
+            notice = in_use_notice(*u) + (o.force ? "" : ": saves into it are refused");
         }
         if (headless) {
             HeadlessHost h(std::move(script), directory);

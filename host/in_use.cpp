@@ -76,10 +76,14 @@ void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, boo
     }
     files.may_store = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name) {
         const std::optional<InUse> u = in_use(volume, folder, name);
-        if (!u) return true;
+        pc98::Machine& m = pc98::machine();
+        if (!u) {
+            // What the host said of the place in use holds no longer once it is free.
+            if (m.host && !place_in_use(volume)) m.host->notice("");
+            return true;
+        }
         std::fprintf(stderr, "%s: %s not written: %s; close it there first, or use --force\n", program.c_str(),
                      printable(name).c_str(), in_use_text(*u).c_str());
-        pc98::Machine& m = pc98::machine();
         if (m.host) m.host->notice(printable(name) + " not written: " + in_use_notice(*u));
         return false;
     };

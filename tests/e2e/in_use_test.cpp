@@ -223,7 +223,7 @@ TEST(InUse, TheEditorsSaveIntoAnImageInUseFailsAsAFailedWriteDoes) {
                                   std::to_string(writer.pid) + ")";
         const Outcome r = zkedit(s.dir, {"--script", script, image});
         EXPECT_EQ(r.status, 3) << r.err;   // the script ends while the failure is shown
-        EXPECT_EQ(r.err, "zkedit: " + named + "; saves are refused until it is closed there (or start with --force)\n"
+        EXPECT_EQ(r.err, "zkedit: " + named + "; saves into it are refused until it is closed there (or start with --force)\n"
                          "zkedit: SAVE1.old not written: " + named + "; close it there first, or use --force\n");
         EXPECT_EQ(read_file(image), pristine);
         EXPECT_FALSE(fs::exists(s.path("state"))) << "a version was kept of a save that was refused";

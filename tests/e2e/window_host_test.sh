@@ -166,8 +166,9 @@ case_image_title() {
 }
 
 # A program that has the image open for writing (a shell's `exec 3<>`, as an emulator
-# holds its disk, then sleep): the title says the image is in use and saves are refused;
-# a save then writes nothing, fails as a failed write does, and the title says why.
+# holds its disk, then sleep): the title says the image is in use and saves into it are
+# refused; a save then writes nothing, fails as a failed write does, and the title says
+# why. Once the holder is gone, the next save writes and the title is plain again.
 case_in_use_title() {
     start_x 1280x1024
     dir=$out/in_use_title
@@ -184,16 +185,24 @@ case_in_use_title() {
     XDG_STATE_HOME=$(realpath -m "$dir/state") place=game.img start_app in_use_title --scale 1 || { kill $holder; return; }
     title=$(xdotool getwindowname "$window")
     check "title '$title'" \
-        test "$title" = "zkedit — $image::\\ — game.img is in use by sleep (pid $holder): saves are refused"
+        test "$title" = "zkedit — $image::\\ — game.img is in use by sleep (pid $holder): saves into it are refused"
     xdotool key --delay 100 Down Down Return sleep 0.3 key --delay 80 Escape Escape Escape y sleep 0.5
     title=$(xdotool getwindowname "$window")
     check "title after the save '$title'" \
         test "$title" = "zkedit — $image::\\ — SAVE1.old not written: game.img is in use by sleep (pid $holder)"
     check "the image was written into" cmp -s "$dir/game.img" "$dir/before.img"
     xdotool key Escape sleep 0.3   # the message
-    end_app
+    # Closed there, the image takes the next save, and the title is the plain one again.
     kill $holder
     wait $holder 2>/dev/null
+    xdotool mousemove --window "$window" 600 20 sleep 0.3
+    xdotool key --delay 100 Down Down Return sleep 0.3 key --delay 80 Escape Escape Escape y sleep 0.5
+    title=$(xdotool getwindowname "$window")
+    check "title after a save into the free image '$title'" test "$title" = "zkedit — $image::\\"
+    check "the backup in the image is not the slot as loaded" \
+        cmp -s <(MTOOLS_SKIP_CHECK=1 mtype -i "$dir/game.img" ::/SAVE1.OLD) "$dir/slots/SAVE1.ZKN"
+    check "fsck.fat finds damage: $(fsck.fat -n "$dir/game.img" 2>&1 | tail -3)" fsck.fat -n "$dir/game.img" >/dev/null
+    end_app
     check "exit status $status, expected 0" test "$status" -eq 0
     check "stderr is not the two lines of the image in use: $(cat "$dir/stderr")" \
         test "$(grep -c "^zkedit: .*'$image' is open for writing in sleep (pid $holder); " "$dir/stderr")" -eq 2 \
