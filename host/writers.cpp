@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace host {
 
@@ -31,6 +32,20 @@ int access_mode(const std::string& fdinfo) {
         char* end = nullptr;
         const unsigned long flags = std::strtoul(line.c_str() + 6, &end, 8);
         return end == line.c_str() + 6 ? -1 : static_cast<int>(flags & O_ACCMODE);
+    }
+    return -1;
+}
+
+// The process's effective user from its status ("Uid:\treal\teffective\t..."); -1 when
+// it cannot be read. (The owner of /proc/PID is no guide: a process that changed its
+// user is shown as root's.)
+long effective_user(const std::string& process) {
+    std::ifstream in(process + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, 4, "Uid:") != 0) continue;
+        std::istringstream fields(line.substr(4));
+        long real = -1, effective = -1;
+        return fields >> real >> effective ? effective : -1;
     }
     return -1;
 }
@@ -93,8 +108,7 @@ std::vector<std::vector<FileWriter>> writers_of(const std::vector<std::string>& 
         const long pid = std::strtol(e->d_name, nullptr, 10);
         if (pid == self) continue;
         const std::string process = std::string("/proc/") + e->d_name;
-        struct stat owner;
-        if (::stat(process.c_str(), &owner) != 0 || owner.st_uid != user) continue;
+        if (effective_user(process) != static_cast<long>(user)) continue;
         const std::vector<bool> held = written(process, targets);
         if (std::find(held.begin(), held.end(), true) == held.end()) continue;
         const std::string program = program_of(process);

@@ -31,16 +31,17 @@ const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN"};
 const char HOLDER_NAME[] = "emu\x1b[7mlator";
 const char HOLDER_SHOWN[] = "emu\\x1B[7mlator";
 
-// A process that holds `path` open with `flags` (O_RDWR, O_RDONLY) until it goes.
+// A process that holds `path` open with `flags` (O_RDWR, O_RDONLY) until it goes; with
+// `user`, it then runs as that user.
 struct Holder {
     pid_t pid = -1;
-    Holder(const std::string& path, int flags) {
+    Holder(const std::string& path, int flags, uid_t user = 0) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_NAME, HOLDER_NAME);
-            const char opened = ::open(path.c_str(), flags) >= 0;
+            const char opened = ::open(path.c_str(), flags) >= 0 && (user == 0 || setuid(user) == 0);
             if (write(fds[1], &opened, 1) != 1) _exit(1);
             for (;;) pause();
         }
@@ -185,6 +186,19 @@ TEST(InUse, VerbsWriteNothingIntoAFileAnotherProgramWritesUnlessForced) {
             }
         }
     }
+}
+
+// Another user's processes are not looked at (nor can they be, as a rule): one that has
+// the image open for writing stops nothing.
+TEST(InUse, AnotherUsersProcessIsPassedOver) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run a process as another user";
+    Scratch s;
+    const std::string image = make_floppy(s, "game.img");
+    const Holder other(image, O_RDWR, 65534);
+    const Outcome r = zkedit(s.dir, {"set", image, "0", "expansions.0=77"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(zkedit(s.dir, {"get", image, "0", "expansions.0"}).out, "77\n");
 }
 
 // The editor's edit of SAVE1 up to the answer to the save question, then a shot.
