@@ -31,8 +31,10 @@ var Module;   // the program's module object, read by zkedit.js
   // What was opened: a label for the status line, and where the files may be written
   // back (a folder handle, or handles of single files by name); for an image, its name as
   // the user knows it and its path in the module's file system; the place the editor
-  // was last started on.
-  let opened = { label: null, dir: FOLDER, folder: null, files: new Map(), image: null, place: FOLDER };
+  // was last started on; and what each file held when it was opened here or last written
+  // back (held: name to bytes).
+  let opened = { label: null, dir: FOLDER, folder: null, files: new Map(), image: null, place: FOLDER,
+                 held: new Map() };
   let offerUrls = [];
   let running = false;
   // Saved files neither downloaded nor written back: leaving the page would lose them.
@@ -112,7 +114,8 @@ var Module;   // the program's module object, read by zkedit.js
     Module.FS.writeFile(IMAGES + '/' + name, bytes);
     opened = { label: 'image ' + entry.name, dir: IMAGES, folder: null,
                files: entry.handle ? new Map([[name, entry.handle]]) : new Map(),
-               image: { name: entry.name, path: IMAGES + '/' + name }, place: null };
+               image: { name: entry.name, path: IMAGES + '/' + name }, place: null,
+               held: new Map([[name, bytes]]) };
     clearOffers();
     say('Opening image ' + entry.name + '…');
     restart(opened.image.path);
@@ -173,7 +176,8 @@ var Module;   // the program's module object, read by zkedit.js
     }
     emptyFolders();
     for (const c of taken) Module.FS.writeFile(FOLDER + '/' + c.name, c.bytes);
-    opened = { label: label, dir: FOLDER, folder: folder || null, files: files, image: null, place: FOLDER };
+    opened = { label: label, dir: FOLDER, folder: folder || null, files: files, image: null, place: FOLDER,
+               held: new Map(taken.map(function (c) { return [c.name, c.bytes]; })) };
     clearOffers();
     const back = folder ? ' Saves can be written back to it.' :
                  files.size ? ' Saves can be written back to the opened files.' : '';
@@ -297,8 +301,38 @@ var Module;   // the program's module object, read by zkedit.js
     e.returnValue = '';   // the browser asks whether to leave
   });
 
-  // Writes the files back in the order the program wrote them (the backup first).
+  function sameBytes(a, b) {
+    if (a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // The handle of a file there as it is now; null when there is none.
+  async function existingHandle(name) {
+    if (!opened.folder) return opened.files.get(name) || null;
+    try {
+      return await opened.folder.getFileHandle(name);
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Writes the files back in the order the program wrote them (the backup first). While
+  // a file there is no longer what was opened here (another program saved it, an
+  // emulator wrote into its disk image), nothing is written back: that program's save
+  // would be lost without a word, and there is no history here to keep it.
   async function writeBack(saved) {
+    const changed = [];
+    for (const file of saved) {
+      const was = opened.held.get(file.name);
+      const handle = was ? await existingHandle(file.name) : null;
+      if (handle && !sameBytes(new Uint8Array(await (await handle.getFile()).arrayBuffer()), was))
+        changed.push(file.name);
+    }
+    if (changed.length)
+      throw new Error(changed.join(', ') + (changed.length > 1 ? ' were' : ' was') +
+                      ' changed by another program since ' + (changed.length > 1 ? 'they were' : 'it was') +
+                      ' opened here, and writing back would lose that save; nothing is written back');
     for (const file of saved) {
       const handle = opened.folder ? await opened.folder.getFileHandle(file.name, { create: true })
                                    : opened.files.get(file.name);
@@ -309,6 +343,7 @@ var Module;   // the program's module object, read by zkedit.js
       const out = await handle.createWritable();
       await out.write(file.bytes);
       await out.close();   // the file is replaced only now, whole
+      opened.held.set(file.name, file.bytes);
     }
   }
 

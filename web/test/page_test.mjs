@@ -190,6 +190,7 @@ async function drive() {
   await editImage(page, at);
   await writeBack(page, at);
   await imageMessages(page);
+  await writeBackOverAnotherSave(page, at);
 
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
@@ -376,6 +377,49 @@ function nestFolders(image, levels) {
     setFat(cluster, 0xfff);
   }
   writeFileSync(image, bytes);
+// Files in the browser's private file system: written from base64, and read as base64.
+async function putFiles(page, folderName, files) {
+  await page.evaluate(async (name, given) => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(name, { create: true });
+    for (const [file, base64] of Object.entries(given)) {
+      const out = await (await folder.getFileHandle(file, { create: true })).createWritable();
+      await out.write(Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)));
+      await out.close();
+    }
+  }, folderName, files);
+}
+
+async function filesOf(page, folderName) {
+  return page.evaluate(async (name) => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle(name);
+    const out = {};
+    for await (const h of folder.values())
+      out[h.name] = btoa(String.fromCharCode(...new Uint8Array(await (await h.getFile()).arrayBuffer())));
+    return out;
+  }, folderName);
+}
+
+// Another program saves the slot file in the picked folder after the page opened it (the
+// test writes into the folder between the page's save and the write-back): nothing is
+// written back over that save, and the status line says so.
+async function writeBackOverAnotherSave(page, at) {
+  const sample = (n) => readFileSync(join(samples, n)).toString('base64');
+  await putFiles(page, 'shared', { 'SAVE0.ZKN': sample('SAVE0.ZKN') });
+  await page.evaluate(async () => {
+    await window.zkPage.openFolder(await (await navigator.storage.getDirectory()).getDirectoryHandle('shared'));
+  });
+  await page.waitForFunction(() => /^Opened folder shared/.test(document.getElementById('status').textContent));
+  await editSlot0(page, at);
+  const button = await page.waitForSelector('#offers button', { timeout: 10000 });
+  await putFiles(page, 'shared', { 'SAVE0.ZKN': sample('SAVE1.ZKN') });
+  await button.click();
+  await page.waitForFunction(() => /^Cannot write back/.test(document.getElementById('status').textContent));
+  const said = await page.$eval('#status', (e) => e.textContent);
+  check(/SAVE0\.ZKN was changed by another program since it was opened here/.test(said),
+        `the status line says that the other program saved SAVE0.ZKN (${said})`);
+  const back = await filesOf(page, 'shared');
+  check(back['SAVE0.ZKN'] === sample('SAVE1.ZKN') && back['SAVE0.old'] === undefined,
+        'the other program\'s save is kept, and nothing was written back');
 }
 
 // Waits until the canvas, as the page shows it, is the headless host's shot, each screen
