@@ -132,7 +132,6 @@ int main(int argc, char** argv, int (*program)()) {
         keep_history(machine.files, name);
         // An emulator running on the image would lose or be corrupted by the editor's
         // saves: said now, and each save into it is refused (unless --force).
-        refuse_writes_in_use(machine.files, name, o.force);
         std::string notice;
         if (const std::optional<InUse> u = place_in_use(*machine.files.current)) {
             std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), in_use_text(*u).c_str(),
@@ -140,6 +139,7 @@ int main(int argc, char** argv, int (*program)()) {
                                  : "saves into it are refused until it is closed there (or start with --force)");
             notice = in_use_notice(*u) + (o.force ? "" : ": saves into it are refused");
         }
+        refuse_writes_in_use(machine.files, name, o.force, !notice.empty());
         if (headless) {
             HeadlessHost h(std::move(script), directory);
             status = run(machine, h);

@@ -69,19 +69,24 @@ std::string in_use_notice(const InUse& u) {
            std::to_string(u.writer.pid) + ")";
 }
 
-void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, bool force) {
+void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, bool force, bool said) {
     if (force) {
         files.may_store = nullptr;
         return;
     }
-    files.may_store = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name) {
+    files.may_store = [program, said](const pc98::Volume& volume, const std::string& folder,
+                                      const std::string& name) mutable {
         const std::optional<InUse> u = in_use(volume, folder, name);
         pc98::Machine& m = pc98::machine();
         if (!u) {
             // What the host said of the place in use holds no longer once it is free.
-            if (m.host && !place_in_use(volume)) m.host->notice("");
+            if (said && m.host && !place_in_use(volume)) {
+                m.host->notice("");
+                said = false;
+            }
             return true;
         }
+        said = true;
         std::fprintf(stderr, "%s: %s not written: %s; close it there first, or use --force\n", program.c_str(),
                      printable(name).c_str(), in_use_text(*u).c_str());
         if (m.host) m.host->notice(printable(name) + " not written: " + in_use_notice(*u));

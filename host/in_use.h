@@ -34,8 +34,8 @@ std::string in_use_notice(const InUse& in_use);
 
 // Hooks `files` so that a store into a file another program writes is refused as a
 // failed write (the program shows its own failure), with one line on stderr and the
-// host's notice; a store once the place is free takes the notice away again. With
-// `force`, nothing is refused.
-void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, bool force);
+// host's notice; a store once the place is free takes that notice (or, `said`, the one
+// the host gave at start) away again. With `force`, nothing is refused.
+void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, bool force, bool said = false);
 
 }  // namespace host
