@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 #include "host/quote.h"
@@ -60,7 +61,8 @@ std::optional<InUse> place_in_use(const pc98::Volume& volume) {
 }
 
 std::string in_use_text(const InUse& u) {
-    return quote(u.path) + " is open for writing in " + printable(u.writer.program) + " (pid " +
+    // "./SAVE1.ZKN" of the working directory shown as "SAVE1.ZKN".
+    return quote(std::filesystem::path(u.path).lexically_normal().string()) + " is open for writing in " + printable(u.writer.program) + " (pid " +
            std::to_string(u.writer.pid) + ")";
 }
 
