@@ -105,9 +105,9 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
         f.name = entry->name;
         f.exists = true;
         // A file this program saw before and finds other now was written by someone else.
-        std::vector<uint8_t>& before = seen(f);
-        f.changed = !before.empty() && before != f.held;
-        before = f.held;
+        const auto [before, first] = seen_.try_emplace(seen_key(f));
+        f.changed = !first && before->second != f.held;
+        before->second = f.held;
         if (truncate) f.unstored = true;
         else f.bytes = f.held;
     } else {
@@ -165,11 +165,11 @@ int32_t DosFiles::seek(int16_t handle, int32_t offset, uint8_t whence) {
     return static_cast<int32_t>(to);
 }
 
-std::vector<uint8_t>& DosFiles::seen(const OpenFile& f) {
+DosFiles::SeenKey DosFiles::seen_key(const OpenFile& f) {
     std::string name = f.name;
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return seen_[{f.volume, f.folder, name}];
+    return {f.volume, f.folder, name};
 }
 
 // The whole contents go to the volume in one step. A failure is not tried again.
@@ -190,7 +190,7 @@ bool DosFiles::store(OpenFile& f) {
         f.exists = true;
         f.over_link = false;
         f.changed = false;
-        seen(f) = f.bytes;
+        seen_[seen_key(f)] = f.bytes;
     }
     return stored;
 }

@@ -92,8 +92,9 @@ private:
     HostFolder host_root_{"/"};   // absolute names
     // What each file held when the program last opened or stored it, by volume, folder
     // and name in upper case.
-    std::map<std::tuple<const Volume*, std::string, std::string>, std::vector<uint8_t>> seen_;
-    std::vector<uint8_t>& seen(const OpenFile& f);
+    using SeenKey = std::tuple<const Volume*, std::string, std::string>;
+    std::map<SeenKey, std::vector<uint8_t>> seen_;
+    static SeenKey seen_key(const OpenFile& f);
     OpenFile* file_of(int16_t handle);
     bool store(OpenFile& f);
 };

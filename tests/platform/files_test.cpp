@@ -442,7 +442,13 @@ TEST_F(WholeFiles, TheHookGetsTheOldContentsBeforeTheFileIsReplaced) {
     put("save4.zkn", "other!", "Sub");
     EXPECT_EQ(save("Sub/SAVE4.zkn", "fourth"), 0);
     EXPECT_EQ(save("NEW.TXT", "x", true), 0);
-    ASSERT_EQ(seen.size(), 3u);
+    // Seen empty, then filled by another program.
+    put("SAVE5.ZKN", "");
+    pc98::dos_close(pc98::dos_open("SAVE5.ZKN", OpenMode::read));
+    put("SAVE5.ZKN", "filled");
+    EXPECT_EQ(save("SAVE5.ZKN", "mine"), 0);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_TRUE(seen[3].changed);
     EXPECT_EQ(seen[0].folder, "Sub");
     EXPECT_EQ(seen[0].name, "save4.zkn");
     EXPECT_EQ(seen[0].held, "first");
