@@ -1,6 +1,6 @@
 // The real zkedit beside another real process that has the disk image or a slot file
 // open: while that process holds it open for writing (as an emulator holds its disk),
-// set, from-json, restore and the editor's save write nothing and name the process, one
+// set, from-json, copy, restore and the editor's save write nothing and name the process, one
 // line on stderr; --force writes all the same; a process that only reads the file stops
 // nothing. Images are made by mkfs.fat and mtools and checked by mtools and fsck.fat.
 #include <fcntl.h>
@@ -132,10 +132,13 @@ TEST(InUse, VerbsWriteNothingIntoAFileAnotherProgramWritesUnlessForced) {
     struct Verb {
         const char* name;
         std::vector<std::string> args;   // after PLACE
+        bool image_only = false;         // a new slot file in a folder is no file in use
     };
     const Verb verbs[] = {
         {"set", {"0", "expansions.0=77"}},
         {"from-json", {"0", "doc.json"}},
+        {"copy", {"1", "0"}},
+        {"copy", {"1", "5"}, true},   // onto a missing slot: made in the image
         {"restore", {"0"}},
     };
     struct Place {
@@ -149,9 +152,10 @@ TEST(InUse, VerbsWriteNothingIntoAFileAnotherProgramWritesUnlessForced) {
     };
     for (const Place& p : places) {
         for (const Verb& v : verbs) {
-            SCOPED_TRACE(std::string(p.what) + ", " + v.name);
-            Scratch s;
             const bool image = p.held == "game.img";
+            if (v.image_only && !image) continue;
+            SCOPED_TRACE(std::string(p.what) + ", " + v.name + " " + v.args[0] + " " + v.args[1 % v.args.size()]);
+            Scratch s;
             const std::string place = image ? make_floppy(s, "game.img") : folder_of_slots(s);
             write_file(s.path("doc.json"), text(R"({"expansions": [1, 2, 3, 4]})"));
             // A version to restore, and a backup to hold.

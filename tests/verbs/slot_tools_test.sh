@@ -173,7 +173,7 @@ cases <<'TABLE'
 0 | !out | Exit status: 0 done (the editor         | list --help
 0 | !out | headless                                  | set --help
 0 | out  | 4 no such slot file (or version).          | restore --help
-0 | out  | zkedit copy [--dry-run] [PLACE] SRC DST    | --help
+0 | out  | zkedit copy [--dry-run] [--force] [PLACE] SRC DST | --help
 2 | err  | zkedit: 'lst' is not a verb (did you mean list?) | lst s
 2 | err  | 'histroy' is not a verb (did you mean history?) | histroy s 1
 2 | err  | 'frob' is not a verb (list, dump, get, set, from-json, copy, diff, history, restore) | frob s
