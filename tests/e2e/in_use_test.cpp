@@ -1,8 +1,8 @@
 // The real zkedit beside another real process that has the disk image or a slot file
 // open: while that process holds it open for writing (as an emulator holds its disk),
-// set, from-json, copy, restore and the editor's save write nothing and name the process, one
-// line on stderr; --force writes all the same; a process that only reads the file stops
-// nothing. Images are made by mkfs.fat and mtools and checked by mtools and fsck.fat.
+// set, from-json, copy, restore and the editor's save write nothing and name the
+// process, one line on stderr; --force writes all the same; a process that only reads
+// the file stops nothing. Images are made by mkfs.fat and mtools and checked by mtools and fsck.fat.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
