@@ -377,6 +377,8 @@ function nestFolders(image, levels) {
     setFat(cluster, 0xfff);
   }
   writeFileSync(image, bytes);
+}
+
 // Files in the browser's private file system: written from base64, and read as base64.
 async function putFiles(page, folderName, files) {
   await page.evaluate(async (name, given) => {
