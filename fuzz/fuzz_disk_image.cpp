@@ -1,7 +1,9 @@
 // Disk images with damaged headers, partition tables, FAT tables and folders. The
 // harness builds a small valid image itself (a FAT12 file system with a folder and two
 // slot files, as a hard disk with a partition table in HDI, NHD, raw, Virtual98 HDD (cut
-// after its last data, as the files grow) or SLH form, or as a floppy in D88 or NFD form) and then changes bytes of it as the input says. The image
+// after its last data, as the files grow) or SLH form, or as a floppy in D88 or NFD r1
+// form with a retry copy and a special record; the writers of image_writers.h) and then
+// changes bytes of it as the input says. The image
 // is opened as the editor opens a place, every file and folder is listed and read, each
 // slot file is rewritten and a backup created. Afterwards:
 // - nothing crashed and no sanitizer spoke;
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "image_writers/image_writers.h"
 #include "platform/disk/image_volume.h"
 
 namespace {
@@ -88,115 +91,31 @@ Bytes hard_disk() {
     return disk;
 }
 
-// Where each disk sector lies in the image file; filled by the wrappers.
-struct Image {
-    Bytes bytes;
-    std::vector<uint64_t> sector_at;
-};
+using imagewriters::Image;
 
 Image linear(const Bytes& header, const Bytes& disk) {
     Image im{header, {}};
-    for (size_t s = 0; s < disk.size() / SECTOR; ++s) im.sector_at.push_back(header.size() + s * SECTOR);
+    for (size_t s = 0; s < disk.size() / SECTOR; ++s) im.sector_offsets.push_back(header.size() + s * SECTOR);
     im.bytes.insert(im.bytes.end(), disk.begin(), disk.end());
     return im;
 }
 
-Image hdi(const Bytes& disk) {
-    Bytes h(256, 0);
-    put_le32(&h[8], 256);
-    put_le32(&h[0x0C], static_cast<uint32_t>(disk.size()));
-    put_le32(&h[0x10], SECTOR);
-    put_le32(&h[0x14], HARD.sectors);
-    put_le32(&h[0x18], HARD.heads);
-    put_le32(&h[0x1C], HARD.cylinders);
-    return linear(h, disk);
-}
-
-Image nhd(const Bytes& disk) {
-    Bytes h(512, 0);
-    std::memcpy(h.data(), "T98HDDIMAGE.R0", 15);
-    put_le32(&h[0x110], 512);
-    put_le32(&h[0x114], HARD.cylinders);
-    put_le16(&h[0x118], static_cast<uint16_t>(HARD.heads));
-    put_le16(&h[0x11A], static_cast<uint16_t>(HARD.sectors));
-    put_le16(&h[0x11C], SECTOR);
-    return linear(h, disk);
-}
-
 // A Virtual98 HDD file as its emulators leave it: nothing stored past the last data.
 Image vhd(const Bytes& disk) {
-    Bytes h(0xDC, 0);
-    std::memcpy(h.data(), "VHD1.00", 8);
-    put_le16(&h[0x8E], SECTOR);
-    h[0x90] = HARD.sectors, h[0x91] = HARD.heads;
-    put_le16(&h[0x92], HARD.cylinders);
-    put_le32(&h[0x94], static_cast<uint32_t>(disk.size() / SECTOR));
+    const Bytes h = imagewriters::vhd_header(SECTOR, HARD);
     Image im = linear(h, disk);
     while (im.bytes.size() > h.size() && im.bytes.back() == 0) im.bytes.pop_back();
     return im;
 }
 
-Image slh(const Bytes& disk) {
-    Bytes h(512, 0);
-    std::memcpy(h.data(), "HDIM", 4);
-    put_le32(&h[4], static_cast<uint32_t>(disk.size()));
-    put_le32(&h[0x0C], SECTOR);
-    put_le32(&h[0x10], HARD.cylinders);
-    put_le32(&h[0x14], HARD.heads);
-    put_le32(&h[0x18], HARD.sectors);
-    return linear(h, disk);
-}
-
-// D88 with one or two disks, sectors stored in reverse order in each track.
+// D88 with one or two disks; the harness asks for the last.
 Image d88(const Bytes& disk, int disks) {
     Image im;
     for (int d = 0; d < disks; ++d) {
-        const size_t base = im.bytes.size();
-        Bytes h(0x2B0, 0);
-        h[0x1B] = 0x20;
-        im.bytes.insert(im.bytes.end(), h.begin(), h.end());
-        std::vector<uint64_t> at(FS_SECTORS);
-        for (uint32_t t = 0; t < FLOPPY.cylinders * FLOPPY.heads; ++t) {
-            put_le32(&im.bytes[base + 0x20 + 4 * t], static_cast<uint32_t>(im.bytes.size() - base));
-            for (uint32_t r = FLOPPY.sectors; r >= 1; --r) {
-                Bytes s(16, 0);
-                s[0] = static_cast<uint8_t>(t / 2), s[1] = static_cast<uint8_t>(t % 2), s[2] = static_cast<uint8_t>(r);
-                s[3] = 2;
-                put_le16(&s[4], static_cast<uint16_t>(FLOPPY.sectors));
-                put_le16(&s[0x0E], SECTOR);
-                im.bytes.insert(im.bytes.end(), s.begin(), s.end());
-                const uint32_t n = t * FLOPPY.sectors + r - 1;
-                at[n] = im.bytes.size();
-                im.bytes.insert(im.bytes.end(), disk.begin() + n * SECTOR, disk.begin() + (n + 1) * SECTOR);
-            }
-        }
-        put_le32(&im.bytes[base + 0x1C], static_cast<uint32_t>(im.bytes.size() - base));
-        im.sector_at = at;   // the last disk's; the harness asks for it
-    }
-    return im;
-}
-
-Image nfd1(const Bytes& disk) {
-    Image im{Bytes(0x3C0, 0), std::vector<uint64_t>(FS_SECTORS)};
-    std::memcpy(im.bytes.data(), "T98FDDIMAGE.R1", 15);
-    put_le32(&im.bytes[0x110], 0x3C0);
-    im.bytes[0x115] = 2;
-    for (uint32_t t = 0; t < FLOPPY.cylinders * FLOPPY.heads; ++t) {
-        put_le32(&im.bytes[0x120 + 4 * t], static_cast<uint32_t>(im.bytes.size()));
-        Bytes track(16, 0);
-        put_le16(&track[0], static_cast<uint16_t>(FLOPPY.sectors));
-        for (uint32_t r = 1; r <= FLOPPY.sectors; ++r) {
-            Bytes s(16, 0);
-            s[0] = static_cast<uint8_t>(t / 2), s[1] = static_cast<uint8_t>(t % 2), s[2] = static_cast<uint8_t>(r);
-            s[3] = 2;
-            track.insert(track.end(), s.begin(), s.end());
-        }
-        im.bytes.insert(im.bytes.end(), track.begin(), track.end());
-        for (uint32_t r = 1; r <= FLOPPY.sectors; ++r) {
-            const uint32_t n = t * FLOPPY.sectors + r - 1;
-            im.sector_at[n] = im.bytes.size();
-            im.bytes.insert(im.bytes.end(), disk.begin() + n * SECTOR, disk.begin() + (n + 1) * SECTOR);
-        }
+        Image one = imagewriters::d88(disk, SECTOR, FLOPPY);
+        for (uint64_t& at : one.sector_offsets) at += im.bytes.size();
+        im.bytes.insert(im.bytes.end(), one.bytes.begin(), one.bytes.end());
+        im.sector_offsets = one.sector_offsets;
     }
     return im;
 }
@@ -238,9 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int form = data[0] % 7;
     const bool hard = form < 3 || form > 4;
     const Bytes disk = hard ? hard_disk() : file_system();
-    Image image = form == 0 ? hdi(disk) : form == 1 ? nhd(disk) : form == 2 ? linear({}, disk)
-                : form == 3 ? d88(disk, 1 + (data[1] & 1)) : form == 4 ? nfd1(disk)
-                : form == 5 ? vhd(disk) : slh(disk);
+    Image image = form == 0   ? linear(imagewriters::hdi_header(SECTOR, HARD, 256), disk)
+                  : form == 1 ? linear(imagewriters::nhd_header(SECTOR, HARD), disk)
+                  : form == 2 ? linear({}, disk)
+                  : form == 3 ? d88(disk, 1 + (data[1] & 1))
+                  : form == 4 ? imagewriters::nfd1(disk, SECTOR, FLOPPY, true)
+                  : form == 5 ? vhd(disk)
+                              : linear(imagewriters::slh_header(SECTOR, HARD), disk);
     for (size_t i = 2; i + 3 <= size; i += 3) {
         const size_t at = data[i] | data[i + 1] << 8;
         if (at < image.bytes.size()) image.bytes[at] = data[i + 2];
@@ -280,8 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint64_t at = layout.sector_offsets.empty() ? layout.data_offset + s * layout.sector_size
                                                           : layout.sector_offsets[s];
         if (at == NO_SECTOR) continue;
-        for (uint32_t b = 0; b < layout.sector_size; ++b) {
-            const uint64_t on_disk = s * layout.sector_size + b;
+        // A sector's retry copies are written with it.
+        const auto copies = layout.retry_copies.find(s);
+        const uint64_t stored = uint64_t{layout.sector_size} * (1 + (copies == layout.retry_copies.end() ? 0 : copies->second));
+        for (uint64_t b = 0; b < stored; ++b) {
+            const uint64_t on_disk = s * layout.sector_size + b % layout.sector_size;
             if (on_disk >= first && on_disk < last && at + b < allowed.size()) allowed[at + b] = true;
         }
     }
