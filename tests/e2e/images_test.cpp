@@ -88,6 +88,7 @@ struct Family {
     std::string asked;    // the same folder as IMAGE::FOLDER names it
     std::string shown;    // and as zkedit names it back
     std::function<Made(const Scratch&)> make;
+    const char* imgtool = nullptr;   // its name of the format, to read the root's files with
 };
 
 void put_slots(const std::string& disk, uint64_t at, const std::string& folder) {
@@ -204,6 +205,9 @@ const Family FAMILIES[] = {
     {"NFD r1 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = nfd1, .floptool = "nfd"}); }},
     {"NFD r1 2HC floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HC, 512, MKFS_2HC, nfd1, "nfd"}); }},
     {"FDD floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = fdd, .floptool = "fdd"}); }},
+    // floptool takes D88 disks for 360 rpm ones: a 1.44 MB one is read by imgtool too.
+    {"D88 1.44 MB floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HQ, 512, MKFS_2HC, d88}); },
+     "d88_fat"},
     {"DCP 2HD floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = dcp, .floptool = "dcx"}); }},
     {"DCP 2HC floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HC, 512, MKFS_2HC, dcp, "dcx"}); }},
     // floptool takes DCP disks for 360 rpm ones and refuses these: mtools on the sectors.
@@ -249,6 +253,10 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
             EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file(sample(other).string()));
         EXPECT_EQ(fsck_complaints(disk, m.at, m.bytes), "");
+        if (f.imgtool) {
+            EXPECT_EQ(imgtool_get(image, f.imgtool, "SAVE1.ZKN"), slot);
+            EXPECT_EQ(imgtool_get(image, f.imgtool, "SAVE1.OLD"), backup);
+        }
         // The slot as it was is in the history of saves too.
         bool kept = false;
         for (const auto& e : fs::recursive_directory_iterator(t.path("state")))

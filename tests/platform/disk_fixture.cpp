@@ -275,6 +275,15 @@ void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk)
     write_file(disk, plain);
 }
 
+Bytes imgtool_get(const std::string& image, const std::string& format, const std::string& name) {
+    Scratch s;
+    int status = 0;
+    const std::string out =
+        run("imgtool get " + format + " '" + image + "' '" + name + "' '" + s.path("f") + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return read_file(s.path("f"));
+}
+
 std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk) {
     std::error_code ec;
     fs::remove(disk, ec);

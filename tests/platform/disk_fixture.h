@@ -118,5 +118,7 @@ void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk)
 // ("d88", "nfd", "pc98_fdi", "dcx", "dip", "fdd") into `disk`; "" when it succeeded, else
 // what floptool said.
 std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk);
+// A file of the root folder as MAME's imgtool reads it out of an image ("d88_fat").
+Bytes imgtool_get(const std::string& image, const std::string& format, const std::string& name);
 
 }  // namespace disktest
