@@ -1,17 +1,20 @@
 // Disk images with damaged headers, partition tables, FAT tables and folders. The
 // harness builds a small valid image itself (a FAT12 file system with a folder and two
 // slot files, as a hard disk with a partition table in HDI, NHD, raw, Virtual98 HDD (cut
-// after its last data, as the files grow) or SLH form, or as a floppy in D88 or NFD r1
-// form with a retry copy and a special record; the writers of image_writers.h) and then
-// changes bytes of it as the input says. The image
-// is opened as the editor opens a place, every file and folder is listed and read, each
-// slot file is rewritten and a backup created. Afterwards:
+// after its last data, as the files grow) or SLH form, or as a floppy in D88, NFD r1
+// with a retry copy and a special record, or FDD with the sectors of one byte value not
+// stored; the writers of image_writers.h) and then changes bytes of it as the input says.
+// The image is opened as the editor opens a place, every file and folder is listed and
+// read, each slot file is rewritten and a backup created. Afterwards:
 // - nothing crashed and no sanitizer spoke;
 // - the file has its size (a growing format's may be longer), and every byte that
 //   changed or was added belongs to a sector of the disk inside the file system that was
-//   opened (no write to a header, a sector ID, another partition or past the disk's end).
+//   opened (no write to a header, a sector ID, another partition or past the disk's end);
+//   an FDD sector of that file system that was not stored may be added at the file's end
+//   and its entry changed to point there.
 //
-// Input: byte 0 picks the form (its value modulo 7: HDI, NHD, raw, D88, NFD, VHD, SLH), byte 1 the disk asked for (D88 with
+// Input: byte 0 picks the form (its value modulo 8: HDI, NHD, raw, D88, NFD, VHD, SLH,
+// FDD), byte 1 the disk asked for (D88 with
 // two disks: low bit); then groups of three bytes: a 16-bit offset (little-endian) into
 // the image and the byte to put there.
 #include <stdlib.h>
@@ -154,8 +157,8 @@ void exercise(pc98::Volume& v, const std::string& folder, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    const int form = data[0] % 7;
-    const bool hard = form < 3 || form > 4;
+    const int form = data[0] % 8;
+    const bool hard = form < 3 || form == 5 || form == 6;
     const Bytes disk = hard ? hard_disk() : file_system();
     Image image = form == 0   ? linear(imagewriters::hdi_header(SECTOR, HARD, 256), disk)
                   : form == 1 ? linear(imagewriters::nhd_header(SECTOR, HARD), disk)
@@ -163,7 +166,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                   : form == 3 ? d88(disk, 1 + (data[1] & 1))
                   : form == 4 ? imagewriters::nfd1(disk, SECTOR, FLOPPY, true)
                   : form == 5 ? vhd(disk)
-                              : linear(imagewriters::slh_header(SECTOR, HARD), disk);
+                  : form == 6 ? linear(imagewriters::slh_header(SECTOR, HARD), disk)
+                              : imagewriters::fdd(disk, SECTOR, FLOPPY);
     for (size_t i = 2; i + 3 <= size; i += 3) {
         const size_t at = data[i] | data[i + 1] << 8;
         if (at < image.bytes.size()) image.bytes[at] = data[i + 2];
@@ -189,6 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read_file(path) != image.bytes) abort();
         return 0;
     }
+    // FDD sectors stored only as a fill byte, as they were before the run.
+    const auto filled = opened.volume->disk().device.layout.filled;
     exercise(*opened.volume, "", 0);
 
     // Every changed byte lies in a sector of the opened file system.
@@ -196,10 +202,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Layout& layout = d.device.layout;
     const uint64_t first = d.fat.base, last = d.fat.base + uint64_t{d.fat.bpb.total_sectors} * d.fat.bpb.bytes_per_sector;
     const Bytes after = read_file(path);
-    // Only a format whose files grow may get longer.
-    if (after.size() < image.bytes.size() || (after.size() > image.bytes.size() && !layout.grows)) abort();
+    // Only a format whose files grow, or an FDD (below), may get longer.
+    if (after.size() < image.bytes.size() || (after.size() > image.bytes.size() && !layout.grows && filled.empty()))
+        abort();
     std::vector<bool> allowed(after.size(), false);
-    for (uint64_t s = 0; s < layout.sector_count; ++s) {
+    // The sectors of the file system only: a header may claim a disk far larger.
+    for (uint64_t s = first / layout.sector_size; s < layout.sector_count && s * layout.sector_size < last; ++s) {
         const uint64_t at = layout.sector_offsets.empty() ? layout.data_offset + s * layout.sector_size
                                                           : layout.sector_offsets[s];
         if (at == NO_SECTOR) continue;
@@ -211,6 +219,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (on_disk >= first && on_disk < last && at + b < allowed.size()) allowed[at + b] = true;
         }
     }
+    // An FDD sector of the file system not stored before, once written, is at the file's
+    // end (allowed above through its offset now) and its entry says so (fill byte and
+    // offset); the file grows by such sectors only.
+    uint64_t grown = 0;
+    for (const auto& [s, f] : filled) {
+        const uint64_t on_disk = s * layout.sector_size;
+        if (on_disk < first || on_disk >= last) continue;
+        grown += layout.sector_size;
+        for (const uint64_t b : {4, 8, 9, 10, 11})
+            if (f.entry + b < allowed.size()) allowed[f.entry + b] = true;
+    }
+    if (!layout.grows && (after.size() - image.bytes.size() > grown || (after.size() - image.bytes.size()) % layout.sector_size != 0))
+        abort();
     for (size_t i = 0; i < after.size(); ++i)
         if (after[i] != (i < image.bytes.size() ? image.bytes[i] : 0) && !allowed[i]) abort();
     return 0;
