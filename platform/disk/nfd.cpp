@@ -69,7 +69,8 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
         tables.push_back({t, at, sectors, specials});
     }
     std::vector<TrackTable> by_place = tables;
-    std::sort(by_place.begin(), by_place.end(), [](const TrackTable& a, const TrackTable& b) { return a.at < b.at; });
+    std::stable_sort(by_place.begin(), by_place.end(),
+                     [](const TrackTable& a, const TrackTable& b) { return a.at < b.at; });
     for (size_t i = 1; i < by_place.size(); ++i) {
         const TrackTable& before = by_place[i - 1];
         if (before.at + 16 + uint64_t{before.sectors + before.specials} * 16 > by_place[i].at)

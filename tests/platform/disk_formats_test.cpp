@@ -240,12 +240,19 @@ const Case CASES[] = {
          return damaged(m, NFD1_TRACKS + 4 * 7, le32(static_cast<uint32_t>(nfd1_track(m, 6) + 32)));
      },
      nullptr, "NFD image: the tables of tracks 6 and 7 overlap"},
-    // 164 tracks naming one table of 65535 IDs: refused before anything of that size is read.
+    // 164 tracks naming one table of 65535 IDs, in a header as long as the file: refused
+    // before any table is read whole.
     {"nfd r1 one huge table for every track", [](const Scratch& s) {
          Made m = floppy_in(s, nfd1);
          const uint64_t first = nfd1_track(m, 0);
          for (uint32_t t = 1; t < 164; ++t) write_at(m.file, NFD1_TRACKS + 4 * t, le32(static_cast<uint32_t>(first)));
+         write_at(m.file, 0x110, le32(static_cast<uint32_t>(fs::file_size(m.file))));
          return damaged(m, first, {0xFF, 0xFF});
+     },
+     nullptr, "NFD image: the tables of tracks 0 and 1 overlap"},
+    {"nfd r1 table past the header's end", [](const Scratch& s) {
+         Made m = floppy_in(s, nfd1);
+         return damaged(m, nfd1_track(m, 0), {0xFF, 0xFF});
      },
      nullptr, "NFD image: track 0's table runs past the header's end"},
     {"nfd r1 table outside the header", [](const Scratch& s) {
