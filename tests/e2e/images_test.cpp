@@ -1,7 +1,8 @@
 // The real zkedit on disk images made here (mkfs.fat, mtools, headers written by the test
-// fixture): one image of each format family edits a slot with the script of the
-// editor_edit_values case, and the slot and its backup read back by mtools are byte for
-// byte what the same edit gives in a folder; the verbs read images as they read folders;
+// fixture): one image of each format edits a slot with the script of the
+// editor_edit_values case and another with `set`, and the slots and their backups read
+// back by mtools (from the disk as floptool reads the image, where it reads the format)
+// are byte for byte what the same edits give in a folder; the verbs read images as they read folders;
 // damaged images and bad choices end with their status and one line.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -230,6 +231,16 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
     const Bytes slot = read_file(s.path("folder/SAVE1.ZKN")), backup = read_file(s.path("folder/SAVE1.old"));
     ASSERT_EQ(slot, read_file((CASE / "expect" / "SAVE1.ZKN").string()));
     const Outcome listed = zkedit(s.path("folder"), {"list", "."});
+    // And a verb's change of another slot.
+    const std::vector<std::string> set = {"set", "", "2", "expansions.0=40"};
+    auto set_in = [&](const std::string& dir, const std::string& place) {
+        std::vector<std::string> args = set;
+        args[1] = place;
+        return zkedit(dir, args);
+    };
+    ASSERT_EQ(set_in(s.path("folder"), ".").status, 0);
+    const Bytes set_slot = read_file(s.path("folder/SAVE2.ZKN"));
+    ASSERT_NE(set_slot, read_file(sample("SAVE2.ZKN").string()));
 
     for (const Family& f : FAMILIES) {
         SCOPED_TRACE(f.name);
@@ -247,10 +258,14 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         const Outcome r = zkedit(t.dir, {"--script", edit, image});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, in_folder.out);
+        const Outcome v = set_in(t.dir, image);
+        ASSERT_EQ(v.status, 0) << v.err;
         const std::string disk = m.plain();
         EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.ZKN"), slot);
         EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.OLD"), backup);
-        for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
+        EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE2.ZKN"), set_slot);
+        EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE2.OLD"), read_file(sample("SAVE2.ZKN").string()));
+        for (const char* other : {"SAVE0.ZKN", "SAVE3.ZKN"})
             EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file(sample(other).string()));
         EXPECT_EQ(fsck_complaints(disk, m.at, m.bytes), "");
         if (f.imgtool) {
