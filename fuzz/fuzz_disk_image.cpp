@@ -36,7 +36,10 @@ using Bytes = std::vector<uint8_t>;
 using namespace pc98::disk;
 
 constexpr uint32_t SECTOR = 512;
-constexpr Geometry HARD{4, 2, 8};     // 64 sectors; the partition at cylinder 1
+// 136 sectors, the partition at cylinder 1 (sector 68): more than two heads, so that an
+// HDI is a hard disk, and one of the common geometries, so that a raw disk's partition is
+// found.
+constexpr Geometry HARD{2, 4, 17};
 constexpr Geometry FLOPPY{3, 2, 8};   // 48 sectors, the file system from sector 0
 constexpr uint32_t FS_SECTORS = 48;
 
@@ -88,7 +91,7 @@ Bytes hard_disk() {
     uint8_t* table = disk.data() + SECTOR;
     table[0] = 0xA0, table[1] = 0x81;
     put_le16(table + 10, 1);   // cylinder 1
-    put_le16(table + 14, 3);
+    put_le16(table + 14, 1);
     const Bytes fs = file_system();
     std::copy(fs.begin(), fs.end(), disk.begin() + HARD.heads * HARD.sectors * SECTOR);
     return disk;
