@@ -1,9 +1,11 @@
 # Shared by ./run.sh and ./test.sh: installs the Debian packages that are missing and
 # configures and builds a CMake build folder. Sourced, not run.
 
+# mtools, dosfstools and mame-tools (floptool, chdman): the outside readers and writers the
+# image tests judge disk images by.
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
-mtools dosfstools bash-completion"
+mtools dosfstools mame-tools bash-completion"
 # What ./run.sh builds: the editor (with what cmake --install puts beside it) and the
 # sample slots' maker.
 ZK_RUN_TARGETS="zkedit zk_make_samples"

@@ -1,15 +1,20 @@
 // Disk images with damaged headers, partition tables, FAT tables and folders. The
 // harness builds a small valid image itself (a FAT12 file system with a folder and two
 // slot files, as a hard disk with a partition table in HDI, NHD, raw, Virtual98 HDD (cut
-// after its last data, as the files grow) or SLH form, or as a floppy in D88 or NFD form) and then changes bytes of it as the input says. The image
-// is opened as the editor opens a place, every file and folder is listed and read, each
-// slot file is rewritten and a backup created. Afterwards:
+// after its last data, as the files grow) or SLH form, or as a floppy in D88, NFD r1
+// with a retry copy and a special record, or FDD with the sectors of one byte value not
+// stored; the writers of image_writers.h) and then changes bytes of it as the input says.
+// The image is opened as the editor opens a place, every file and folder is listed and
+// read, each slot file is rewritten and a backup created. Afterwards:
 // - nothing crashed and no sanitizer spoke;
 // - the file has its size (a growing format's may be longer), and every byte that
 //   changed or was added belongs to a sector of the disk inside the file system that was
-//   opened (no write to a header, a sector ID, another partition or past the disk's end).
+//   opened (no write to a header, a sector ID, another partition or past the disk's end);
+//   an FDD sector of that file system that was not stored may be added at the file's end
+//   and its entry changed to point there.
 //
-// Input: byte 0 picks the form (its value modulo 7: HDI, NHD, raw, D88, NFD, VHD, SLH), byte 1 the disk asked for (D88 with
+// Input: byte 0 picks the form (its value modulo 8: HDI, NHD, raw, D88, NFD, VHD, SLH,
+// FDD), byte 1 the disk asked for (D88 with
 // two disks: low bit); then groups of three bytes: a 16-bit offset (little-endian) into
 // the image and the byte to put there.
 #include <stdlib.h>
@@ -21,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "image_writers/image_writers.h"
 #include "platform/disk/image_volume.h"
 
 namespace {
@@ -30,7 +36,10 @@ using Bytes = std::vector<uint8_t>;
 using namespace pc98::disk;
 
 constexpr uint32_t SECTOR = 512;
-constexpr Geometry HARD{4, 2, 8};     // 64 sectors; the partition at cylinder 1
+// 136 sectors, the partition at cylinder 1 (sector 68): more than two heads, so that an
+// HDI is a hard disk, and one of the common geometries, so that a raw disk's partition is
+// found.
+constexpr Geometry HARD{2, 4, 17};
 constexpr Geometry FLOPPY{3, 2, 8};   // 48 sectors, the file system from sector 0
 constexpr uint32_t FS_SECTORS = 48;
 
@@ -82,121 +91,37 @@ Bytes hard_disk() {
     uint8_t* table = disk.data() + SECTOR;
     table[0] = 0xA0, table[1] = 0x81;
     put_le16(table + 10, 1);   // cylinder 1
-    put_le16(table + 14, 3);
+    put_le16(table + 14, 1);
     const Bytes fs = file_system();
     std::copy(fs.begin(), fs.end(), disk.begin() + HARD.heads * HARD.sectors * SECTOR);
     return disk;
 }
 
-// Where each disk sector lies in the image file; filled by the wrappers.
-struct Image {
-    Bytes bytes;
-    std::vector<uint64_t> sector_at;
-};
+using imagewriters::Image;
 
 Image linear(const Bytes& header, const Bytes& disk) {
     Image im{header, {}};
-    for (size_t s = 0; s < disk.size() / SECTOR; ++s) im.sector_at.push_back(header.size() + s * SECTOR);
+    for (size_t s = 0; s < disk.size() / SECTOR; ++s) im.sector_offsets.push_back(header.size() + s * SECTOR);
     im.bytes.insert(im.bytes.end(), disk.begin(), disk.end());
     return im;
 }
 
-Image hdi(const Bytes& disk) {
-    Bytes h(256, 0);
-    put_le32(&h[8], 256);
-    put_le32(&h[0x0C], static_cast<uint32_t>(disk.size()));
-    put_le32(&h[0x10], SECTOR);
-    put_le32(&h[0x14], HARD.sectors);
-    put_le32(&h[0x18], HARD.heads);
-    put_le32(&h[0x1C], HARD.cylinders);
-    return linear(h, disk);
-}
-
-Image nhd(const Bytes& disk) {
-    Bytes h(512, 0);
-    std::memcpy(h.data(), "T98HDDIMAGE.R0", 15);
-    put_le32(&h[0x110], 512);
-    put_le32(&h[0x114], HARD.cylinders);
-    put_le16(&h[0x118], static_cast<uint16_t>(HARD.heads));
-    put_le16(&h[0x11A], static_cast<uint16_t>(HARD.sectors));
-    put_le16(&h[0x11C], SECTOR);
-    return linear(h, disk);
-}
-
 // A Virtual98 HDD file as its emulators leave it: nothing stored past the last data.
 Image vhd(const Bytes& disk) {
-    Bytes h(0xDC, 0);
-    std::memcpy(h.data(), "VHD1.00", 8);
-    put_le16(&h[0x8E], SECTOR);
-    h[0x90] = HARD.sectors, h[0x91] = HARD.heads;
-    put_le16(&h[0x92], HARD.cylinders);
-    put_le32(&h[0x94], static_cast<uint32_t>(disk.size() / SECTOR));
+    const Bytes h = imagewriters::vhd_header(SECTOR, HARD);
     Image im = linear(h, disk);
     while (im.bytes.size() > h.size() && im.bytes.back() == 0) im.bytes.pop_back();
     return im;
 }
 
-Image slh(const Bytes& disk) {
-    Bytes h(512, 0);
-    std::memcpy(h.data(), "HDIM", 4);
-    put_le32(&h[4], static_cast<uint32_t>(disk.size()));
-    put_le32(&h[0x0C], SECTOR);
-    put_le32(&h[0x10], HARD.cylinders);
-    put_le32(&h[0x14], HARD.heads);
-    put_le32(&h[0x18], HARD.sectors);
-    return linear(h, disk);
-}
-
-// D88 with one or two disks, sectors stored in reverse order in each track.
+// D88 with one or two disks; the harness asks for the last.
 Image d88(const Bytes& disk, int disks) {
     Image im;
     for (int d = 0; d < disks; ++d) {
-        const size_t base = im.bytes.size();
-        Bytes h(0x2B0, 0);
-        h[0x1B] = 0x20;
-        im.bytes.insert(im.bytes.end(), h.begin(), h.end());
-        std::vector<uint64_t> at(FS_SECTORS);
-        for (uint32_t t = 0; t < FLOPPY.cylinders * FLOPPY.heads; ++t) {
-            put_le32(&im.bytes[base + 0x20 + 4 * t], static_cast<uint32_t>(im.bytes.size() - base));
-            for (uint32_t r = FLOPPY.sectors; r >= 1; --r) {
-                Bytes s(16, 0);
-                s[0] = static_cast<uint8_t>(t / 2), s[1] = static_cast<uint8_t>(t % 2), s[2] = static_cast<uint8_t>(r);
-                s[3] = 2;
-                put_le16(&s[4], static_cast<uint16_t>(FLOPPY.sectors));
-                put_le16(&s[0x0E], SECTOR);
-                im.bytes.insert(im.bytes.end(), s.begin(), s.end());
-                const uint32_t n = t * FLOPPY.sectors + r - 1;
-                at[n] = im.bytes.size();
-                im.bytes.insert(im.bytes.end(), disk.begin() + n * SECTOR, disk.begin() + (n + 1) * SECTOR);
-            }
-        }
-        put_le32(&im.bytes[base + 0x1C], static_cast<uint32_t>(im.bytes.size() - base));
-        im.sector_at = at;   // the last disk's; the harness asks for it
-    }
-    return im;
-}
-
-Image nfd1(const Bytes& disk) {
-    Image im{Bytes(0x3C0, 0), std::vector<uint64_t>(FS_SECTORS)};
-    std::memcpy(im.bytes.data(), "T98FDDIMAGE.R1", 15);
-    put_le32(&im.bytes[0x110], 0x3C0);
-    im.bytes[0x115] = 2;
-    for (uint32_t t = 0; t < FLOPPY.cylinders * FLOPPY.heads; ++t) {
-        put_le32(&im.bytes[0x120 + 4 * t], static_cast<uint32_t>(im.bytes.size()));
-        Bytes track(16, 0);
-        put_le16(&track[0], static_cast<uint16_t>(FLOPPY.sectors));
-        for (uint32_t r = 1; r <= FLOPPY.sectors; ++r) {
-            Bytes s(16, 0);
-            s[0] = static_cast<uint8_t>(t / 2), s[1] = static_cast<uint8_t>(t % 2), s[2] = static_cast<uint8_t>(r);
-            s[3] = 2;
-            track.insert(track.end(), s.begin(), s.end());
-        }
-        im.bytes.insert(im.bytes.end(), track.begin(), track.end());
-        for (uint32_t r = 1; r <= FLOPPY.sectors; ++r) {
-            const uint32_t n = t * FLOPPY.sectors + r - 1;
-            im.sector_at[n] = im.bytes.size();
-            im.bytes.insert(im.bytes.end(), disk.begin() + n * SECTOR, disk.begin() + (n + 1) * SECTOR);
-        }
+        Image one = imagewriters::d88(disk, SECTOR, FLOPPY);
+        for (uint64_t& at : one.sector_offsets) at += im.bytes.size();
+        im.bytes.insert(im.bytes.end(), one.bytes.begin(), one.bytes.end());
+        im.sector_offsets = one.sector_offsets;
     }
     return im;
 }
@@ -235,12 +160,17 @@ void exercise(pc98::Volume& v, const std::string& folder, int depth) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
-    const int form = data[0] % 7;
-    const bool hard = form < 3 || form > 4;
+    const int form = data[0] % 8;
+    const bool hard = form < 3 || form == 5 || form == 6;
     const Bytes disk = hard ? hard_disk() : file_system();
-    Image image = form == 0 ? hdi(disk) : form == 1 ? nhd(disk) : form == 2 ? linear({}, disk)
-                : form == 3 ? d88(disk, 1 + (data[1] & 1)) : form == 4 ? nfd1(disk)
-                : form == 5 ? vhd(disk) : slh(disk);
+    Image image = form == 0   ? linear(imagewriters::hdi_header(SECTOR, HARD, 256), disk)
+                  : form == 1 ? linear(imagewriters::nhd_header(SECTOR, HARD), disk)
+                  : form == 2 ? linear({}, disk)
+                  : form == 3 ? d88(disk, 1 + (data[1] & 1))
+                  : form == 4 ? imagewriters::nfd1(disk, SECTOR, FLOPPY, true)
+                  : form == 5 ? vhd(disk)
+                  : form == 6 ? linear(imagewriters::slh_header(SECTOR, HARD), disk)
+                              : imagewriters::fdd(disk, SECTOR, FLOPPY);
     for (size_t i = 2; i + 3 <= size; i += 3) {
         const size_t at = data[i] | data[i + 1] << 8;
         if (at < image.bytes.size()) image.bytes[at] = data[i + 2];
@@ -266,6 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (read_file(path) != image.bytes) abort();
         return 0;
     }
+    // FDD sectors stored only as a fill byte, as they were before the run.
+    const auto filled = opened.volume->disk().device.layout.filled;
     exercise(*opened.volume, "", 0);
 
     // Every changed byte lies in a sector of the opened file system.
@@ -273,18 +205,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Layout& layout = d.device.layout;
     const uint64_t first = d.fat.base, last = d.fat.base + uint64_t{d.fat.bpb.total_sectors} * d.fat.bpb.bytes_per_sector;
     const Bytes after = read_file(path);
-    // Only a format whose files grow may get longer.
-    if (after.size() < image.bytes.size() || (after.size() > image.bytes.size() && !layout.grows)) abort();
+    // Only a format whose files grow, or an FDD (below), may get longer.
+    if (after.size() < image.bytes.size() || (after.size() > image.bytes.size() && !layout.grows && filled.empty()))
+        abort();
     std::vector<bool> allowed(after.size(), false);
-    for (uint64_t s = 0; s < layout.sector_count; ++s) {
+    // The sectors of the file system only: a header may claim a disk far larger.
+    for (uint64_t s = first / layout.sector_size; s < layout.sector_count && s * layout.sector_size < last; ++s) {
         const uint64_t at = layout.sector_offsets.empty() ? layout.data_offset + s * layout.sector_size
                                                           : layout.sector_offsets[s];
         if (at == NO_SECTOR) continue;
-        for (uint32_t b = 0; b < layout.sector_size; ++b) {
-            const uint64_t on_disk = s * layout.sector_size + b;
+        // A sector's retry copies are written with it.
+        const auto copies = layout.retry_copies.find(s);
+        const uint64_t stored = uint64_t{layout.sector_size} * (1 + (copies == layout.retry_copies.end() ? 0 : copies->second));
+        for (uint64_t b = 0; b < stored; ++b) {
+            const uint64_t on_disk = s * layout.sector_size + b % layout.sector_size;
             if (on_disk >= first && on_disk < last && at + b < allowed.size()) allowed[at + b] = true;
         }
     }
+    // An FDD sector of the file system not stored before, once written, is at the file's
+    // end (allowed above through its offset now) and its entry says so (fill byte and
+    // offset); the file grows by such sectors only.
+    uint64_t grown = 0;
+    for (const auto& [s, f] : filled) {
+        const uint64_t on_disk = s * layout.sector_size;
+        if (on_disk < first || on_disk >= last) continue;
+        grown += layout.sector_size;
+        for (const uint64_t b : {4, 8, 9, 10, 11})
+            if (f.entry + b < allowed.size()) allowed[f.entry + b] = true;
+    }
+    if (!layout.grows && (after.size() - image.bytes.size() > grown || (after.size() - image.bytes.size()) % layout.sector_size != 0))
+        abort();
     for (size_t i = 0; i < after.size(); ++i)
         if (after[i] != (i < image.bytes.size() ? image.bytes[i] : 0) && !allowed[i]) abort();
     return 0;

@@ -84,7 +84,8 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
         failed = usage_error(
             !folder && opened.error == pc98::disk::UNKNOWN_FORMAT
                 ? "'" + image + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
-                : "'" + image + "': " + opened.error);
+            : opened.error.find(pc98::disk::NOT_READ) != std::string::npos ? "'" + image + "' " + opened.error
+                                                                              : "'" + image + "': " + opened.error);
         if (!opened.usage) failed.status = EXIT_HOST_FAILURE;
         failed.slot_folders = std::move(opened.slot_folders);
         return failed;

@@ -26,21 +26,21 @@ bool whole_io(Io io, int fd, Buffer* buffer, size_t n, uint64_t offset) {
     return true;
 }
 
-// Visits the file ranges behind disk bytes [offset, offset + n): f(file offset, index
-// into the caller's buffer, length). False when the range leaves the disk or touches a
-// sector the image lacks.
+// Visits the pieces of disk bytes [offset, offset + n), one per sector touched:
+// f(sector, file offset of the piece or NO_SECTOR for a sector the image lacks, index
+// into the caller's buffer, length, offset in the sector). False when the range leaves
+// the disk, or when f says so.
 template <typename F>
 bool for_each_range(const Layout& layout, uint64_t offset, size_t n, F f) {
     const uint64_t size = layout.sector_size;
     if (offset > layout.sector_count * size || n > layout.sector_count * size - offset) return false;
-    if (layout.sector_offsets.empty()) return f(layout.data_offset + offset, size_t{0}, n);
+    if (layout.sector_offsets.empty()) return f(uint64_t{0}, layout.data_offset + offset, size_t{0}, n, uint64_t{0});
     size_t done = 0;
     while (done < n) {
-        const uint64_t at = offset + done;
-        const uint64_t base = layout.sector_offsets[at / size];
-        if (base == NO_SECTOR) return false;
+        const uint64_t at = offset + done, sector = at / size;
+        const uint64_t base = layout.sector_offsets[sector];
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(size - at % size, n - done));
-        if (!f(base + at % size, done, piece)) return false;
+        if (!f(sector, base == NO_SECTOR ? NO_SECTOR : base + at % size, done, piece, at % size)) return false;
         done += piece;
     }
     return true;
@@ -62,6 +62,35 @@ bool read_growing(int fd, uint8_t* out, size_t n, uint64_t offset) {
     return true;
 }
 
+uint32_t copies_of(const Layout& layout, uint64_t sector) {
+    const auto it = layout.retry_copies.find(sector);
+    return it == layout.retry_copies.end() ? 0 : it->second;
+}
+
+// Stores a sector the image only names by its fill byte: the whole sector (the fill with
+// `piece` put in at `within`) at the file's end, made durable before the entry points to
+// it, so that a crash leaves the sector as it read before.
+bool store_filled(SectorDevice& device, uint64_t sector, const uint8_t* piece, size_t n, uint64_t within) {
+    Layout& layout = device.layout;
+    const auto it = layout.filled.find(sector);
+    if (it == layout.filled.end()) return false;
+    struct stat st;
+    if (::fstat(device.file.fd(), &st) != 0) return false;
+    const uint64_t at = static_cast<uint64_t>(st.st_size);
+    if (at + layout.sector_size > UINT32_MAX) return false;
+    std::vector<uint8_t> data(layout.sector_size, it->second.fill);
+    std::copy(piece, piece + n, data.begin() + static_cast<ptrdiff_t>(within));
+    uint8_t entry[8] = {0xFF};
+    put_le32(entry + 4, static_cast<uint32_t>(at));
+    if (!whole_io(::pwrite, device.file.fd(), data.data(), data.size(), at) || !device_flush(device)) return false;
+    if (!whole_io(::pwrite, device.file.fd(), entry, 1, it->second.entry + 4) ||
+        !whole_io(::pwrite, device.file.fd(), entry + 4, 4, it->second.entry + 8))
+        return false;
+    layout.sector_offsets[sector] = at;
+    layout.filled.erase(it);
+    return true;
+}
+
 bool layout_fits(const Layout& layout, uint64_t file_size) {
     const uint64_t size = layout.sector_size;
     if (layout.sector_count == 0 || !valid_sector_size(layout.sector_size)) return false;
@@ -70,8 +99,10 @@ bool layout_fits(const Layout& layout, uint64_t file_size) {
         return layout.data_offset <= file_size &&
                layout.sector_count <= (file_size - layout.data_offset) / size;
     if (layout.sector_offsets.size() != layout.sector_count) return false;
-    for (const uint64_t at : layout.sector_offsets)
-        if (at != NO_SECTOR && (at > file_size || size > file_size - at)) return false;
+    for (uint64_t n = 0; n < layout.sector_count; ++n) {
+        const uint64_t at = layout.sector_offsets[n], bytes = size * (1 + uint64_t{copies_of(layout, n)});
+        if (at != NO_SECTOR && (at > file_size || bytes > file_size - at)) return false;
+    }
     return true;
 }
 
@@ -105,12 +136,17 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
     if (!(st.st_mode & S_IWUSR)) device.writable = false;
 
     const ImageFile file{fd, static_cast<uint64_t>(st.st_size)};
+    // Signatures first, then headers told by their fields, then sizes alone.
     Probe probe = probe_nhd(file);
     if (!probe.recognised()) probe = probe_nfd(file);
+    if (!probe.recognised()) probe = probe_fdd(file);
+    if (!probe.recognised()) probe = probe_refused(file);
     if (!probe.recognised()) probe = probe_d88(file, disk);
     if (!probe.recognised()) probe = probe_vhd(file);
     if (!probe.recognised()) probe = probe_slh(file);
+    if (!probe.recognised()) probe = probe_dcp(file);
     if (!probe.recognised()) probe = probe_hdi(file);
+    if (!probe.recognised()) probe = probe_dip(file);
     if (!probe.recognised()) probe = probe_thd(file);
     if (!probe.recognised()) probe = probe_raw(file);
     if (!probe.recognised()) {
@@ -136,9 +172,14 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
 
 bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n) {
     auto* bytes = static_cast<uint8_t*>(out);
-    return for_each_range(device.layout, offset, n, [&](uint64_t at, size_t index, size_t piece) {
-        if (device.layout.grows) return read_growing(device.file.fd(), bytes + index, piece, at);
-        return whole_io(::pread, device.file.fd(), bytes + index, piece, at);
+    const Layout& layout = device.layout;
+    return for_each_range(layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece, uint64_t) {
+        if (at != NO_SECTOR && layout.grows) return read_growing(device.file.fd(), bytes + index, piece, at);
+        if (at != NO_SECTOR) return whole_io(::pread, device.file.fd(), bytes + index, piece, at);
+        const auto filled = layout.filled.find(sector);
+        if (filled == layout.filled.end()) return false;
+        std::fill(bytes + index, bytes + index + piece, filled->second.fill);
+        return true;
     });
 }
 
@@ -146,8 +187,14 @@ bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_
     if (!device.writable) return false;
     if (device.fail_countdown != 0 && --device.fail_countdown == 0) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
-    return for_each_range(device.layout, offset, n, [&](uint64_t at, size_t index, size_t piece) {
-        return whole_io(::pwrite, device.file.fd(), bytes + index, piece, at);
+    const uint64_t size = device.layout.sector_size;
+    return for_each_range(device.layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece,
+                                                        uint64_t within) {
+        if (at == NO_SECTOR) return store_filled(device, sector, bytes + index, piece, within);
+        const uint32_t copies = device.layout.sector_offsets.empty() ? 0 : copies_of(device.layout, sector);
+        for (uint32_t copy = 0; copy <= copies; ++copy)
+            if (!whole_io(::pwrite, device.file.fd(), bytes + index, piece, at + copy * size)) return false;
+        return true;
     });
 }
 

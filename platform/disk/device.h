@@ -1,15 +1,19 @@
 // Sector devices: a disk image file seen as numbered sectors of one size. Each image
 // format has a small adapter (one file each: hdi.cpp, nhd.cpp, thd.cpp, raw.cpp,
-// d88.cpp, nfd.cpp) that recognises the format by its header fields and sizes, never by
-// the file's name, and says where each sector lies in the file: all in a row after a
-// header, or one file offset per sector found through the image's sector IDs (C/H/R).
-// Reads and writes go straight to the file, only the bytes asked for; a write never
-// reaches a byte outside the disk's sectors. Formats whose files grow as the disk is
-// written (THD, VHD) may end before the last sector: the bytes past the file's end read
-// as zeros, and a write there extends the file (the gap reads as zeros too).
+// d88.cpp, nfd.cpp, dcp.cpp, dip.cpp, fdd.cpp, vhd.cpp, slh.cpp) that recognises the
+// format by its header fields and sizes, never by the file's name, and says where each
+// sector lies in the file: all in a row after a header, or one file offset per sector
+// found through the image's sector IDs (C/H/R) or track map. Reads and writes go
+// straight to the file, only the bytes asked for; a write never reaches a byte outside
+// the disk's sectors, except where a format asks for it (an FDD sector not yet stored,
+// below). Formats whose files grow as the disk is written (THD, VHD) may end before the
+// last sector: the bytes past the file's end read as zeros, and a write there extends the
+// file (the gap reads as zeros too). refused.cpp names the formats that are recognised
+// but not read.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +42,18 @@ struct Layout {
                                            // (NO_SECTOR for a sector the image lacks)
     bool write_protected = false;          // the image's own write-protect flag
     bool grows = false;                    // the file may end before the last sector
+    // Sectors stored more than once in a row (NFD retry copies): sector -> copies after
+    // the first. A write goes to every copy, so that a reader that picks one of them
+    // sees what was written.
+    std::map<uint64_t, uint32_t> retry_copies;
+    // Sectors the image does not store but reads as one repeated byte (FDD; their
+    // offset is NO_SECTOR): a write stores the whole sector at the file's end, then
+    // points the sector's 12-byte entry at `entry` to it (fill byte FFh, offset at 8).
+    struct Filled {
+        uint8_t fill;
+        uint64_t entry;
+    };
+    std::map<uint64_t, Filled> filled;
 };
 
 // The image file as the adapters read it.
@@ -64,6 +80,12 @@ Probe probe_thd(const ImageFile& file);
 Probe probe_vhd(const ImageFile& file);
 Probe probe_slh(const ImageFile& file);
 Probe probe_raw(const ImageFile& file);
+Probe probe_dcp(const ImageFile& file);   // DCP and DCU
+Probe probe_dip(const ImageFile& file);
+Probe probe_fdd(const ImageFile& file);
+// Formats recognised only to be refused: their error says "is a ... disk image, which
+// zkedit does not read" (see NOT_READ).
+Probe probe_refused(const ImageFile& file);
 
 // The geometries PC-98 hard disks were commonly set up with, for images whose header
 // geometry is wrong and for raw images that have none.
@@ -90,7 +112,8 @@ struct SectorId {
 std::optional<Layout> layout_from_ids(const std::string& format, const std::vector<SectorId>& ids,
                                       uint32_t heads);
 
-// A raw floppy's geometry from its size alone; sectors 0 when the size is none of them.
+// A raw floppy's geometry from its size alone (2HD of 1024-byte sectors, 1.44 MB, 1.2 MB,
+// 640 KB and 720 KB); sectors 0 when the size is none of them.
 Geometry raw_floppy_geometry(uint64_t size, uint32_t& sector_size);
 
 struct SectorDevice {
@@ -103,7 +126,11 @@ struct SectorDevice {
 };
 
 // The error of a file of no known format.
-constexpr const char* UNKNOWN_FORMAT = "not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD or raw)";
+constexpr const char* UNKNOWN_FORMAT =
+    "not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD, DCP, DIP, FDD or raw)";
+// The end of the error of a format that is recognised but not read; the error starts with
+// "is a" so that the file's name goes before it.
+constexpr const char* NOT_READ = "disk image, which zkedit does not read";
 
 // Opens an image file and finds its format; disk picks a disk of a file holding several
 // (1 the first; only D88 files hold more than one). A file that cannot be written, or

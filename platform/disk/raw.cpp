@@ -1,5 +1,6 @@
 // Raw images without a header: floppies by their size (the 2HD disk of 77×2×8 sectors of
-// 1024 bytes; 1.44 MB and 1.2 MB disks of 512-byte sectors), hard disks when their sector
+// 1024 bytes; 1.44 MB, 1.2 MB and the 2DD 640 KB and 720 KB disks of 512-byte sectors,
+// 80 cylinders of 18, 15, 8 and 9 sectors), hard disks when their sector
 // 1 holds a PC-98 partition table (sectors of 512 bytes tried first, then 256). A raw hard
 // disk has no geometry of its own; the partition code tries the common ones.
 #include "platform/disk/device.h"
@@ -17,6 +18,8 @@ Geometry raw_floppy_geometry(uint64_t size, uint32_t& sector_size) {
         {1261568, {77, 2, 8}, 1024},
         {1474560, {80, 2, 18}, 512},
         {1228800, {80, 2, 15}, 512},
+        {655360, {80, 2, 8}, 512},
+        {737280, {80, 2, 9}, 512},
     };
     for (const Known& k : KNOWN)
         if (k.size == size) {

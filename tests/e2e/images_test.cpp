@@ -1,7 +1,8 @@
 // The real zkedit on disk images made here (mkfs.fat, mtools, headers written by the test
-// fixture): one image of each format family edits a slot with the script of the
-// editor_edit_values case, and the slot and its backup read back by mtools are byte for
-// byte what the same edit gives in a folder; the verbs read images as they read folders;
+// fixture): one image of each format edits a slot with the script of the
+// editor_edit_values case and another with `set`, and the slots and their backups read
+// back by mtools (from the disk as floptool reads the image, where it reads the format)
+// are byte for byte what the same edits give in a folder; the verbs read images as they read folders;
 // damaged images and bad choices end with their status and one line.
 #include <sys/wait.h>
 #include <unistd.h>
@@ -88,6 +89,7 @@ struct Family {
     std::string asked;    // the same folder as IMAGE::FOLDER names it
     std::string shown;    // and as zkedit names it back
     std::function<Made(const Scratch&)> make;
+    const char* imgtool = nullptr;   // its name of the format, to read the root's files with
 };
 
 void put_slots(const std::string& disk, uint64_t at, const std::string& folder) {
@@ -137,24 +139,53 @@ Made hard_disk(const Scratch& s, Disk kind) {
             w.sector_offsets[0] + part, thd ? uint64_t{19 * 66 * 1024} : uint64_t{5120 * 2048}};
 }
 
-Made floppy(const Scratch& s, Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry),
-            const std::string& folder = "") {
+using Wrap = Wrapped (*)(const std::string&, const std::string&, uint32_t, Geometry);
+
+// A floppy of a geometry in a format: after the run, the disk as floptool reads the image
+// where it reads that format, else the disk taken out of the image by its sector offsets.
+struct Floppy {
+    Geometry geometry{77, 2, 8};
+    uint32_t sector_size = 1024;
+    const char* mkfs = "-F 12 -s 1 -r 192";
+    Wrap wrap;
+    const char* floptool = nullptr;   // its name of the format
+    std::string folder = "";          // of the slots, "" the root (mtools' name)
+};
+
+Made floppy(const Scratch& s, const Floppy& f) {
     const std::string disk = s.path("plain");
-    make_sparse(disk, 1261568);
-    mkfs(disk, 0, 1024, 1232, "-F 12 -s 1 -r 192");
-    if (!folder.empty()) mmd_sjis(disk, 0, "", folder.substr(1));
-    put_slots(disk, 0, folder);
-    const Wrapped w = wrap(disk, s.path("game.img"), 1024, {77, 2, 8});
+    const uint64_t sectors = uint64_t{f.geometry.cylinders} * f.geometry.heads * f.geometry.sectors;
+    make_sparse(disk, sectors * f.sector_size);
+    mkfs(disk, 0, f.sector_size, static_cast<uint32_t>(sectors), f.mkfs);
+    if (!f.folder.empty()) mmd_sjis(disk, 0, "", f.folder.substr(1));
+    put_slots(disk, 0, f.folder);
+    const Wrapped w = f.wrap(disk, s.path("game.img"), f.sector_size, f.geometry);
     return {w.file,
-            [w, disk] {
-                unwrap(w, 1024, disk);
+            [w, f, disk] {
+                if (!f.floptool) unwrap(w, f.sector_size, disk);
+                else if (const std::string failed = floptool_raw(w.file, f.floptool, disk); !failed.empty())
+                    ADD_FAILURE() << failed;
                 return disk;
             },
-            0, 1261568};
+            0, sectors * f.sector_size};
 }
 
 Wrapped fdi(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_hdi(d, o, n, g); }
 Wrapped d88(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_d88(d, o, n, g); }
+Wrapped nfd1(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_nfd1(d, o, n, g); }
+Wrapped fdd(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_fdd(d, o, n, g); }
+Wrapped dcp(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_dcp(d, o, n, g); }
+Wrapped dip(const std::string& d, const std::string& o, uint32_t, Geometry) { return wrap_dip(d, o); }
+Wrapped raw(const std::string& d, const std::string& o, uint32_t n, Geometry g) {
+    fs::copy_file(d, o);
+    Wrapped w{o, {}};
+    for (uint64_t i = 0; i < uint64_t{g.cylinders} * g.heads * g.sectors; ++i) w.sector_offsets.push_back(i * n);
+    return w;
+}
+
+constexpr Geometry G_2HC{80, 2, 15}, G_2HQ{80, 2, 18}, G_640K{80, 2, 8}, G_720K{80, 2, 9};
+constexpr const char* MKFS_2HC = "-F 12 -s 1 -r 224";
+constexpr const char* MKFS_2DD = "-F 12 -s 2 -r 112";
 
 const Family FAMILIES[] = {
     {"HDI hard disk, FAT16 of 2048-byte sectors", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK",
@@ -167,11 +198,25 @@ const Family FAMILIES[] = {
     {"SLH hard disk", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK", [](const Scratch& s) { return hard_disk(s, Disk::slh); }},
     {"raw hard disk, a bootable DOS system partition", "/GAMES/ZK", "/games/zk", "\\GAMES\\ZK",
      [](const Scratch& s) { return hard_disk(s, Disk::raw); }},
-    {"FDI floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, fdi); }},
+    {"FDI floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = fdi, .floptool = "pc98_fdi"}); }},
     {"FDI floppy, the slots in a folder named in Shift-JIS", "/ゲーム", "ゲーム", "\\ゲーム",
-     [](const Scratch& s) { return floppy(s, fdi, "/ゲーム"); }},
-    {"D88 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, d88); }},
-    {"NFD r1 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, wrap_nfd1); }},
+     [](const Scratch& s) { return floppy(s, {.wrap = fdi, .floptool = "pc98_fdi", .folder = "/ゲーム"}); }},
+    {"D88 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = d88, .floptool = "d88"}); }},
+    {"NFD r0 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = wrap_nfd0, .floptool = "nfd"}); }},
+    {"NFD r1 floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = nfd1, .floptool = "nfd"}); }},
+    {"NFD r1 2HC floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HC, 512, MKFS_2HC, nfd1, "nfd"}); }},
+    {"FDD floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = fdd, .floptool = "fdd"}); }},
+    // floptool takes D88 disks for 360 rpm ones: a 1.44 MB one is read by imgtool too.
+    {"D88 1.44 MB floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HQ, 512, MKFS_2HC, d88}); },
+     "d88_fat"},
+    {"DCP 2HD floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = dcp, .floptool = "dcx"}); }},
+    {"DCP 2HC floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HC, 512, MKFS_2HC, dcp, "dcx"}); }},
+    // floptool takes DCP disks for 360 rpm ones and refuses these: mtools on the sectors.
+    {"DCP 1.44 MB floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_2HQ, 512, MKFS_2HC, dcp}); }},
+    {"DCP 2DD floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_720K, 512, MKFS_2DD, dcp}); }},
+    {"DIP floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {.wrap = dip, .floptool = "dip"}); }},
+    {"raw 640 KB floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_640K, 512, MKFS_2DD, raw}); }},
+    {"raw 720 KB floppy", "", "\\", "\\", [](const Scratch& s) { return floppy(s, {G_720K, 512, MKFS_2DD, raw}); }},
 };
 
 TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
@@ -186,6 +231,16 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
     const Bytes slot = read_file(s.path("folder/SAVE1.ZKN")), backup = read_file(s.path("folder/SAVE1.old"));
     ASSERT_EQ(slot, read_file((CASE / "expect" / "SAVE1.ZKN").string()));
     const Outcome listed = zkedit(s.path("folder"), {"list", "."});
+    // And a verb's change of another slot.
+    const std::vector<std::string> set = {"set", "", "2", "expansions.0=40"};
+    auto set_in = [&](const std::string& dir, const std::string& place) {
+        std::vector<std::string> args = set;
+        args[1] = place;
+        return zkedit(dir, args);
+    };
+    ASSERT_EQ(set_in(s.path("folder"), ".").status, 0);
+    const Bytes set_slot = read_file(s.path("folder/SAVE2.ZKN"));
+    ASSERT_NE(set_slot, read_file(sample("SAVE2.ZKN").string()));
 
     for (const Family& f : FAMILIES) {
         SCOPED_TRACE(f.name);
@@ -203,12 +258,20 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         const Outcome r = zkedit(t.dir, {"--script", edit, image});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, in_folder.out);
+        const Outcome v = set_in(t.dir, image);
+        ASSERT_EQ(v.status, 0) << v.err;
         const std::string disk = m.plain();
         EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.ZKN"), slot);
         EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE1.OLD"), backup);
-        for (const char* other : {"SAVE0.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"})
+        EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE2.ZKN"), set_slot);
+        EXPECT_EQ(mget(disk, m.at, f.folder + "/SAVE2.OLD"), read_file(sample("SAVE2.ZKN").string()));
+        for (const char* other : {"SAVE0.ZKN", "SAVE3.ZKN"})
             EXPECT_EQ(mget(disk, m.at, f.folder + "/" + other), read_file(sample(other).string()));
         EXPECT_EQ(fsck_complaints(disk, m.at, m.bytes), "");
+        if (f.imgtool) {
+            EXPECT_EQ(imgtool_get(image, f.imgtool, "SAVE1.ZKN"), slot);
+            EXPECT_EQ(imgtool_get(image, f.imgtool, "SAVE1.OLD"), backup);
+        }
         // The slot as it was is in the history of saves too.
         bool kept = false;
         for (const auto& e : fs::recursive_directory_iterator(t.path("state")))
@@ -222,6 +285,11 @@ TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     fs::copy_file(hard_disk(s, Disk::hdi).image, s.path("cut.hdi"));
     fs::resize_file(s.path("cut.hdi"), 100000);
     write_file(s.path("junk.bin"), random_bytes(5000, 1));
+    // A format recognised but not read, as MAME's chdman makes it.
+    make_sparse(s.path("plain"), 1261568);
+    mkfs(s.path("plain"), 0, 1024, 1232, "-F 12 -s 1 -r 192");
+    EXPECT_EQ(run("chdman createhd -c none -i '" + s.path("plain") + "' -o '" + s.path("x.chd") + "' >/dev/null"), "");
+    const Bytes chd = read_file(s.path("x.chd"));
     fs::create_directory(s.path("folder"));
     struct Case {
         std::vector<std::string> args;
@@ -231,9 +299,13 @@ TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     const Case cases[] = {
         {{"list", "cut.hdi"}, 1, "zkedit list: 'cut.hdi': HDI image truncated: 12607488 bytes expected, 100000 present\n"},
         {{"list", "junk.bin"}, 1, "zkedit list: 'junk.bin' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), "
-                                  "and not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD or raw)\n"},
+                                  "and not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD, DCP, DIP, FDD or raw)\n"},
         {{"--script", "none", "cut.hdi::/GAMES"}, 1,
          "zkedit: 'cut.hdi': HDI image truncated: 12607488 bytes expected, 100000 present\n"},
+        {{"list", "x.chd"}, 1, "zkedit list: 'x.chd' is a MAME CHD disk image, which zkedit does not read\n"},
+        {{"set", "x.chd", "1", "expansions.0=40"}, 1,
+         "zkedit set: 'x.chd' is a MAME CHD disk image, which zkedit does not read\n"},
+        {{"--script", "none", "x.chd"}, 1, "zkedit: 'x.chd' is a MAME CHD disk image, which zkedit does not read\n"},
         {{"list", "--partition", "2", "game.img"}, 2, "zkedit list: 'game.img': no partition 2 (partitions: 1 DOS); see zkedit list --help\n"},
         {{"list", "game.img::/GAMES/XX"}, 2, "zkedit list: 'game.img': no folder '/GAMES/XX' in the image; see zkedit list --help\n"},
         {{"list", "--disk=2", "game.img"}, 1, "zkedit list: 'game.img': HDI image holds one disk only\n"},
@@ -250,6 +322,7 @@ TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.err, c.error);
     }
+    EXPECT_EQ(read_file(s.path("x.chd")), chd);
 }
 
 // The case's edit up to the answer to the save question, then a shot of what the
@@ -268,7 +341,7 @@ std::string edit_until_saved(const Scratch& s, const std::string& shot) {
 
 TEST(Images, AReadOnlyImageOpensAndItsSaveFailsWithTheUsualMessage) {
     Scratch s;
-    const std::string image = floppy(s, d88).image;
+    const std::string image = floppy(s, {.wrap = d88}).image;
     fs::permissions(image, fs::perms::owner_read | fs::perms::group_read);
     const Bytes before = read_file(image);
     const Outcome r = zkedit(s.dir, {"--script", edit_until_saved(s, s.path("image.png")), image});

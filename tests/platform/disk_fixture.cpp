@@ -1,5 +1,7 @@
 #include "disk_fixture.h"
 
+#include "image_writers/image_writers.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -193,178 +195,60 @@ Wrapped wrap_linear(const std::string& disk, const std::string& out, const Bytes
     return w;
 }
 
-// The interleaved order of the records of a track.
-std::vector<uint32_t> records(uint32_t sectors) {
-    std::vector<uint32_t> r;
-    for (uint32_t i = 1; i <= sectors; i += 2) r.push_back(i);
-    for (uint32_t i = 2; i <= sectors; i += 2) r.push_back(i);
-    return r;
+// A whole image built in memory, written out.
+Wrapped write_image(const std::string& out, imagewriters::Image image) {
+    write_file(out, image.bytes);
+    return {out, std::move(image.sector_offsets)};
 }
-
-uint8_t size_code(uint32_t sector_size) {
-    uint8_t n = 0;
-    while ((128u << n) < sector_size) ++n;
-    return n;
-}
-
-uint64_t lba(Geometry g, uint32_t c, uint32_t h, uint32_t r) { return (uint64_t{c} * g.heads + h) * g.sectors + r - 1; }
 
 }  // namespace
 
 Wrapped wrap_hdi(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g,
                  uint32_t header) {
-    Bytes h(header, 0);
-    put_le32(&h[0x04], g.heads <= 2 ? 0x90 : 0);
-    put_le32(&h[0x08], header);
-    put_le32(&h[0x0C], g.cylinders * g.heads * g.sectors * sector_size);
-    put_le32(&h[0x10], sector_size);
-    put_le32(&h[0x14], g.sectors);
-    put_le32(&h[0x18], g.heads);
-    put_le32(&h[0x1C], g.cylinders);
-    return wrap_linear(disk, out, h, sector_size);
+    return wrap_linear(disk, out, imagewriters::hdi_header(sector_size, g, header), sector_size);
 }
 
 Wrapped wrap_nhd(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
-    Bytes h(512, 0);
-    std::memcpy(h.data(), "T98HDDIMAGE.R0", 15);
-    put_le32(&h[0x110], 512);
-    put_le32(&h[0x114], g.cylinders);
-    put_le16(&h[0x118], static_cast<uint16_t>(g.heads));
-    put_le16(&h[0x11A], static_cast<uint16_t>(g.sectors));
-    put_le16(&h[0x11C], static_cast<uint16_t>(sector_size));
-    return wrap_linear(disk, out, h, sector_size);
+    return wrap_linear(disk, out, imagewriters::nhd_header(sector_size, g), sector_size);
 }
 
 Wrapped wrap_thd(const std::string& disk, const std::string& out) {
-    Bytes h(256, 0);
-    put_le16(&h[0], static_cast<uint16_t>(fs::file_size(disk) / (8 * 33 * 256)));
-    return wrap_linear(disk, out, h, 256);
+    return wrap_linear(disk, out, imagewriters::thd_header(static_cast<uint32_t>(fs::file_size(disk) / (8 * 33 * 256))),
+                       256);
+}
+
+Wrapped wrap_dip(const std::string& disk, const std::string& out) {
+    return wrap_linear(disk, out, imagewriters::dip_header(), 1024);
 }
 
 Wrapped wrap_d88(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g,
                  bool write_protected) {
-    const Bytes plain = read_file(disk);
-    Bytes image(0x2B0, 0);
-    std::memcpy(image.data(), "ZKTEST", 6);
-    image[0x1A] = write_protected ? 0x10 : 0;
-    image[0x1B] = 0x20;   // 2HD
-    Wrapped w{out, std::vector<uint64_t>(plain.size() / sector_size)};
-    for (uint32_t c = 0; c < g.cylinders; ++c)
-        for (uint32_t hd = 0; hd < g.heads; ++hd) {
-            put_le32(&image[0x20 + 4 * (c * g.heads + hd)], static_cast<uint32_t>(image.size()));
-            for (const uint32_t r : records(g.sectors)) {
-                Bytes s(16, 0);
-                s[0] = static_cast<uint8_t>(c);
-                s[1] = static_cast<uint8_t>(hd);
-                s[2] = static_cast<uint8_t>(r);
-                s[3] = size_code(sector_size);
-                put_le16(&s[4], static_cast<uint16_t>(g.sectors));
-                put_le16(&s[0x0E], static_cast<uint16_t>(sector_size));
-                image.insert(image.end(), s.begin(), s.end());
-                const uint64_t n = lba(g, c, hd, r);
-                w.sector_offsets[n] = image.size();
-                image.insert(image.end(), plain.begin() + n * sector_size, plain.begin() + (n + 1) * sector_size);
-            }
-        }
-    put_le32(&image[0x1C], static_cast<uint32_t>(image.size()));
-    write_file(out, image);
-    return w;
+    return write_image(out, imagewriters::d88(read_file(disk), sector_size, g, write_protected));
 }
 
 Wrapped wrap_nfd0(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
-    const Bytes plain = read_file(disk);
-    constexpr uint32_t HEADER = 0x120 + 163 * 26 * 16 + 0x10;
-    Bytes image(HEADER, 0);
-    std::memcpy(image.data(), "T98FDDIMAGE.R0", 15);
-    put_le32(&image[0x110], HEADER);
-    image[0x115] = static_cast<uint8_t>(g.heads);
-    for (size_t i = 0; i < 163 * 26; ++i) image[0x120 + i * 16] = 0xFF;
-    Wrapped w{out, std::vector<uint64_t>(plain.size() / sector_size)};
-    for (uint32_t c = 0; c < g.cylinders; ++c)
-        for (uint32_t hd = 0; hd < g.heads; ++hd) {
-            uint32_t slot = 0;
-            for (const uint32_t r : records(g.sectors)) {
-                uint8_t* s = &image[0x120 + ((c * g.heads + hd) * 26 + slot++) * 16];
-                s[0] = static_cast<uint8_t>(c);
-                s[1] = static_cast<uint8_t>(hd);
-                s[2] = static_cast<uint8_t>(r);
-                s[3] = size_code(sector_size);
-            }
-        }
-    // The data follow in table order.
-    for (size_t i = 0; i < 163 * 26; ++i) {
-        const uint8_t* s = &image[0x120 + i * 16];
-        if (s[0] == 0xFF) continue;
-        const uint64_t n = lba(g, s[0], s[1], s[2]);
-        w.sector_offsets[n] = image.size();
-        image.insert(image.end(), plain.begin() + n * sector_size, plain.begin() + (n + 1) * sector_size);
-    }
-    write_file(out, image);
-    return w;
+    return write_image(out, imagewriters::nfd0(read_file(disk), sector_size, g));
 }
 
-Wrapped wrap_nfd1(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
-    const Bytes plain = read_file(disk);
-    constexpr uint32_t HEADER = 0x3C0;
-    Bytes image(HEADER, 0);
-    std::memcpy(image.data(), "T98FDDIMAGE.R1", 15);
-    put_le32(&image[0x110], HEADER);
-    image[0x115] = static_cast<uint8_t>(g.heads);
-    Wrapped w{out, std::vector<uint64_t>(plain.size() / sector_size)};
-    for (uint32_t c = 0; c < g.cylinders; ++c)
-        for (uint32_t hd = 0; hd < g.heads; ++hd) {
-            put_le32(&image[0x120 + 4 * (c * g.heads + hd)], static_cast<uint32_t>(image.size()));
-            // The first sector of each track carries one retry copy, as real dumps do.
-            const std::vector<uint32_t> order = records(g.sectors);
-            Bytes track(16, 0);
-            put_le16(&track[0], static_cast<uint16_t>(order.size()));
-            for (size_t i = 0; i < order.size(); ++i) {
-                Bytes s(16, 0);
-                s[0] = static_cast<uint8_t>(c);
-                s[1] = static_cast<uint8_t>(hd);
-                s[2] = static_cast<uint8_t>(order[i]);
-                s[3] = size_code(sector_size);
-                s[10] = i == 0 ? 1 : 0;
-                track.insert(track.end(), s.begin(), s.end());
-            }
-            image.insert(image.end(), track.begin(), track.end());
-            for (size_t i = 0; i < order.size(); ++i) {
-                const uint64_t n = lba(g, c, hd, order[i]);
-                w.sector_offsets[n] = image.size();
-                for (int copy = 0; copy < (i == 0 ? 2 : 1); ++copy)
-                    image.insert(image.end(), plain.begin() + n * sector_size,
-                                 plain.begin() + (n + 1) * sector_size);
-            }
-        }
-    write_file(out, image);
-    return w;
+Wrapped wrap_nfd1(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g, bool extras) {
+    return write_image(out, imagewriters::nfd1(read_file(disk), sector_size, g, extras));
+}
+
+Wrapped wrap_fdd(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
+    return write_image(out, imagewriters::fdd(read_file(disk), sector_size, g));
+}
+
+Wrapped wrap_dcp(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g,
+                 const std::vector<bool>& stored) {
+    return write_image(out, imagewriters::dcp(read_file(disk), sector_size, g, stored));
 }
 
 Wrapped wrap_vhd(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
-    Bytes h(0xDC, 0);
-    std::memcpy(h.data(), "VHD1.00", 8);
-    std::memcpy(&h[8], "zkedit test disk", 16);
-    const uint32_t total = g.cylinders * g.heads * g.sectors;
-    put_le16(&h[0x8C], static_cast<uint16_t>(uint64_t{total} * sector_size >> 20));
-    put_le16(&h[0x8E], static_cast<uint16_t>(sector_size));
-    h[0x90] = static_cast<uint8_t>(g.sectors);
-    h[0x91] = static_cast<uint8_t>(g.heads);
-    put_le16(&h[0x92], static_cast<uint16_t>(g.cylinders));
-    put_le32(&h[0x94], total);
-    return wrap_linear(disk, out, h, sector_size);
+    return wrap_linear(disk, out, imagewriters::vhd_header(sector_size, g), sector_size);
 }
 
 Wrapped wrap_slh(const std::string& disk, const std::string& out, uint32_t sector_size, Geometry g) {
-    Bytes h(512, 0);
-    std::memcpy(h.data(), "HDIM", 4);
-    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * sector_size;
-    put_le32(&h[4], static_cast<uint32_t>(bytes));
-    put_le32(&h[8], static_cast<uint32_t>(bytes >> 32));
-    put_le32(&h[0x0C], sector_size);
-    put_le32(&h[0x10], g.cylinders);
-    put_le32(&h[0x14], g.heads);
-    put_le32(&h[0x18], g.sectors);
-    return wrap_linear(disk, out, h, sector_size);
+    return wrap_linear(disk, out, imagewriters::slh_header(sector_size, g), sector_size);
 }
 
 void trim_to_data(const Wrapped& image, uint32_t sector_size) {
@@ -386,8 +270,27 @@ void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk)
     const Bytes bytes = read_file(image.file);
     Bytes plain;
     for (const uint64_t at : image.sector_offsets)
-        plain.insert(plain.end(), bytes.begin() + at, bytes.begin() + at + sector_size);
+        if (at == pc98::disk::NO_SECTOR) plain.insert(plain.end(), sector_size, 0);
+        else plain.insert(plain.end(), bytes.begin() + at, bytes.begin() + at + sector_size);
     write_file(disk, plain);
+}
+
+Bytes imgtool_get(const std::string& image, const std::string& format, const std::string& name) {
+    Scratch s;
+    int status = 0;
+    const std::string out =
+        run("imgtool get " + format + " '" + image + "' '" + name + "' '" + s.path("f") + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    return read_file(s.path("f"));
+}
+
+std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk) {
+    std::error_code ec;
+    fs::remove(disk, ec);
+    int status = 0;
+    const std::string out =
+        run("floptool flopconvert " + format + " pc98 '" + image + "' '" + disk + "'", &status);
+    return status == 0 && fs::exists(disk) ? std::string() : "floptool failed (" + std::to_string(status) + "): " + out;
 }
 
 }  // namespace disktest

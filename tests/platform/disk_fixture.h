@@ -83,14 +83,22 @@ Wrapped wrap_hdi(const std::string& disk, const std::string& out, uint32_t secto
 Wrapped wrap_nhd(const std::string& disk, const std::string& out, uint32_t sector_size,
                  pc98::disk::Geometry geometry);
 Wrapped wrap_thd(const std::string& disk, const std::string& out);   // 8 × 33 × 256
+Wrapped wrap_dip(const std::string& disk, const std::string& out);   // 77 × 2 × 8 × 1024
 // Floppies by sector IDs: tracks in order, the sectors of each track stored interleaved
-// (odd records first), so that only their IDs find them.
+// (odd records first), so that only their IDs find them. The layouts and the fields
+// are those of image_writers.h.
 Wrapped wrap_d88(const std::string& disk, const std::string& out, uint32_t sector_size,
                  pc98::disk::Geometry geometry, bool write_protected = false);
 Wrapped wrap_nfd0(const std::string& disk, const std::string& out, uint32_t sector_size,
                   pc98::disk::Geometry geometry);
+// extras: a retry copy and a special record on track 0 (see imagewriters::nfd1).
 Wrapped wrap_nfd1(const std::string& disk, const std::string& out, uint32_t sector_size,
-                  pc98::disk::Geometry geometry);
+                  pc98::disk::Geometry geometry, bool extras = false);
+Wrapped wrap_fdd(const std::string& disk, const std::string& out, uint32_t sector_size,
+                 pc98::disk::Geometry geometry);
+// DCP/DCU; tracks not in `stored` (by cylinder × heads + head) are left out.
+Wrapped wrap_dcp(const std::string& disk, const std::string& out, uint32_t sector_size,
+                 pc98::disk::Geometry geometry, const std::vector<bool>& stored = {});
 
 // Hard disks in the formats whose header says little and whose files may grow.
 Wrapped wrap_vhd(const std::string& disk, const std::string& out, uint32_t sector_size,
@@ -103,7 +111,14 @@ void trim_to_data(const Wrapped& image, uint32_t sector_size);
 // A copy of a linear image, as long as its whole disk (zeros added), for mtools and fsck.
 std::string full_length_copy(const Wrapped& image, uint32_t sector_size, const std::string& out);
 
-// The plain disk back out of a wrapped image, for mtools and fsck.
+// The plain disk back out of a wrapped image, for mtools and fsck (zeros for a sector
+// the image does not store).
 void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk);
+// The plain disk as MAME's floptool reads the image: `floptool flopconvert FORMAT pc98`
+// ("d88", "nfd", "pc98_fdi", "dcx", "dip", "fdd") into `disk`; "" when it succeeded, else
+// what floptool said.
+std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk);
+// A file of the root folder as MAME's imgtool reads it out of an image ("d88_fat").
+Bytes imgtool_get(const std::string& image, const std::string& format, const std::string& name);
 
 }  // namespace disktest

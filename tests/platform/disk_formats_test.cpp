@@ -55,6 +55,36 @@ Made floppy_in(const Scratch& s, Wrapped (*wrap)(const std::string&, const std::
 
 Wrapped d88(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_d88(d, o, n, g); }
 Wrapped hdi(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_hdi(d, o, n, g); }
+Wrapped nfd1(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_nfd1(d, o, n, g); }
+Wrapped nfd1_extras(const std::string& d, const std::string& o, uint32_t n, Geometry g) {
+    return wrap_nfd1(d, o, n, g, true);
+}
+Wrapped fdd(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_fdd(d, o, n, g); }
+Wrapped dcp(const std::string& d, const std::string& o, uint32_t n, Geometry g) { return wrap_dcp(d, o, n, g); }
+Wrapped dip(const std::string& d, const std::string& o, uint32_t, Geometry) { return wrap_dip(d, o); }
+
+// A floppy of another geometry in a format.
+Made floppy_of(const Scratch& s, Geometry g, uint32_t size,
+               Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry)) {
+    stamped_disk(s.path("plain"), count(g), size);
+    const Wrapped w = wrap(s.path("plain"), s.path("image"), size, g);
+    return {w.file, w.sector_offsets};
+}
+
+// A DCP whose odd cylinders' second head is not stored.
+Made dcp_with_gaps(const Scratch& s) {
+    stamped_disk(s.path("plain"), count(FLOPPY_2HD), 1024);
+    std::vector<bool> stored(FLOPPY_2HD.cylinders * 2, true);
+    for (size_t t = 3; t < stored.size(); t += 4) stored[t] = false;
+    const Wrapped w = wrap_dcp(s.path("plain"), s.path("image"), 1024, FLOPPY_2HD, stored);
+    return {w.file, w.sector_offsets};
+}
+
+// The header of an NFD r1 made by the fixture, and where its track table starts.
+constexpr uint64_t NFD1_TRACKS = 0x120;
+uint64_t nfd1_track(const Made& m, uint32_t track) {
+    return pc98::disk::le32(read_at(m.file, NFD1_TRACKS + 4 * track, 4).data());
+}
 
 Made hd_in(const Scratch& s, bool nhd) {
     stamped_disk(s.path("plain"), count(SMALL_HD), 512);
@@ -197,13 +227,69 @@ const Case CASES[] = {
     {"nfd r0", [](const Scratch& s) { return floppy_in(s, wrap_nfd0); }, "NFD", "", 1024, true},
     {"nfd r0 truncated", [](const Scratch& s) { return cut(floppy_in(s, wrap_nfd0), 1); }, nullptr,
      "NFD image: truncated sector data"},
-    {"nfd r1", [](const Scratch& s) { return floppy_in(s, wrap_nfd1); }, "NFD", "", 1024, true},
-    {"nfd r1 truncated", [](const Scratch& s) { return cut(floppy_in(s, wrap_nfd1), 1); }, nullptr,
-     "NFD image: track 153 truncated"},
-    {"nfd r1 lying heads", [](const Scratch& s) { return damaged(floppy_in(s, wrap_nfd1), 0x115, {3}); }, nullptr,
+    {"nfd r1", [](const Scratch& s) { return floppy_in(s, nfd1); }, "NFD", "", 1024, true},
+    {"nfd r1 with a retry copy and a special record", [](const Scratch& s) { return floppy_in(s, nfd1_extras); },
+     "NFD", "", 1024, true},
+    {"nfd r1 2HC", [](const Scratch& s) { return floppy_of(s, {80, 2, 15}, 512, nfd1); }, "NFD", "", 512, true},
+    {"nfd r1 truncated", [](const Scratch& s) { return cut(floppy_in(s, nfd1_extras), 1); }, nullptr,
+     "NFD image: track 153's data run past the file's end"},
+    {"nfd r1 lying heads", [](const Scratch& s) { return damaged(floppy_in(s, nfd1), 0x115, {3}); }, nullptr,
      "NFD image: impossible head count 3"},
-    {"nfd unknown revision", [](const Scratch& s) { return damaged(floppy_in(s, wrap_nfd1), 13, {'2'}); }, nullptr,
+    {"nfd r1 overlapping tables", [](const Scratch& s) {
+         Made m = floppy_in(s, nfd1);
+         return damaged(m, NFD1_TRACKS + 4 * 7, le32(static_cast<uint32_t>(nfd1_track(m, 6) + 32)));
+     },
+     nullptr, "NFD image: the tables of tracks 6 and 7 overlap"},
+    // 164 tracks naming one table of 65535 IDs, in a header as long as the file: refused
+    // before any table is read whole.
+    {"nfd r1 one huge table for every track", [](const Scratch& s) {
+         Made m = floppy_in(s, nfd1);
+         const uint64_t first = nfd1_track(m, 0);
+         for (uint32_t t = 1; t < 164; ++t) write_at(m.file, NFD1_TRACKS + 4 * t, le32(static_cast<uint32_t>(first)));
+         write_at(m.file, 0x110, le32(static_cast<uint32_t>(fs::file_size(m.file))));
+         return damaged(m, first, {0xFF, 0xFF});
+     },
+     nullptr, "NFD image: the tables of tracks 0 and 1 overlap"},
+    {"nfd r1 table past the header's end", [](const Scratch& s) {
+         Made m = floppy_in(s, nfd1);
+         return damaged(m, nfd1_track(m, 0), {0xFF, 0xFF});
+     },
+     nullptr, "NFD image: track 0's table runs past the header's end"},
+    {"nfd r1 table outside the header", [](const Scratch& s) {
+         Made m = floppy_in(s, nfd1);
+         const uint32_t header = pc98::disk::le32(read_at(m.file, 0x110, 4).data());
+         return damaged(m, NFD1_TRACKS + 4 * 20, le32(header + 64));
+     },
+     nullptr, "NFD image: track 20's table lies outside the header"},
+    {"nfd unknown revision", [](const Scratch& s) { return damaged(floppy_in(s, nfd1), 13, {'2'}); }, nullptr,
      "NFD image: unknown revision R2"},
+    {"fdd, sectors of one byte value named by their fill byte", [](const Scratch& s) { return floppy_in(s, fdd); },
+     "FDD", "", 1024, true},
+    {"fdd 1.44 MB", [](const Scratch& s) { return floppy_of(s, {80, 2, 18}, 512, fdd); }, "FDD", "", 512, true},
+    {"fdd data outside the file", [](const Scratch& s) { return damaged(floppy_in(s, fdd), 0xDC + 12 * 30 + 8, le32(0x7FFFFFF0)); },
+     nullptr, "FDD image: sector data outside the file"},
+    {"fdd header cut", [](const Scratch& s) {
+         Made m = floppy_in(s, fdd);
+         return cut(m, fs::file_size(m.file) - 0x1000);
+     },
+     nullptr, "FDD image: header truncated"},
+    {"dcp 2HD", [](const Scratch& s) { return floppy_in(s, dcp); }, "DCP", "", 1024, true},
+    {"dcp 2HC", [](const Scratch& s) { return floppy_of(s, {80, 2, 15}, 512, dcp); }, "DCP", "", 512, true},
+    {"dcp 1.44 MB", [](const Scratch& s) { return floppy_of(s, {80, 2, 18}, 512, dcp); }, "DCP", "", 512, true},
+    {"dcp 2DD of 8 sectors", [](const Scratch& s) { return floppy_of(s, {80, 2, 8}, 512, dcp); }, "DCP", "", 512, true},
+    {"dcp 2DD of 9 sectors", [](const Scratch& s) { return floppy_of(s, {80, 2, 9}, 512, dcp); }, "DCP", "", 512, true},
+    {"dcp with tracks not stored", dcp_with_gaps, "DCP", "", 1024, true},
+    {"dcp whose track map is wrong but every track is there", [](const Scratch& s) {
+         Made m = floppy_in(s, dcp);
+         write_at(m.file, 1 + 40, {0});
+         return m;
+     },
+     "DCP", "", 1024, true},
+    {"dcp of a size its map does not give", [](const Scratch& s) { return cut(floppy_in(s, dcp), 1024); }, nullptr,
+     "not a disk image of a known format"},
+    {"dip", [](const Scratch& s) { return floppy_in(s, dip); }, "DIP", "", 1024, true},
+    {"raw 2DD 640 KB", [](const Scratch& s) { return raw(s, 1280, 512); }, "raw", "", 512, true},
+    {"raw 2DD 720 KB", [](const Scratch& s) { return raw(s, 1440, 512); }, "raw", "", 512, true},
     {"hdi with a second disk", [](const Scratch& s) { return hd_in(s, false); }, nullptr, "HDI image holds one disk",
      0, false, 2},
     {"unknown", [](const Scratch& s) { return raw(s, 100, 300 + 212); }, nullptr, "not a disk image of a known format"},
@@ -237,10 +323,18 @@ TEST(DiskFormats, EachFormatIsFoundByItsContentsWithEverySectorInPlace) {
         const Bytes before = read_file(path);
         for (uint64_t n = 0; n < layout.sector_count; ++n) {
             Bytes sector(c.sector_size);
-            ASSERT_TRUE(pc98::disk::device_read(*device, n * c.sector_size, sector.data(), sector.size()));
+            const bool read = pc98::disk::device_read(*device, n * c.sector_size, sector.data(), sector.size());
+            const uint64_t at = made.sector_offsets[n];
+            // A sector the image lacks fails, one it names by a fill byte reads as that.
+            if (at == pc98::disk::NO_SECTOR && !layout.filled.count(n)) {
+                ASSERT_FALSE(read) << n;
+                continue;
+            }
+            ASSERT_TRUE(read) << n;
             ASSERT_EQ(pc98::disk::le32(sector.data()), n);
-            ASSERT_EQ(Bytes(before.begin() + made.sector_offsets[n], before.begin() + made.sector_offsets[n] + c.sector_size),
-                      sector);
+            if (at != pc98::disk::NO_SECTOR) {
+                ASSERT_EQ(Bytes(before.begin() + at, before.begin() + at + c.sector_size), sector);
+            }
         }
         // A write that spans two sectors changes those bytes of the file and no other.
         const uint64_t last = layout.sector_count - 1;
@@ -320,6 +414,145 @@ TEST(DiskFormats, GrowingImagesReadZerosPastTheirEndAndGrowWhenWrittenThere) {
         ASSERT_TRUE(again) << error;
         ASSERT_TRUE(pc98::disk::device_read(*again, at, sector.data(), c.size));
         EXPECT_EQ(sector, patch);
+    }
+}
+
+// What MAME's floptool reads out of each image that the writers make of a disk of files
+// is that disk, byte for byte: the fixtures are the formats, not what zkedit expects.
+TEST(DiskFormats, FloptoolReadsTheFixturesAsTheirSourceDisk) {
+    struct Form {
+        const char* name;
+        const char* floptool;
+        Geometry geometry;
+        uint32_t sector_size;
+        Wrapped (*wrap)(const std::string&, const std::string&, uint32_t, Geometry);
+    };
+    const Form forms[] = {
+        {"FDI", "pc98_fdi", FLOPPY_2HD, 1024, hdi},
+        {"D88", "d88", FLOPPY_2HD, 1024, d88},
+        {"NFD r0", "nfd", FLOPPY_2HD, 1024, wrap_nfd0},
+        {"NFD r1", "nfd", FLOPPY_2HD, 1024, nfd1},
+        {"NFD r1 2HC", "nfd", {80, 2, 15}, 512, nfd1},
+        {"FDD", "fdd", FLOPPY_2HD, 1024, fdd},
+        {"DCP 2HD", "dcx", FLOPPY_2HD, 1024, dcp},
+        {"DCP 2HC", "dcx", {80, 2, 15}, 512, dcp},
+        {"DIP", "dip", FLOPPY_2HD, 1024, dip},
+    };
+    for (const Form& f : forms) {
+        SCOPED_TRACE(f.name);
+        Scratch s;
+        const uint32_t sectors = static_cast<uint32_t>(count(f.geometry));
+        make_sparse(s.path("plain"), uint64_t{sectors} * f.sector_size);
+        mkfs(s.path("plain"), 0, f.sector_size, sectors, "-F 12 -s 1");
+        mmd(s.path("plain"), 0, "/GAMES");
+        mput(s.path("plain"), 0, "/GAMES/SAVE0.ZKN", random_bytes(2326, 3));
+        f.wrap(s.path("plain"), s.path("image"), f.sector_size, f.geometry);
+        ASSERT_EQ(floptool_raw(s.path("image"), f.floptool, s.path("back")), "");
+        EXPECT_EQ(read_file(s.path("back")) == read_file(s.path("plain")), true);
+    }
+}
+
+// A sector stored with retry copies (NFD) is written in every copy; a sector an FDD
+// image names only by its fill byte is stored at the file's end when written, and
+// floptool reads the disk with it.
+TEST(DiskFormats, RetryCopiesAndFilledSectorsTakeTheWrite) {
+    {
+        SCOPED_TRACE("NFD retry copy");
+        Scratch s;
+        stamped_disk(s.path("plain"), count(FLOPPY_2HD), 1024);
+        const Wrapped w = wrap_nfd1(s.path("plain"), s.path("image"), 1024, FLOPPY_2HD, true);
+        std::string error;
+        auto device = pc98::disk::open_image(w.file, 1, error);
+        ASSERT_TRUE(device) << error;
+        ASSERT_EQ(device->layout.retry_copies.size(), 1u);
+        const uint64_t sector = device->layout.retry_copies.begin()->first;
+        const uint64_t at = w.sector_offsets[sector];
+        const Bytes patch = random_bytes(1024, 8);
+        ASSERT_TRUE(pc98::disk::device_write(*device, sector * 1024, patch.data(), patch.size()));
+        EXPECT_EQ(read_at(w.file, at, 1024), patch);
+        EXPECT_EQ(read_at(w.file, at + 1024, 1024), patch);
+    }
+    {
+        SCOPED_TRACE("FDD fill byte");
+        Scratch s;
+        make_sparse(s.path("plain"), count(FLOPPY_2HD) * 1024);
+        mkfs(s.path("plain"), 0, 1024, 1232, "-F 12 -s 1 -r 192");
+        const Wrapped w = wrap_fdd(s.path("plain"), s.path("image"), 1024, FLOPPY_2HD);
+        const uint64_t size = fs::file_size(w.file);
+        std::string error;
+        auto device = pc98::disk::open_image(w.file, 1, error);
+        ASSERT_TRUE(device) << error;
+        constexpr uint64_t SECTOR = 600;   // a free cluster: zeros, not stored
+        ASSERT_EQ(w.sector_offsets[SECTOR], pc98::disk::NO_SECTOR);
+        ASSERT_TRUE(device->layout.filled.count(SECTOR));
+        const Bytes patch = random_bytes(100, 9);
+        ASSERT_TRUE(pc98::disk::device_write(*device, SECTOR * 1024 + 10, patch.data(), patch.size()));
+        Bytes expected(1024, 0);
+        std::copy(patch.begin(), patch.end(), expected.begin() + 10);
+        Bytes back(1024);
+        ASSERT_TRUE(pc98::disk::device_read(*device, SECTOR * 1024, back.data(), back.size()));
+        EXPECT_EQ(back, expected);
+        EXPECT_EQ(fs::file_size(w.file), size + 1024);
+        EXPECT_EQ(read_at(w.file, size, 1024), expected);
+        // A second write goes to the stored sector, and floptool sees both.
+        ASSERT_TRUE(pc98::disk::device_write(*device, SECTOR * 1024, patch.data(), 1));
+        EXPECT_EQ(fs::file_size(w.file), size + 1024);
+        expected[0] = patch[0];
+        write_at(s.path("plain"), SECTOR * 1024, expected);
+        ASSERT_EQ(floptool_raw(w.file, "fdd", s.path("back")), "");
+        EXPECT_EQ(read_file(s.path("back")) == read_file(s.path("plain")), true);
+        // Opened again, the sector is found where it was stored.
+        device.reset();
+        device = pc98::disk::open_image(w.file, 1, error);
+        ASSERT_TRUE(device) << error;
+        EXPECT_EQ(device->layout.sector_offsets[SECTOR], size);
+    }
+}
+
+// Formats that are recognised only to be refused say which they are.
+TEST(DiskFormats, FormatsNotReadAreNamed) {
+    struct Refused {
+        const char* name;
+        std::function<void(const Scratch&, const std::string&)> make;
+        const char* error;
+    };
+    const auto header = [](Bytes bytes) {
+        return [bytes](const Scratch&, const std::string& out) {
+            Bytes file = bytes;
+            file.resize(4096, 0);
+            write_file(out, file);
+        };
+    };
+    const auto plain = [](const Scratch& s) {
+        stamped_disk(s.path("plain"), count(FLOPPY_2HD), 1024);
+        return s.path("plain");
+    };
+    const Refused cases[] = {
+        {"CHD by chdman", [&](const Scratch& s, const std::string& out) {
+             EXPECT_EQ(run("chdman createhd -c none -i '" + plain(s) + "' -o '" + out + "' >/dev/null"), "");
+         }, "is a MAME CHD disk image, which zkedit does not read"},
+        {"MFI by floptool", [&](const Scratch& s, const std::string& out) {
+             EXPECT_EQ(run("floptool flopconvert pc98 mfi '" + plain(s) + "' '" + out + "'"), "");
+         }, "is a MAME MFI disk image, which zkedit does not read"},
+        {"HFE", header(text("HXCPICFE")), "is an HxC HFE disk image, which zkedit does not read"},
+        {"HFE v3", header(text("HXCHFEV3")), "is an HxC HFE disk image, which zkedit does not read"},
+        {"IMD", header(text("IMD 1.18: 20/12/2026 12:00:00\r\nZK\x1a")),
+         "is an ImageDisk (IMD) disk image, which zkedit does not read"},
+        {"TD0", header({'T', 'D', 0, 0x2A, 21, 0, 1, 0, 0, 2}), "is a TeleDisk (TD0) disk image, which zkedit does not read"},
+        {"TD0 compressed", header({'t', 'd', 0, 0x2A, 21, 0, 1, 0, 0, 2}),
+         "is a TeleDisk (TD0) disk image, which zkedit does not read"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string image = s.path("disk.img");
+        c.make(s, image);
+        const Bytes before = read_file(image);
+        ASSERT_FALSE(before.empty());
+        std::string error;
+        EXPECT_FALSE(pc98::disk::open_image(image, 1, error));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(read_file(image), before);
     }
 }
 
