@@ -1,24 +1,10 @@
-// The editor's statics: the slot chosen last, the ten slot names, the two save images,
+// The editor's statics: the slot chosen last, the two save images,
 // the weapon editor's value texts and field tables. app_reset() puts them back to their
 // values at program load, and program_reset() every layer's.
 #include "app/app.h"
 #include "display/display.h"
 #include "startup/startup.h"
 #include "wm/wm.h"
-
-namespace {
-// Each name is 9 characters and a NUL in a 10-byte field.
-const uint8_t slot_name_fields[10][10] = {
-    "SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN", "SAVE3.ZKN", "SAVE4.ZKN",
-    "SAVE5.ZKN", "SAVE6.ZKN", "SAVE7.ZKN", "SAVE8.ZKN", "SAVE9.ZKN",
-};
-}  // namespace
-
-const uint8_t* const slot_names[10] = {
-    slot_name_fields[0], slot_name_fields[1], slot_name_fields[2], slot_name_fields[3],
-    slot_name_fields[4], slot_name_fields[5], slot_name_fields[6], slot_name_fields[7],
-    slot_name_fields[8], slot_name_fields[9],
-};
 
 AppState app_state;
 

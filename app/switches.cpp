@@ -32,15 +32,6 @@ bool run_switch(Window* w, const uint8_t* unset_text, const uint8_t* set_text) {
 
 }  // namespace
 
-void set_all_items(SaveImage* image) {
-    std::memset(image->item_flags, 1, sizeof image->item_flags);
-    image->item_flags[703 - 694] = 8;
-}
-
-void set_all_expansions(SaveImage* image) {
-    std::memset(image->expansions, 0x50, sizeof image->expansions);
-}
-
 void switch_items(Window* w, SaveImage* image) {
     if (run_switch(w, "設定しない　　"_sj, "すべて設定する"_sj)) set_all_items(image);
 }

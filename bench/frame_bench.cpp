@@ -7,8 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/frame.h"
-#include "platform/machine.h"
+#include "pc98/frame.h"
+#include "pc98/machine.h"
 
 namespace {
 

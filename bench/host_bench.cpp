@@ -24,8 +24,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/session.h"
-#include "host/screen_watch.h"
-#include "host/window.h"
+#include "hosts/common/screen_watch.h"
+#include "hosts/window/window_host.h"
 #include "tools/samples.h"
 
 namespace {

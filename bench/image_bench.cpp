@@ -15,8 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
-#include "host/place.h"
-#include "platform/machine.h"
+#include "cli/place.h"
+#include "pc98/machine.h"
 #include "session.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app.h"
-#include "host/history.h"
-#include "platform/machine.h"
+#include "safety/history.h"
+#include "pc98/machine.h"
 #include "session.h"
 #include "tools/samples.h"
 

@@ -6,7 +6,7 @@
 #include "app/app.h"
 #include "display/display.h"
 #include "input/input.h"
-#include "platform/machine.h"
+#include "pc98/machine.h"
 #include "startup/startup.h"
 #include "wm/wm.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "display/window.h"
 
 // ---- Shift-JIS text literals ------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "platform/vram.h"
+#include "pc98/vram.h"
 
 namespace {
 

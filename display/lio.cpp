@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "platform/lio.h"
+#include "pc98/lio.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "image_writers/image_writers.h"
-#include "platform/disk/image_volume.h"
+#include "storage/image/image_volume.h"
 
 namespace {
 

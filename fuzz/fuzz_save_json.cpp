@@ -9,8 +9,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/app.h"
-#include "host/save_json.h"
+#include "save/save.h"
+#include "verbs/save_json.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "host/script.h"
+#include "hosts/headless/script.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 
 // ---- Key codes ------------------------------------------------------------------------------------
 using KeyCode = uint16_t;

@@ -6,7 +6,7 @@
 #include "display/display.h"
 #include "input/field_edit.h"
 #include "input/input.h"
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "wm/wm.h"
 
 namespace {

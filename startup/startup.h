@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "display/display.h"
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 
 struct StartupState {
     uint8_t saved_keys[pc98::KEY_STRINGS_SIZE] = {};   // the console's key strings found

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/font_rom.h"
+#include "pc98/font/font_rom.h"
 
 namespace {
 

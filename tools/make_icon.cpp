@@ -1,12 +1,12 @@
-// Writes the program's icon (host/icon.h) as OUT/hicolor/NxN/apps/zkedit.png for each
+// Writes the program's icon (hosts/common/icon.h) as OUT/hicolor/NxN/apps/zkedit.png for each
 // size N given, the layout of the icon theme.
 //   zk_make_icon OUT N...
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "host/icon.h"
-#include "host/png.h"
+#include "hosts/common/icon.h"
+#include "hosts/common/png.h"
 
 int main(int argc, char** argv) {
     if (argc < 3) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
+#include "save/save.h"
 
 static_assert(sizeof("試") == 3, "sample names must be compiled to Shift-JIS");
 

@@ -8,7 +8,7 @@
 var Module;   // the program's module object, read by zkedit.js
 
 (function () {
-  const FOLDER = '/saves';             // the program's folder of slot files (host/web)
+  const FOLDER = '/saves';             // the program's folder of slot files (hosts/web)
   const IMAGES = '/image';             // the folder of an opened disk image
   const SCREEN_W = 640, SCREEN_H = 400;
   const MAX_FILE_BYTES = 1 << 20;      // slot files are 2326 bytes, the font file 4096
@@ -410,7 +410,7 @@ var Module;   // the program's module object, read by zkedit.js
     }],
     print: function (text) { console.log(text); },
     printErr: function (text) { console.warn(text); },
-    // Called by the web host (host/web/web_host.cpp, main.cpp).
+    // Called by the web host (hosts/web/web_host.cpp, main.cpp).
     zk: {
       draw: function (image, x, y) {
         context.putImageData(image, x, y);

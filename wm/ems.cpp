@@ -2,7 +2,7 @@
 // C000h or above for the mapping slots.
 #include <cstring>
 
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "wm/wm.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "wm/copy.h"
 #include "wm/wm.h"
 

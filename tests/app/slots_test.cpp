@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
-#include "host/history.h"
+#include "safety/history.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "display/display.h"
 #include "display_fixture.h"
-#include "platform/lio.h"
+#include "pc98/lio.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "display/display.h"
 #include "display_fixture.h"
-#include "platform/sjis.h"
+#include "text/sjis.h"
 
 namespace {
 

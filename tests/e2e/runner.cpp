@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/png.h"
+#include "hosts/common/png.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/canvas.h"
-#include "host/png.h"
+#include "hosts/window/canvas.h"
+#include "hosts/common/png.h"
 
 namespace {
 

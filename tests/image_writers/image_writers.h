@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/disk/device.h"
+#include "storage/image/device.h"
 
 namespace imagewriters {
 

@@ -14,8 +14,8 @@
 #include "display/display_fixture.h"
 #include "support/program_test.h"
 #include "input/input.h"
-#include "platform/lio.h"
-#include "platform/machine.h"
+#include "pc98/lio.h"
+#include "pc98/machine.h"
 #include "startup/startup.h"
 #include "wm/wm.h"
 

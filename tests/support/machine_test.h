@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/machine.h"
+#include "pc98/machine.h"
 
 namespace test {
 

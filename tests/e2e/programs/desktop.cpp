@@ -2,8 +2,8 @@
 // editor does, draws the desktop, waits for one key and shuts the display down.
 #include "app/app.h"
 #include "display/display.h"
-#include "host/host.h"
-#include "platform/pc98.h"
+#include "zkedit/entry.h"
+#include "pc98/pc98.h"
 #include "startup/startup.h"
 
 namespace {

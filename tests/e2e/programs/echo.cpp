@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/host.h"
+#include "zkedit/entry.h"
 #include "machine_program.h"
-#include "platform/lio.h"
-#include "platform/pc98.h"
+#include "pc98/lio.h"
+#include "pc98/pc98.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "host/host.h"
+#include "zkedit/entry.h"
 #include "input/input.h"
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 #include "startup/startup.h"
 #include "wm/wm.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/display.h"
-#include "host/host.h"
+#include "zkedit/entry.h"
 #include "input/input.h"
 #include "startup/startup.h"
 #include "wm/wm.h"

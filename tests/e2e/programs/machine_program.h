@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 
 namespace machine_program {
 

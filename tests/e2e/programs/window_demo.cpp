@@ -3,9 +3,9 @@
 // clock, counted by its own vector 15h handler.
 #include <cstring>
 
-#include "host/host.h"
+#include "zkedit/entry.h"
 #include "machine_program.h"
-#include "platform/pc98.h"
+#include "pc98/pc98.h"
 
 namespace {
 

@@ -1,0 +1,16 @@
+// The process exit statuses, one table for the editor, the headless host and the verbs,
+// and the text that --help, the verbs' help, the README and the manual page all give.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+constexpr int EXIT_HOST_FAILURE = 1;     // no font, no window, a shot not written, place in use, I/O
+constexpr int EXIT_USAGE = 2;            // bad command line or script
+constexpr int EXIT_SCRIPT_RAN_OUT = 3;   // a headless script ran out while the program waits
+constexpr int EXIT_NO_SUCH_SLOT = 4;     // no such slot file (or, for history, version)
+
+std::string exit_status_text();
+
+}  // namespace host

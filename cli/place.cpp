@@ -1,0 +1,153 @@
+#include "cli/place.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/exit_status.h"
+#include "storage/image/image_volume.h"
+#include "text/sjis.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PlaceResult usage_error(std::string why) {
+    PlaceResult r;
+    r.error = std::move(why);
+    r.status = EXIT_USAGE;
+    return r;
+}
+
+}  // namespace
+
+bool is_image_option(const std::string& name) { return name == "--partition" || name == "--disk"; }
+
+std::string take_image_option(const std::string& name, const std::string& value, ImageOptions& options) {
+    uint32_t& target = name == "--partition" ? options.partition : options.disk;
+    const uint32_t most = name == "--partition" ? 16 : 255;
+    uint32_t n = 0;
+    bool good = !value.empty() && value.size() <= 3;
+    for (const char c : value) good = good && c >= '0' && c <= '9';
+    if (good) n = static_cast<uint32_t>(std::stoul(value));
+    if (!good || n < 1 || n > most)
+        return "bad value '" + value + "' for " + name + " (a whole number from 1 to " + std::to_string(most) + ")";
+    target = n;
+    return "";
+}
+
+namespace {
+
+// An image file, or a folder inside one, as a place.
+PlaceResult image_place(const std::string& text, const std::string& image, const std::optional<std::string>& folder,
+                        const ImageOptions& options) {
+    pc98::disk::ImageChoice choice;
+    choice.disk = options.disk == 0 ? 1 : options.disk;
+    choice.partition = options.partition;
+    choice.folder = folder;
+    pc98::disk::ImageOpening opened = pc98::disk::open_image_volume(
+        image, choice, [](const std::string& name) { return parse_slot(name) >= 0; });
+    if (!opened.volume) {
+        PlaceResult failed;
+        // A file given alone may have been meant as anything.
+        failed = usage_error(
+            !folder && opened.error == pc98::disk::UNKNOWN_FORMAT
+                ? "'" + image + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
+            : opened.error.find(pc98::disk::NOT_READ) != std::string::npos ? "'" + image + "' " + opened.error
+                                                                              : "'" + image + "': " + opened.error);
+        if (!opened.usage) failed.status = EXIT_HOST_FAILURE;
+        failed.slot_folders = std::move(opened.slot_folders);
+        return failed;
+    }
+    PlaceResult r;
+    std::error_code ec;
+    // The place as reached (a link's own folder and name); the volume's origin has the
+    // resolved path, which names the image's history.
+    const fs::path absolute = fs::absolute(image, ec).lexically_normal();
+    r.place.shown = text;
+    r.place.folder = absolute.parent_path().string();
+    r.place.locked = image;
+    // The image's path as the host names it, its folder in UTF-8.
+    r.place.title = absolute.string() + "::" + pc98::sjis_to_utf8(opened.volume->folder());
+    r.place.volume = std::move(opened.volume);
+    r.place.folder_chosen = opened.folder_chosen;
+    r.place.slot_files = !opened.slot_folders.empty();
+    r.place.note = std::move(opened.note);
+    r.slot_folders = std::move(opened.slot_folders);
+    return r;
+}
+
+// The place before its lock and title are filled in.
+PlaceResult resolve_any_place(const std::optional<std::string>& argument, const ImageOptions& image) {
+    std::error_code ec;
+    if (argument) {
+        // IMAGE::FOLDER, or a file that is no slot file: a disk image.
+        const std::string& text = *argument;
+        if (const size_t sep = text.find("::"); sep != std::string::npos && sep > 0) {
+            const std::string file = text.substr(0, sep);
+            if (!fs::is_regular_file(file, ec)) return usage_error("'" + file + "' is no disk image file");
+            return image_place(text, file, text.substr(sep + 2), image);
+        }
+        if (fs::is_regular_file(text, ec) && parse_slot(fs::path(text).filename().string()) < 0)
+            return image_place(text, text, std::nullopt, image);
+    }
+    if (image.partition != 0 || image.disk != 0)
+        return usage_error("--partition and --disk choose inside a disk image, and PLACE is none");
+    if (!argument) {
+        PlaceResult r;
+        r.place.folder = fs::current_path(ec).string();
+        r.place.shown = ".";
+        if (ec) return usage_error("the working directory cannot be found: " + ec.message());
+        return r;
+    }
+    const std::string& text = *argument;
+    if (text.empty()) return usage_error("an empty name is no folder (. is the working directory)");
+    PlaceResult r;
+    r.place.shown = text;
+    if (fs::is_directory(text, ec)) {
+        r.place.folder = text;
+        return r;
+    }
+    // A slot file stands for its folder, whether or not the file is there yet.
+    const fs::path path(text);
+    if (const int slot = parse_slot(path.filename().string()); slot >= 0) {
+        const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+        if (fs::is_directory(parent, ec)) {
+            r.place.folder = parent.string();
+            r.place.slot = slot;
+            return r;
+        }
+        return usage_error("'" + text + "': no folder '" + parent.string() + "'");
+    }
+    if (fs::exists(text, ec))
+        return usage_error("'" + text + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
+    return usage_error("'" + text + "' is not a folder");
+}
+
+}  // namespace
+
+PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image) {
+    // No PLACE given: ZKEDIT_PLACE when it is set (./run.sh hands its sample copy over so).
+    const char* from_environment = std::getenv("ZKEDIT_PLACE");
+    PlaceResult r = resolve_any_place(argument || !from_environment || !*from_environment
+                                          ? argument
+                                          : std::optional<std::string>(from_environment),
+                                      image);
+    if (r.error.empty() && r.place.locked.empty()) {
+        r.place.locked = r.place.folder;
+        r.place.title = r.place.folder;
+    }
+    return r;
+}
+
+void configure_machine(const Place& place, pc98::MachineConfig& config) {
+    config.current_directory = place.folder;
+    config.volume = place.volume;
+    // A backup is zkedit's own file: a link planted in its name is replaced, never followed.
+    config.own_file = is_backup_name;
+}
+
+}  // namespace host

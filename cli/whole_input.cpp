@@ -1,0 +1,48 @@
+#include "cli/whole_input.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace host {
+
+namespace {
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd > 0) ::close(fd);   // standard input stays open
+    }
+};
+
+}  // namespace
+
+std::string read_script(const std::string& name, std::string& text, bool stdin_open) {
+    const bool standard_input = name == "-";
+    if (standard_input && !stdin_open) return "standard input is closed";
+    Descriptor file;
+    file.fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file.fd < 0) return std::strerror(errno);
+    struct stat st {};
+    if (::fstat(file.fd, &st) != 0)
+        return standard_input && errno == EBADF ? "standard input is closed" : std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    text.clear();
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::strerror(errno);
+        if (n == 0) return "";
+        if (text.size() + static_cast<size_t>(n) > SCRIPT_MAX_BYTES) {
+            text.clear();
+            return "it is larger than " + std::to_string(SCRIPT_MAX_BYTES >> 20) + " MiB";
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace host

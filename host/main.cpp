@@ -1,5 +1,0 @@
-// The zkedit binary: the editor program run by the hosts.
-#include "app/app.h"
-#include "host/host.h"
-
-int main(int argc, char** argv) { return host::main(argc, argv, zkedit_main); }

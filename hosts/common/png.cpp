@@ -1,0 +1,150 @@
+#include "hosts/common/png.h"
+
+#include <png.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "pc98/frame.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// libpng reports errors through longjmp; the handlers keep the message for the caller.
+void on_error(png_structp png, png_const_charp message) {
+    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    *error = message;
+    png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+// The body of write_png, apart so that nothing the longjmp passes over is a parameter.
+static bool write_into(File& file, const std::string& path, const Image& image, std::string& error) {
+    std::string png_error;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = path + ": " + png_error;
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t* src = &image.pixels[static_cast<size_t>(y) * image.width];
+        for (int x = 0; x < image.width; ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (std::fclose(file.release()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool read_png(const std::string& path, Image& image, std::string& error) {
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string png_error;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = path + ": out of memory";
+        return false;
+    }
+    // Everything the protected part fills is declared before setjmp, so a longjmp from
+    // libpng leaves no object half-built.
+    std::vector<std::vector<uint8_t>> rows;
+    std::vector<png_bytep> pointers;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        error = path + ": " + png_error;
+        return false;
+    }
+    png_init_io(png, file.get());
+    png_read_info(png, info);
+    // Whatever the file holds, read it back as 8-bit RGB.
+    png_set_expand(png);
+    png_set_strip_16(png);
+    png_set_strip_alpha(png);
+    png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    int width = static_cast<int>(png_get_image_width(png, info));
+    int height = static_cast<int>(png_get_image_height(png, info));
+    rows.assign(height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
+    pointers.resize(height);
+    for (int y = 0; y < height; ++y) pointers[y] = rows[y].data();
+    png_read_image(png, pointers.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(static_cast<size_t>(width) * height, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* p = &rows[y][x * 3];
+            image.pixels[static_cast<size_t>(y) * width + x] =
+                (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    return true;
+}
+
+bool write_png(const std::string& path, const Image& image, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return write_png(file, path, image, error);
+}
+
+bool write_png(std::FILE* opened, const std::string& path, const Image& image, std::string& error) {
+    File file(opened);
+    return write_into(file, path, image, error);
+}
+
+Image screen_image(bool with_pointer) {
+    Image image;
+    image.width = pc98::SCREEN_W;
+    image.height = pc98::SCREEN_H;
+    image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+    pc98::render_frame(pc98::machine(), image.pixels.data(), with_pointer);
+    return image;
+}
+
+}  // namespace host

@@ -1,0 +1,89 @@
+// Drawing the machine's screen into a window: where the 640x400 picture goes in a window
+// of any size (place), the window system's side as a Canvas (rows of pixels put at a
+// place, black filled), and a Painter that converts a rectangle of the screen a slice at
+// a time, scales it into a band of a few hundred KB and puts the band, so that neither a
+// whole frame nor a window-sized image is ever held on our side. SurfaceCanvas draws into
+// an SDL surface (the window's own where Xlib drawing is not taken, or any surface);
+// X11Canvas (x11_canvas.h) straight into an X11 window.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "hosts/common/screen_watch.h"
+#include "pc98/machine.h"
+
+struct SDL_Surface;
+struct SDL_Window;
+
+namespace host {
+
+// Where the 640x400 picture goes in a window of `width` x `height` pixels: square pixels,
+// the largest whole scale that fits (at least 1), centred, the rest black.
+struct Placement {
+    int scale = 1, x = 0, y = 0;
+};
+Placement place(int width, int height);
+
+// A window's size in points, the unit of its mouse positions, and in pixels, the unit the
+// picture is placed in: they differ where the window system scales windows (a HiDPI
+// display under Wayland) and are the same on X11.
+struct WindowSize {
+    int points_w = 1, points_h = 1, pixels_w = 1, pixels_h = 1;
+};
+// A position in window points as a pixel of the screen placed by `p` (not clamped: it may
+// lie off the screen).
+std::pair<int, int> screen_point(const Placement& p, const WindowSize& size, int x, int y);
+// The window point over the middle of screen pixel (x, y), where a pointer the program put
+// there is shown; screen_point gives (x, y) back wherever a point is no wider than a
+// screen pixel (always on X11).
+std::pair<int, int> window_point(const Placement& p, const WindowSize& size, int x, int y);
+
+// A window's pixels, as the window system takes them. Rectangles given are always inside
+// 0, 0, width(), height().
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // w x h pixels of 0x00RRGGBB at x, y: `pixels` holds h rows of w.
+    virtual void put(int x, int y, int w, int h, const uint32_t* pixels) = 0;
+    virtual void fill_black(int x, int y, int w, int h) = 0;
+    // Makes what was put since the last show visible; `drawn` bounds it.
+    virtual void show(const Area& drawn) = 0;
+};
+
+// Draws into an SDL surface of any pixel format; with `window`, the surface is that
+// window's and show() updates the window from it.
+class SurfaceCanvas : public Canvas {
+public:
+    explicit SurfaceCanvas(SDL_Surface* surface, SDL_Window* window = nullptr) : surface_(surface), window_(window) {}
+    int width() const override;
+    int height() const override;
+    void put(int x, int y, int w, int h, const uint32_t* pixels) override;
+    void fill_black(int x, int y, int w, int h) override;
+    void show(const Area& drawn) override;
+
+private:
+    SDL_Surface* surface_;
+    SDL_Window* window_;
+};
+
+class Painter {
+public:
+    // Draws `area` of the machine's screen (pointer drawn in) into the canvas as place()
+    // puts it, or with `whole` all of it and the black around it, then shows it; returns
+    // the rectangle of the canvas drawn, inside the canvas (empty when nothing of `area`
+    // falls inside it).
+    Area draw(Canvas& canvas, const pc98::Machine& m, const Area& area, bool whole);
+
+    // The band's budget in pixels (256 KB); a band is never less than one screen row.
+    static constexpr int BAND_PIXELS = 64 * 1024;
+
+private:
+    std::vector<uint32_t> slice_ = std::vector<uint32_t>(ScreenWatch::SLICE_ROWS * pc98::SCREEN_W);
+    std::vector<uint32_t> band_ = std::vector<uint32_t>(BAND_PIXELS);
+};
+
+}  // namespace host

@@ -1,0 +1,36 @@
+// The window module's interface, the one header of hosts/window/ that the program
+// sees: the module (zkedit-window.so) is loaded only when a window is opened
+// (zkedit/window_loader.h), so that headless runs and the command-line verbs never load
+// SDL2 and the libraries it brings. Its entry point makes the window host, the machine
+// shown in an SDL2 window (or full screen); it throws WindowError when the window or its
+// renderer cannot be made.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "pc98/machine.h"
+
+namespace host {
+
+// The window or its renderer could not be made.
+struct WindowError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct WindowOptions {
+    int scale = 0;           // 0: the largest whole scale that fits the display
+    bool fullscreen = false;
+    std::string program;     // named in the title
+    std::string directory;   // the DOS current directory (a host folder)
+    std::string place;       // named in the title: the folder, or IMAGE::\FOLDER
+    std::string shot_dir;    // F12 screenshots; empty: the user's pictures folder
+};
+
+// The module's entry points, looked up by these names.
+constexpr const char* WINDOW_MODULE_FILE = "zkedit-window.so";
+using WindowOpenFunction = pc98::HostPort* (*)(const WindowOptions*);
+constexpr const char* WINDOW_OPEN_SYMBOL = "zk_window_open";
+constexpr const char* WINDOW_VERSION_SYMBOL = "zk_window_version";   // const char[]: the build's version
+
+}  // namespace host

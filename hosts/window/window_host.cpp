@@ -1,0 +1,395 @@
+#include "hosts/window/window_host.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "hosts/common/icon.h"
+#include "hosts/common/idle_wait.h"
+#include "hosts/common/keymap.h"
+#include "hosts/common/png.h"
+#include "hosts/common/pointer_feed.h"
+#include "hosts/common/screen_watch.h"
+#include "hosts/window/shot_file.h"
+#include "hosts/window/x11_canvas.h"
+#include "text/sjis.h"
+
+namespace host {
+
+namespace {
+
+// Starts SDL's video on a driver that shows a window: x11 or wayland, each only when its
+// display is named, unless SDL_VIDEODRIVER chooses. Without this SDL falls back to its
+// offscreen driver, and the program would run where nobody sees it.
+void start_video() {
+    if (const char* chosen = SDL_getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            throw WindowError(std::string("no window can be opened: ") + SDL_GetError() +
+                              "; --script FILE runs without one");
+        return;
+    }
+    std::string why = "no display (DISPLAY is not set)";
+    const std::pair<const char*, const char*> drivers[] = {{"x11", "DISPLAY"}, {"wayland", "WAYLAND_DISPLAY"}};
+    for (const auto& [driver, variable] : drivers) {
+        const char* display = SDL_getenv(variable);
+        if (!display || !*display) continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return;
+        why = std::string("cannot reach the display ") + variable + "=" + display + " (" + SDL_GetError() + ")";
+    }
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    throw WindowError("no window can be opened: " + why + "; --script FILE runs without one");
+}
+
+constexpr int ICON_SIZE = 64;
+
+// The title as UTF-8 text: SDL writes the name properties through the process's locale,
+// which in the C locale leaves the bytes of UTF-8 typed as Latin-1 ("zkedit \u00e2..."
+// in the window manager). _NET_WM_NAME is what window managers read for UTF-8; WM_NAME
+// and the icon names get the same text typed UTF8_STRING, as Xlib writes them itself in
+// a UTF-8 locale.
+void set_utf8_title(Display* display, ::Window window, const std::string& title) {
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom names[] = {XInternAtom(display, "_NET_WM_NAME", False), XInternAtom(display, "_NET_WM_ICON_NAME", False),
+                          XA_WM_NAME, XA_WM_ICON_NAME};
+    for (Atom name : names)
+        XChangeProperty(display, window, name, utf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    XFlush(display);
+}
+
+// ALSA reports a missing sound card on stderr, line after line, each time SDL looks for
+// one; a missing sound device only means no beep. ALSA's report handler is set in the
+// library SDL loads itself, when it is there.
+void ignore_alsa_report(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    static void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
+    if (!alsa) return;
+    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (set_handler) set_handler(ignore_alsa_report);
+}
+
+constexpr int BEEP_RATE = 22050;
+constexpr int BEEP_HZ = 2000;      // the PC-98 buzzer's pitch
+constexpr int BEEP_MS = 100;
+constexpr int BEEP_TAIL_MS = 100;  // the device's own buffers still play after the queue
+
+}  // namespace
+
+struct WindowHost::Impl {
+    WindowOptions options;
+    SDL_Window* window = nullptr;
+    Placement placed;             // where the picture is in the window
+    WindowSize size;              // the window in points (mouse positions) and pixels
+    SDL_AudioDeviceID audio = 0;  // open only while a beep plays
+    bool audio_tried = false;
+    bool sound = true;            // a sound device was found (until the first beep: maybe)
+    uint32_t beep_ends = 0;       // SDL_GetTicks() when the beep in play has been heard
+    bool composing = false;       // an input method is composing text
+    bool must_present = true;     // the window needs its picture again (exposed, resized)
+    ScreenWatch screen;
+    Painter painter;
+    std::unique_ptr<X11Canvas> x11;   // drawing with Xlib; null: into SDL's window surface
+    PointerFeed pointer;          // host pointer changes not yet given to the mouse driver
+    int x11_connection = -1;      // the X server's socket, when the window is on X11
+    Display* x11_display = nullptr;   // the window on X11, for its title
+    ::Window x11_window = 0;
+    std::string title;            // the program and the place
+
+    explicit Impl(const WindowOptions& o) : options(o) {
+        SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+        // Where the picture goes into SDL's window surface (anywhere but X11, see
+        // x11_canvas.h), that surface is the window system's own memory and a changed
+        // rectangle is sent as it is. Through a texture, every change would redraw and
+        // present the whole window, which costs a frame of software rendering where there
+        // is no graphics card (a virtual X server). The environment variable
+        // SDL_FRAMEBUFFER_ACCELERATION still chooses otherwise.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // SDL takes a DirectColor visual where the server has one (for gamma ramps we
+        // never set); the window's pixels are then looked up in a colormap of its own.
+        // A TrueColor window takes our pixels as they are, and Xlib can draw it.
+        ::setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
+        start_video();
+        std::error_code ec;
+        std::string folder = std::filesystem::absolute(o.place.empty() ? o.directory : o.place, ec).lexically_normal().string();
+        title = o.program + " \xE2\x80\x94 " + folder;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const int scale = window_scale(o);
+        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  pc98::SCREEN_W * scale, pc98::SCREEN_H * scale, flags);
+        if (!window) fail("cannot open a window");
+        // Smaller, the picture would not fit; window managers keep to this, and what is
+        // drawn is clipped to the window in case one does not.
+        SDL_SetWindowMinimumSize(window, pc98::SCREEN_W, pc98::SCREEN_H);
+        Image icon = app_icon(ICON_SIZE);
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), ICON_SIZE, ICON_SIZE, 32,
+                                                                ICON_SIZE * 4, SDL_PIXELFORMAT_RGB888)) {
+            SDL_SetWindowIcon(window, s);
+            SDL_FreeSurface(s);
+        }
+        SDL_SysWMinfo wm;
+        SDL_VERSION(&wm.version);
+        if (SDL_GetWindowWMInfo(window, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+            x11_connection = ConnectionNumber(wm.info.x11.display);
+            x11_display = wm.info.x11.display;
+            x11_window = wm.info.x11.window;
+            set_utf8_title(x11_display, x11_window, title);
+            x11 = X11Canvas::make(wm.info.x11.display, wm.info.x11.window);
+        }
+        // Without Xlib drawing, the picture goes into the window's own surface, so that
+        // a change shows by updating only its rectangle.
+        if (!x11 && !SDL_GetWindowSurface(window)) fail("cannot draw into the window");
+        measure();
+        SDL_ShowCursor(SDL_DISABLE);
+        SDL_StartTextInput();
+    }
+
+    // The scale asked for, or the largest whole scale whose window fits the usable area
+    // of the display (at least 1). A scale that does not fit still opens, with a word.
+    static int window_scale(const WindowOptions& o) {
+        SDL_Rect usable{0, 0, 0, 0};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return o.scale > 0 ? o.scale : 1;
+        const int fits = std::max(1, std::min(usable.w / pc98::SCREEN_W, usable.h / pc98::SCREEN_H));
+        if (o.scale == 0) return fits;
+        if (o.scale > fits)
+            std::fprintf(stderr, "%s: the window of --scale %d (%dx%d) is larger than the screen's %dx%d; "
+                         "--scale %d fits\n", o.program.c_str(), o.scale, pc98::SCREEN_W * o.scale,
+                         pc98::SCREEN_H * o.scale, usable.w, usable.h, fits);
+        return o.scale;
+    }
+
+    void toggle_fullscreen() {
+        const bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        must_present = true;
+    }
+
+    [[noreturn]] void fail(const char* what) {
+        std::string message = std::string(what) + ": " + SDL_GetError();
+        release();
+        throw WindowError(message);
+    }
+
+    void release() {
+        x11.reset();   // its GC goes with the display SDL closes
+        if (audio) SDL_CloseAudioDevice(audio);
+        if (audio_tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (window) SDL_DestroyWindow(window);
+        audio = 0;
+        window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+
+    ~Impl() { release(); }
+
+    // The title with the host's word about the place after it, until the next word.
+    void show_notice(const std::string& text) {
+        const std::string shown = text.empty() ? title : title + " \xE2\x80\x94 " + text;
+        SDL_SetWindowTitle(window, shown.c_str());
+        if (x11_display) set_utf8_title(x11_display, x11_window, shown);
+    }
+
+    // Shows what changed on the screen since the last look (all of it when the window
+    // lost its picture).
+    void present() {
+        const auto& m = pc98::machine();
+        const Area changed = screen.look(m);
+        if (changed.empty() && !must_present) return;
+        measure();
+        if (x11) {
+            x11->resize(size.pixels_w, size.pixels_h);
+            draw(*x11, m, changed);
+        } else if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {   // a new one after a resize
+            SurfaceCanvas canvas(surface, window);
+            draw(canvas, m, changed);
+        }
+    }
+
+    void draw(Canvas& canvas, const pc98::Machine& m, const Area& changed) {
+        placed = place(canvas.width(), canvas.height());
+        painter.draw(canvas, m, changed, must_present);
+        must_present = false;
+    }
+
+    // The window's size now, and where the picture goes in it.
+    void measure() {
+        SDL_GetWindowSize(window, &size.points_w, &size.points_h);
+        SDL_GetWindowSizeInPixels(window, &size.pixels_w, &size.pixels_h);
+        for (int* side : {&size.points_w, &size.points_h, &size.pixels_w, &size.pixels_h}) *side = std::max(*side, 1);
+        placed = place(size.pixels_w, size.pixels_h);
+    }
+
+    // A pointer position in the window as a screen pixel (move_to clamps it to the screen).
+    std::pair<int, int> screen_point(int x, int y) const { return host::screen_point(placed, size, x, y); }
+
+    // The program placed the pointer (the grid menu's cursor keys do): the host pointer
+    // goes there too, onto the middle of that screen pixel, so that the next nudge of the
+    // mouse moves on from there rather than throwing the program's pointer back. Only
+    // while the window has the keyboard: a pointer elsewhere on the desktop is the user's.
+    void follow_program_pointer(const pc98::MouseDriver& mouse) {
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS)) return;
+        const auto [x, y] = window_point(placed, size, mouse.x, mouse.y);
+        SDL_WarpMouseInWindow(window, x, y);
+    }
+
+    // F12: the window's picture, pointer and all, into a new file (see shot_file.h).
+    void screenshot() {
+        const std::string folder = options.shot_dir.empty() ? pictures_folder() : options.shot_dir;
+        std::string error;
+        const std::string path = claim_shot_file(folder, error);
+        if (!path.empty() && write_png(path, screen_image(true), error))
+            std::fprintf(stderr, "%s: screenshot written to %s\n", options.program.c_str(), path.c_str());
+        else
+            std::fprintf(stderr, "%s: cannot write the screenshot: %s\n", options.program.c_str(), error.c_str());
+    }
+
+    // One host event into the machine (the pointer's into the feed).
+    void handle(const SDL_Event& e) {
+        auto& m = pc98::machine();
+        switch (e.type) {
+        case SDL_QUIT:
+            // Leaves the program where it is: nothing is saved or written.
+            throw pc98::ProgramExit{0};
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                e.window.event == SDL_WINDOWEVENT_RESTORED)
+                must_present = true;
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc98::ProgramExit{0};
+            return;
+        case SDL_TEXTEDITING:
+            composing = e.edit.text[0] != '\0';
+            return;
+        case SDL_TEXTINPUT: {
+            composing = false;
+            for (char c : pc98::utf8_to_sjis(e.text.text)) m.console.type_byte(static_cast<uint8_t>(c));
+            return;
+        }
+        case SDL_KEYDOWN: {
+            if (composing) return;   // the input method owns the keys while composing
+            KeyAction a = map_key(e.key.keysym.sym, e.key.keysym.mod);
+            switch (a.kind) {
+            case KeyAction::key: m.console.press(a.host_key); return;
+            case KeyAction::ctrl: m.console.press_ctrl(a.letter); return;
+            case KeyAction::screenshot: screenshot(); return;
+            case KeyAction::fullscreen: toggle_fullscreen(); return;
+            case KeyAction::none: return;
+            }
+            return;
+        }
+        case SDL_MOUSEMOTION: {
+            auto [x, y] = screen_point(e.motion.x, e.motion.y);
+            pointer.move(x, y);
+            return;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) return;
+            auto [x, y] = screen_point(e.button.x, e.button.y);
+            pointer.button(x, y, e.button.button == SDL_BUTTON_LEFT, e.type == SDL_MOUSEBUTTONDOWN);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    void idle() {
+        auto& m = pc98::machine();
+        const pc98::IdleHint hint = std::exchange(m.idle_hint, {});   // used once
+        if (std::exchange(m.mouse.set_by_program, false)) follow_program_pointer(m.mouse);
+        // A button change held back until the program had read the move before it.
+        if (pointer.feed(m.mouse)) return;
+        present();
+        // Nothing for the program: sleep until the host has an event or the program needs
+        // its next tick (see idle_wait.h); every wake costs a pump of the window system's
+        // events, and ticks that fell due meanwhile are delivered together at the
+        // program's next call, as on a machine that was busy. The wait pumps the host's
+        // events first, so queued ones come back at once. Behind a button change the rest
+        // stays queued until it has been fed, so that the host's events reach the program
+        // in their order.
+        SDL_Event e;
+        if (!wait_event(e, beep_wait(idle_sleep_ms(hint, m.now_ms())))) return;
+        do handle(e);
+        while (!pointer.button_pending() && SDL_PollEvent(&e));
+        pointer.feed(m.mouse);
+    }
+
+    // The next host event, waiting at most `ms` for it (SLEEP_UNTIL_INPUT: no limit).
+    // On X11 the wait is on the server's socket, never SDL's own: SDL wakes that wait by
+    // an event sent to the window over a second connection, even when the event that
+    // woke it was the program's last; when the window is gone by the time the server
+    // reads that request, Xlib ends the process with status 1 at SDL's shutdown.
+    bool wait_event(SDL_Event& e, int ms) {
+        if (x11_connection < 0) return SDL_WaitEventTimeout(&e, ms);
+        if (SDL_PollEvent(&e)) return true;   // takes in all Xlib has read
+        pollfd server{x11_connection, POLLIN, 0};
+        if (ms == 0 || ::poll(&server, 1, ms) <= 0) return false;
+        return SDL_PollEvent(&e);
+    }
+
+    // The bell: a short beep of the PC-98 buzzer's pitch. The audio device is open only
+    // while it plays: an open device's thread wakes at every buffer, which would cost
+    // several times the idle host's own share for as long as the window stays open.
+    void beep() {
+        if (!audio_tried) {
+            audio_tried = true;
+            quiet_alsa();
+            sound = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        }
+        if (!sound || audio) return;   // no device, or still beeping
+        SDL_AudioSpec want{}, have{};
+        want.freq = BEEP_RATE;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!audio) {
+            sound = false;
+            return;
+        }
+        std::vector<int16_t> wave(BEEP_RATE * BEEP_MS / 1000);
+        for (size_t i = 0; i < wave.size(); ++i)
+            wave[i] = (i * 2 * BEEP_HZ / BEEP_RATE) % 2 ? 6000 : -6000;
+        SDL_QueueAudio(audio, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+        SDL_PauseAudioDevice(audio, 0);
+        beep_ends = SDL_GetTicks() + BEEP_MS + BEEP_TAIL_MS;
+    }
+
+    // The sleep of `ms` (SLEEP_UNTIL_INPUT: no limit), cut short to close the audio
+    // device when the beep in play has been heard; closes it when that time has come.
+    int beep_wait(int ms) {
+        if (!audio) return ms;
+        const int left = static_cast<int>(beep_ends - SDL_GetTicks());
+        if (left > 0) return ms == SLEEP_UNTIL_INPUT ? left : std::min(ms, left);
+        SDL_CloseAudioDevice(audio);
+        audio = 0;
+        return ms;
+    }
+};
+
+WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>(options)) {}
+WindowHost::~WindowHost() = default;
+
+void WindowHost::idle() { impl_->idle(); }
+void WindowHost::bell() { impl_->beep(); }
+void WindowHost::notice(const std::string& text) { impl_->show_notice(text); }
+
+void WindowHost::console_output(const pc98::ConsoleOutput& out) {
+    if (out.text.empty()) return;
+    std::fwrite(out.text.data(), 1, out.text.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace host

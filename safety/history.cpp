@@ -1,0 +1,313 @@
+#include "safety/history.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "save/save.h"
+#include "text/quote.h"
+#include "pc98/machine.h"
+#include "storage/host_folder.h"
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t STAMP_SIZE = 22;   // 20261220-091803.123456
+constexpr size_t READABLE_MAX = 60;
+
+uint64_t fnv1a(const std::string& text) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3u;
+    return h;
+}
+
+std::string stamp_of(int64_t us) {
+    const time_t seconds = static_cast<time_t>(us / 1000000);
+    tm t{};
+    gmtime_r(&seconds, &t);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d.%06lld", t.tm_year + 1900, t.tm_mon + 1,
+                  t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, static_cast<long long>(us % 1000000));
+    return text;
+}
+
+// SAVE3-20261220-091803.123456.ZKN: the slot and the stamp; false for any other name.
+bool parse_version_name(const std::string& name, Version& v) {
+    if (name.size() != 6 + STAMP_SIZE + 4 || name.compare(0, 4, "SAVE") != 0 || name[5] != '-' ||
+        name.compare(name.size() - 4, 4, ".ZKN") != 0 || name[4] < '0' || name[4] > '9')
+        return false;
+    v.slot = name[4] - '0';
+    v.stamp = name.substr(6, STAMP_SIZE);
+    return std::all_of(v.stamp.begin(), v.stamp.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; });
+}
+
+// The state folder the history is in: $XDG_STATE_HOME for .../zkedit/history, else the
+// history's own folder.
+std::string state_of(const std::string& history) {
+    static const std::string tail = "/zkedit/history";
+    if (history.size() > tail.size() && history.compare(history.size() - tail.size(), tail.size(), tail) == 0)
+        return history.substr(0, history.size() - tail.size());
+    return fs::path(history).parent_path().string();
+}
+
+// A folder that takes new entries: the owner's write permission, honoured even for root,
+// as in a place.
+bool takes_entries(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+// Why a folder of the history cannot be made or written, `blocking` being the folder that
+// takes no new entries, said of the state folder the user chose.
+std::string unwritable(const std::string& state, const std::string& blocking) {
+    const std::string named = "the state folder " + quote(state);
+    if (blocking == state) return named + " is not writable";
+    if (blocking.size() > state.size() && blocking.compare(0, state.size() + 1, state + "/") == 0)
+        return named + " is not writable (" + quote(blocking) + " in it is not)";
+    return named + " is missing and cannot be made (" + quote(blocking) + " is not writable)";
+}
+
+// The place's own folder, made if missing with its parents, readable by its owner only;
+// empty when it is there, else why not. It is zkedit's own: a symbolic link in its name
+// is not written through (the folders above it are the user's to place).
+std::string make_place_folder(const std::string& history, const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) return quote(path) + " is a symbolic link, not the history's own folder";
+        if (!S_ISDIR(st.st_mode)) return quote(path) + " is not a folder";
+        return takes_entries(path) ? "" : unwritable(state_of(history), path);
+    }
+    // The folders to make, deepest first, up to the first that is there.
+    std::vector<std::string> missing{path};
+    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        if (::stat(p.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return quote(p.string()) + " is not a folder";
+            if (!takes_entries(p.string())) return unwritable(state_of(history), p.string());
+            break;
+        }
+        missing.push_back(p.string());
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const bool own = *it == path;
+        if (::mkdir(it->c_str(), own ? 0700 : 0777) != 0 && errno != EEXIST) {
+            const int error = errno;
+            if (error == EACCES || error == EPERM || error == EROFS)
+                return unwritable(state_of(history), fs::path(*it).parent_path().string());
+            return "cannot make " + quote(*it) + ": " + std::strerror(error);
+        }
+    }
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "cannot make " + quote(path);
+    pc98::flush_folder(fs::path(path).parent_path().string());
+    return "";
+}
+
+// The whole of a small file of the history, never read through a symbolic link.
+bool read_own_file(const std::string& path, std::vector<uint8_t>& bytes) {
+    pc98::HostFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    bytes.clear();
+    uint8_t buffer[8192];
+    for (;;) {
+        const ssize_t r = ::read(file.fd(), buffer, sizeof buffer);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) return true;
+        bytes.insert(bytes.end(), buffer, buffer + r);
+    }
+}
+
+// What an origin names on the host: an image file (before "::\", the DOS folder after
+// it), or a folder (no DOS folder).
+struct OriginParts {
+    std::string host, inside;
+};
+OriginParts parts_of(const std::string& origin) {
+    const size_t sep = origin.rfind("::\\");
+    if (sep == std::string::npos) return {origin, ""};
+    return {origin.substr(0, sep), origin.substr(sep)};
+}
+
+// The device and inode of what an origin names now; false when it names nothing.
+bool identity_of(const OriginParts& parts, struct stat& st) {
+    return ::stat(parts.host.c_str(), &st) == 0 && (parts.inside.empty() ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+}
+
+// The folders of the history that keep versions of `origin`: its own (named after it),
+// and those kept under other names of the same file (a hard link, or a symbolic link
+// that older versions named an image by), found by the device and inode that what their
+// origin files name has now. Its own comes first.
+std::vector<std::string> folders_of(const std::string& history, const std::string& origin) {
+    std::vector<std::string> folders{place_history(history, origin)};
+    const OriginParts ours = parts_of(origin);
+    struct stat self;
+    if (!identity_of(ours, self)) return folders;
+    std::error_code ec;
+    for (fs::directory_iterator it(history, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string dir = it->path().string();
+        struct stat st;
+        if (dir == folders.front() || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        std::vector<uint8_t> text;
+        if (!read_own_file(dir + "/origin", text) || text.empty() || text.back() != '\n') continue;
+        const OriginParts theirs = parts_of(std::string(text.begin(), text.end() - 1));
+        if (theirs.inside == ours.inside && identity_of(theirs, st) && st.st_dev == self.st_dev &&
+            st.st_ino == self.st_ino)
+            folders.push_back(dir);
+    }
+    return folders;
+}
+
+}  // namespace
+
+int64_t now_us() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool read_version(const Version& version, std::vector<uint8_t>& bytes) { return read_own_file(version.path, bytes); }
+
+std::string history_folder() {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    if (state != nullptr && state[0] == '/') return std::string(state) + "/zkedit/history";
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/zkedit/history";
+    return {};
+}
+
+std::string place_history(const std::string& history, const std::string& origin) {
+    std::string readable;
+    for (char c : origin) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+        if (plain) readable += c;
+        else if (!readable.empty() && readable.back() != '_') readable += '_';
+    }
+    while (!readable.empty() && (readable.back() == '_' || readable.back() == '.')) readable.pop_back();
+    if (readable.size() > READABLE_MAX) readable.erase(0, readable.size() - READABLE_MAX);
+    while (!readable.empty() && readable.front() == '.') readable.erase(0, 1);
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(origin)));
+    return history + "/" + (readable.empty() ? "" : readable + "-") + hash;
+}
+
+std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot) {
+    std::vector<Version> versions;
+    if (history.empty()) return versions;
+    for (const std::string& dir : folders_of(history, origin)) {
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;   // a link is not ours
+        std::error_code ec;
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            Version v;
+            if (!parse_version_name(it->path().filename().string(), v) || (slot >= 0 && v.slot != slot) ||
+                !it->is_regular_file(ec) || it->is_symlink(ec))
+                continue;
+            v.path = it->path().string();
+            versions.push_back(std::move(v));
+        }
+    }
+    std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.slot != b.slot ? a.slot < b.slot : a.path < b.path;
+    });
+    return versions;
+}
+
+std::string keep_version(const std::string& history, const std::string& origin, int slot,
+                         const std::vector<uint8_t>& bytes, int64_t when_us, std::string* kept_as) {
+    if (history.empty()) return "neither XDG_STATE_HOME nor HOME is set";
+    const std::string dir = place_history(history, origin);
+    if (const std::string why = make_place_folder(history, dir); !why.empty()) return why;
+    pc98::HostFolder folder(dir);
+    pc98::FileFaults none;
+    std::error_code ec;
+    struct stat st;
+    // The origin file says which place this is; one that is a link goes, never followed.
+    const bool has_origin = ::lstat((dir + "/origin").c_str(), &st) == 0;
+    if (!has_origin || S_ISLNK(st.st_mode)) {
+        const std::string text = origin + "\n";
+        const std::vector<uint8_t> line(text.begin(), text.end());
+        if (has_origin) folder.replace_link("", "origin", line, none);
+        else folder.create_file("", "origin", line, none);
+    }
+    const std::vector<Version> kept = list_versions(history, origin, slot);
+    std::vector<uint8_t> newest;
+    if (!kept.empty() && read_version(kept.front(), newest) && newest == bytes) {
+        if (kept_as) *kept_as = kept.front().stamp;
+        return {};
+    }
+    // Two versions within one microsecond, or a clock set back: the next free stamp.
+    for (int tries = 0; tries < 1000; ++tries, ++when_us) {
+        const std::string stamp = stamp_of(when_us);
+        const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
+        if (::lstat((dir + "/" + name).c_str(), &st) == 0) continue;   // a link of the name too: never followed
+        if (folder.create_file("", name, bytes, none)) {
+            if (kept_as) *kept_as = stamp;
+            return {};
+        }
+        const int error = errno;
+        return "cannot write " + dir + "/" + name + (error ? ": " + std::string(std::strerror(error)) : "");
+    }
+    return "no free name for a version in " + dir;
+}
+
+bool is_stamp_beginning(const std::string& text) {
+    static const char pattern[] = "00000000-000000.000000";
+    if (text.empty() || text.size() > STAMP_SIZE) return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (pattern[i] == '0' ? text[i] < '0' || text[i] > '9' : text[i] != pattern[i]) return false;
+    return true;
+}
+
+std::string stamp_time(const std::string& s) {
+    if (s.size() != STAMP_SIZE) return s;
+    return s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2) + " " + s.substr(9, 2) + ":" +
+           s.substr(11, 2) + ":" + s.substr(13, 2) + " UTC";
+}
+
+int slot_of_file(const std::string& name) { return name.size() == 9 ? parse_slot(name) : -1; }
+
+void keep_history(pc98::DosFiles& files, const std::string& program) {
+    files.before_replace = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
+                                     const std::vector<uint8_t>& held, bool changed) {
+        const int slot = slot_of_file(name);
+        if (slot < 0) return true;
+        std::string kept;
+        const std::string why = keep_version(history_folder(), volume.origin(folder), slot, held, now_us(), &kept);
+        const std::string shown = printable(name);
+        pc98::Machine& m = pc98::machine();
+        if (!changed) {
+            if (!why.empty())
+                std::fprintf(stderr, "%s: what %s held before this save is not kept in the history (%s)\n",
+                             program.c_str(), shown.c_str(), why.c_str());
+            return true;
+        }
+        // Another program saved this slot since it was read: its save goes on living only
+        // in the history, so the user is told where, and without a history it stays.
+        if (!why.empty()) {
+            std::fprintf(stderr, "%s: %s was changed by another program since it was read, and what it holds "
+                         "cannot be kept in the history (%s); it is not replaced\n",
+                         program.c_str(), shown.c_str(), why.c_str());
+            if (m.host) m.host->notice(shown + " not saved: changed by another program, and no history");
+            return false;
+        }
+        std::fprintf(stderr, "%s: %s was changed by another program since it was read; what that program saved "
+                     "is kept in the history as %s\n", program.c_str(), shown.c_str(), kept.c_str());
+        if (m.host) m.host->notice(shown + " was changed by another program: its save is kept as version " + kept);
+        return true;
+    };
+}
+
+}  // namespace host

@@ -1,0 +1,74 @@
+// The history of the slot files: before a slot file is replaced (by the editor, by a
+// restore or by a command-line writer), what it held is kept as a version in the user's
+// state folder, $XDG_STATE_HOME/zkedit/history (default ~/.local/state/zkedit/history).
+// Each place (a host folder, or a folder inside a disk image) has a folder there named
+// after it, "home_me_games_zk-<16 hex digits>", and a file "origin" inside that says which
+// place it is. A version is a file "SAVE3-20261220-091803.123456.ZKN": the slot, and the
+// time it was kept in UTC to the microsecond, which is also the version's name on the
+// command line. A version is whole and on the disk before the slot file is touched; the
+// same bytes as the newest version of that slot are not kept twice. Versions are a few
+// KB each and all are kept.
+//
+// An origin is a host folder's path or IMAGE::\FOLDER, links resolved. Every name of one
+// file or folder shares its history: the versions of an origin are those of its own
+// folder and of every folder whose origin file names the same thing now (device and
+// inode), such as an image's hard link, or a symbolic link that older versions named an
+// image by. The history is zkedit's own: nothing in it is written or read through a
+// symbolic link (a place's folder, a version, the origin file). A history that cannot be
+// written says why, naming the state folder when it takes no new entries (the owner's
+// write permission, honoured even for root).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc98/dos_files.h"
+
+namespace host {
+
+// The history folder; empty when neither XDG_STATE_HOME nor HOME says where it is.
+std::string history_folder();
+
+// The folder of the place `origin` (Volume::origin) inside `history`.
+std::string place_history(const std::string& history, const std::string& origin);
+
+struct Version {
+    int slot = -1;
+    std::string stamp;   // "20261220-091803.123456", UTC
+    std::string path;    // the host file that holds it
+};
+
+// Keeps `bytes`, what slot `slot` of `origin` held, as a version kept at `when_us`
+// (microseconds since 1970, UTC), unless the newest version of that slot holds the same
+// bytes. Empty when done, else why not; `kept_as` gets the stamp of the version that
+// holds the bytes.
+std::string keep_version(const std::string& history, const std::string& origin, int slot,
+                         const std::vector<uint8_t>& bytes, int64_t when_us,
+                         std::string* kept_as = nullptr);
+// Microseconds since 1970, UTC, now.
+int64_t now_us();
+// The whole contents of a version's file; false when it cannot be read.
+bool read_version(const Version& version, std::vector<uint8_t>& bytes);
+
+// The versions of `origin`, newest first: of one slot, or of every slot (slot -1).
+std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot);
+
+// Whether `text` (not empty) can begin a stamp: digits where a stamp has digits, and
+// its '-' and '.' in their places ("2026", "20261220-09", "20261220-091803.1").
+bool is_stamp_beginning(const std::string& text);
+
+// "2026-12-20 09:18:03 UTC" for a stamp.
+std::string stamp_time(const std::string& stamp);
+
+// The slot of a slot file's name, SAVE0.ZKN to SAVE9.ZKN in any case; -1 for any other.
+int slot_of_file(const std::string& name);
+
+// Hooks `files` so that every slot file's contents are kept before it is replaced. A
+// version that cannot be kept is one line on stderr, and the save goes on. A slot file
+// that another program changed since it was read is said on stderr and in the host's
+// notice, naming the version that keeps that program's bytes; when they cannot be kept,
+// the file is not replaced (the save fails as a failed write does).
+void keep_history(pc98::DosFiles& files, const std::string& program);
+
+}  // namespace host

@@ -1,0 +1,99 @@
+#include "safety/in_use.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "text/quote.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+namespace {
+
+// The slot of SAVEn.ZKN or its backup SAVEn.OLD, in any case; -1 for any other name.
+int slot_or_backup(const std::string& name) {
+    if (name.size() != 9) return -1;
+    std::string upper = name;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper.compare(0, 4, "SAVE") != 0 || upper[4] < '0' || upper[4] > '9') return -1;
+    const std::string ext = upper.substr(5);
+    return ext == ".ZKN" || ext == ".OLD" ? upper[4] - '0' : -1;
+}
+
+// The host files that a save of `slot` in `folder` writes into, as they exist now.
+void slot_files(const pc98::Volume& volume, const std::string& folder, int slot, std::vector<std::string>& files) {
+    for (const char* ext : {".ZKN", ".old"}) {
+        const std::string name = "SAVE" + std::to_string(slot) + ext;
+        if (const auto entry = volume.find(folder, name, false)) files.push_back(volume.host_file(folder, entry->name));
+    }
+}
+
+std::optional<InUse> first_in_use(std::vector<std::string> files) {
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    const std::vector<std::vector<FileWriter>> writers = writers_of(files);
+    for (size_t i = 0; i < files.size(); ++i)
+        if (!writers[i].empty()) return InUse{files[i], writers[i].front()};
+    return std::nullopt;
+}
+
+std::string leaf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<InUse> in_use(const pc98::Volume& volume, const std::string& folder, const std::string& name) {
+    std::vector<std::string> files{volume.host_file(folder, name)};
+    if (const int slot = slot_or_backup(name); slot >= 0) slot_files(volume, folder, slot, files);
+    return first_in_use(std::move(files));
+}
+
+std::optional<InUse> place_in_use(const pc98::Volume& volume) {
+    // The root itself: the image file, or a host folder (which no one has open for writing).
+    std::vector<std::string> files{volume.host_file("", "")};
+    for (int slot = 0; slot < 10; ++slot) slot_files(volume, "", slot, files);
+    return first_in_use(std::move(files));
+}
+
+std::string in_use_text(const InUse& u) {
+    // "./SAVE1.ZKN" of the working directory shown as "SAVE1.ZKN".
+    return quote(std::filesystem::path(u.path).lexically_normal().string()) + " is open for writing in " + printable(u.writer.program) + " (pid " +
+           std::to_string(u.writer.pid) + ")";
+}
+
+std::string in_use_notice(const InUse& u) {
+    return printable(leaf(u.path)) + " is in use by " + printable(u.writer.program) + " (pid " +
+           std::to_string(u.writer.pid) + ")";
+}
+
+void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, bool force, bool said) {
+    if (force) {
+        files.may_store = nullptr;
+        return;
+    }
+    files.may_store = [program, said](const pc98::Volume& volume, const std::string& folder,
+                                      const std::string& name) mutable {
+        const std::optional<InUse> u = in_use(volume, folder, name);
+        pc98::Machine& m = pc98::machine();
+        if (!u) {
+            // What the host said of the place in use holds no longer once it is free.
+            if (said && m.host && !place_in_use(volume)) {
+                m.host->notice("");
+                said = false;
+            }
+            return true;
+        }
+        said = true;
+        std::fprintf(stderr, "%s: %s not written: %s; close it there first, or use --force\n", program.c_str(),
+                     printable(name).c_str(), in_use_text(*u).c_str());
+        if (m.host) m.host->notice(printable(name) + " not written: " + in_use_notice(*u));
+        return false;
+    };
+}
+
+}  // namespace host

@@ -1,0 +1,261 @@
+#include "storage/image/device.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
+
+namespace pc98::disk {
+
+namespace {
+
+// One host read or write of n bytes at a file offset, retried when interrupted.
+template <typename Io, typename Buffer>
+bool whole_io(Io io, int fd, Buffer* buffer, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = io(fd, buffer + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+// Visits the pieces of disk bytes [offset, offset + n), one per sector touched:
+// f(sector, file offset of the piece or NO_SECTOR for a sector the image lacks, index
+// into the caller's buffer, length, offset in the sector). False when the range leaves
+// the disk, or when f says so.
+template <typename F>
+bool for_each_range(const Layout& layout, uint64_t offset, size_t n, F f) {
+    const uint64_t size = layout.sector_size;
+    if (offset > layout.sector_count * size || n > layout.sector_count * size - offset) return false;
+    if (layout.sector_offsets.empty()) return f(uint64_t{0}, layout.data_offset + offset, size_t{0}, n, uint64_t{0});
+    size_t done = 0;
+    while (done < n) {
+        const uint64_t at = offset + done, sector = at / size;
+        const uint64_t base = layout.sector_offsets[sector];
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(size - at % size, n - done));
+        if (!f(sector, base == NO_SECTOR ? NO_SECTOR : base + at % size, done, piece, at % size)) return false;
+        done += piece;
+    }
+    return true;
+}
+
+// Reads n bytes at a file offset; what lies past the file's end reads as zeros.
+bool read_growing(int fd, uint8_t* out, size_t n, uint64_t offset) {
+    size_t done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            std::memset(out + done, 0, n - done);
+            return true;
+        }
+        done += static_cast<size_t>(r);
+    }
+    return true;
+}
+
+uint32_t copies_of(const Layout& layout, uint64_t sector) {
+    const auto it = layout.retry_copies.find(sector);
+    return it == layout.retry_copies.end() ? 0 : it->second;
+}
+
+// Stores a sector the image only names by its fill byte: the whole sector (the fill with
+// `piece` put in at `within`) at the file's end, made durable before the entry points to
+// it, so that a crash leaves the sector as it read before.
+bool store_filled(SectorDevice& device, uint64_t sector, const uint8_t* piece, size_t n, uint64_t within) {
+    Layout& layout = device.layout;
+    const auto it = layout.filled.find(sector);
+    if (it == layout.filled.end()) return false;
+    struct stat st;
+    if (::fstat(device.file.fd(), &st) != 0) return false;
+    const uint64_t at = static_cast<uint64_t>(st.st_size);
+    if (at + layout.sector_size > UINT32_MAX) return false;
+    std::vector<uint8_t> data(layout.sector_size, it->second.fill);
+    std::copy(piece, piece + n, data.begin() + static_cast<ptrdiff_t>(within));
+    uint8_t entry[8] = {0xFF};
+    put_le32(entry + 4, static_cast<uint32_t>(at));
+    if (!whole_io(::pwrite, device.file.fd(), data.data(), data.size(), at) || !device_flush(device)) return false;
+    if (!whole_io(::pwrite, device.file.fd(), entry, 1, it->second.entry + 4) ||
+        !whole_io(::pwrite, device.file.fd(), entry + 4, 4, it->second.entry + 8))
+        return false;
+    layout.sector_offsets[sector] = at;
+    layout.filled.erase(it);
+    return true;
+}
+
+bool layout_fits(const Layout& layout, uint64_t file_size) {
+    const uint64_t size = layout.sector_size;
+    if (layout.sector_count == 0 || !valid_sector_size(layout.sector_size)) return false;
+    if (layout.grows) return layout.sector_offsets.empty() && layout.data_offset <= file_size;
+    if (layout.sector_offsets.empty())
+        return layout.data_offset <= file_size &&
+               layout.sector_count <= (file_size - layout.data_offset) / size;
+    if (layout.sector_offsets.size() != layout.sector_count) return false;
+    for (uint64_t n = 0; n < layout.sector_count; ++n) {
+        const uint64_t at = layout.sector_offsets[n], bytes = size * (1 + uint64_t{copies_of(layout, n)});
+        if (at != NO_SECTOR && (at > file_size || bytes > file_size - at)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool valid_sector_size(uint32_t size) { return size >= 128 && size <= 4096 && (size & (size - 1)) == 0; }
+
+bool ImageFile::read(uint64_t offset, void* out, size_t n) const {
+    if (offset > size || n > size - offset) return false;
+    return whole_io(::pread, fd, static_cast<uint8_t*>(out), n, offset);
+}
+
+std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, std::string& error) {
+    int fd;
+    do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    const bool writable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::string("cannot open the image: ") + std::strerror(errno);
+        return std::nullopt;
+    }
+    SectorDevice device{HostFile(fd), writable, {}};
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        return std::nullopt;
+    }
+    // The read-only attribute is the owner's missing write permission, even for root.
+    if (!(st.st_mode & S_IWUSR)) device.writable = false;
+
+    const ImageFile file{fd, static_cast<uint64_t>(st.st_size)};
+    // Signatures first, then headers told by their fields, then sizes alone.
+    Probe probe = probe_nhd(file);
+    if (!probe.recognised()) probe = probe_nfd(file);
+    if (!probe.recognised()) probe = probe_fdd(file);
+    if (!probe.recognised()) probe = probe_refused(file);
+    if (!probe.recognised()) probe = probe_d88(file, disk);
+    if (!probe.recognised()) probe = probe_vhd(file);
+    if (!probe.recognised()) probe = probe_slh(file);
+    if (!probe.recognised()) probe = probe_dcp(file);
+    if (!probe.recognised()) probe = probe_hdi(file);
+    if (!probe.recognised()) probe = probe_dip(file);
+    if (!probe.recognised()) probe = probe_thd(file);
+    if (!probe.recognised()) probe = probe_raw(file);
+    if (!probe.recognised()) {
+        error = UNKNOWN_FORMAT;
+        return std::nullopt;
+    }
+    if (!probe.layout) {
+        error = probe.error;
+        return std::nullopt;
+    }
+    if (disk != 1 && probe.layout->format != "D88") {
+        error = probe.layout->format + " image holds one disk only";
+        return std::nullopt;
+    }
+    if (!layout_fits(*probe.layout, file.size)) {
+        error = probe.layout->format + " image: sectors lie outside the file";
+        return std::nullopt;
+    }
+    device.layout = std::move(*probe.layout);
+    if (device.layout.write_protected) device.writable = false;
+    return device;
+}
+
+bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n) {
+    auto* bytes = static_cast<uint8_t*>(out);
+    const Layout& layout = device.layout;
+    return for_each_range(layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece, uint64_t) {
+        if (at != NO_SECTOR && layout.grows) return read_growing(device.file.fd(), bytes + index, piece, at);
+        if (at != NO_SECTOR) return whole_io(::pread, device.file.fd(), bytes + index, piece, at);
+        const auto filled = layout.filled.find(sector);
+        if (filled == layout.filled.end()) return false;
+        std::fill(bytes + index, bytes + index + piece, filled->second.fill);
+        return true;
+    });
+}
+
+bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n) {
+    if (!device.writable) return false;
+    if (device.fail_countdown != 0 && --device.fail_countdown == 0) return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    const uint64_t size = device.layout.sector_size;
+    return for_each_range(device.layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece,
+                                                        uint64_t within) {
+        if (at == NO_SECTOR) return store_filled(device, sector, bytes + index, piece, within);
+        const uint32_t copies = device.layout.sector_offsets.empty() ? 0 : copies_of(device.layout, sector);
+        for (uint32_t copy = 0; copy <= copies; ++copy)
+            if (!whole_io(::pwrite, device.file.fd(), bytes + index, piece, at + copy * size)) return false;
+        return true;
+    });
+}
+
+Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
+                    Geometry g, bool floppy, bool grows) {
+    if (g.cylinders == 0 || g.heads == 0 || g.sectors == 0 || g.cylinders > 65535 || g.heads > 255 || g.sectors > 255)
+        return {std::nullopt, format + " header: impossible geometry " + std::to_string(g.cylinders) + "x" +
+                                  std::to_string(g.heads) + "x" + std::to_string(g.sectors)};
+    const uint64_t bytes = uint64_t{g.cylinders} * g.heads * g.sectors * sector_size;
+    if (!grows && header + bytes > file.size)
+        return {std::nullopt, format + " image truncated: " + std::to_string(header + bytes) + " bytes expected, " +
+                                  std::to_string(file.size) + " present"};
+    Layout layout;
+    layout.format = format;
+    layout.floppy = floppy;
+    layout.sector_size = sector_size;
+    layout.geometry = g;
+    layout.sector_count = bytes / sector_size;
+    layout.data_offset = header;
+    layout.grows = grows;
+    return Probe{layout, {}};
+}
+
+std::optional<Layout> layout_from_ids(const std::string& format, const std::vector<SectorId>& ids,
+                                      uint32_t heads) {
+    uint32_t size = 0, per_track = 0, cylinders = 0;
+    for (const SectorId& id : ids)
+        if (id.cylinder == 0 && id.head == 0 && id.record == 1) size = id.size;
+    if (!valid_sector_size(size) || heads == 0 || heads > 2) return std::nullopt;
+    for (const SectorId& id : ids) {
+        if (id.size != size || id.head >= heads || id.record == 0 || id.cylinder > 255) continue;
+        if (id.cylinder == 0 && id.head == 0) per_track = std::max(per_track, id.record);
+        cylinders = std::max(cylinders, id.cylinder + 1);
+    }
+    Layout layout;
+    layout.format = format;
+    layout.floppy = true;
+    layout.sector_size = size;
+    layout.geometry = {cylinders, heads, per_track};
+    layout.sector_count = uint64_t{cylinders} * heads * per_track;
+    layout.sector_offsets.assign(layout.sector_count, NO_SECTOR);
+    for (const SectorId& id : ids) {
+        if (id.size != size || id.head >= heads || id.record == 0 || id.record > per_track ||
+            id.cylinder >= cylinders)
+            continue;
+        layout.sector_offsets[(id.cylinder * heads + id.head) * per_track + id.record - 1] = id.offset;
+    }
+    return layout;
+}
+
+bool device_flush(SectorDevice& device) {
+    int r;
+    do r = ::fdatasync(device.file.fd());
+    while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+const Geometry COMMON_GEOMETRIES[] = {
+    {0, 8, 17}, {0, 8, 33}, {0, 16, 63}, {0, 8, 32}, {0, 4, 17},  {0, 6, 17},
+    {0, 15, 17}, {0, 16, 17}, {0, 15, 63}, {0, 8, 25}, {0, 4, 33}, {0, 16, 32},
+};
+const size_t COMMON_GEOMETRY_COUNT = std::size(COMMON_GEOMETRIES);
+
+}  // namespace pc98::disk

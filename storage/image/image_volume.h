@@ -1,0 +1,91 @@
+// A folder of a FAT volume inside a disk image as the volume the DOS file services work
+// over: its root is that folder. Files are read whole; an existing file is overwritten
+// in its own clusters (clusters are added only when it grows); a new one gets clusters
+// and a directory entry stamped with the host's local time. The image file is flushed
+// after every change. An image opened read-only lists and reads, and fails every change.
+//
+// Opening an image picks its disk (--disk, D88 files only), its partition and its folder
+// as the user expects: an asked folder must exist; otherwise the root when it holds a
+// slot file, else the one folder that holds slot files (several: a usage error listing
+// them), else the root. The default partition is the first DOS partition with slot files,
+// else the first DOS partition. The search for slot files reads each cluster of the
+// volume at most once and goes MAX_SEARCH_DEPTH folders deep (DOS paths of 64 bytes
+// reach no deeper). Folder names are Shift-JIS in the image and UTF-8 for people: an
+// asked folder is taken as UTF-8 (half-width katakana included) and the folders named
+// back are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "storage/image/device.h"
+#include "storage/image/fat.h"
+#include "storage/volume.h"
+
+namespace pc98::disk {
+
+// The opened disk and its file system, shared by the volume.
+struct ImageDisk {
+    std::string path;         // the image file, absolute, links resolved (one name for every way to it)
+    SectorDevice device;
+    FatVolume fat;
+    uint32_t partition = 0;   // 1 the first entry of the table; 0 on a floppy
+};
+
+class ImageVolume : public Volume {
+public:
+    // `folder` is the DOS path of the volume's root inside the image ("\GAMES\ZK").
+    ImageVolume(std::shared_ptr<ImageDisk> disk, std::string folder, uint32_t cluster);
+
+    std::string origin(const std::string& folder) const override;
+    bool list(const std::string& folder, std::vector<VolumeEntry>& entries) const override;
+    std::optional<VolumeEntry> find(const std::string& folder, const std::string& name,
+                                    bool want_folder) const override;
+    bool read_file(const std::string& folder, const std::string& name,
+                   std::vector<uint8_t>& bytes) const override;
+    bool takes_new_files(const std::string& folder) const override;
+    std::string host_file(const std::string&, const std::string&) const override { return disk_->path; }
+    bool replace_file(const std::string& folder, const std::string& name,
+                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
+    bool create_file(const std::string& folder, const std::string& name,
+                     const std::vector<uint8_t>& bytes, FileFaults& faults) override;
+
+    const ImageDisk& disk() const { return *disk_; }
+    const std::string& folder() const { return folder_; }   // "\GAMES\ZK", "\" the root
+
+private:
+    std::optional<uint32_t> cluster_of(const std::string& folder) const;
+    std::optional<FatEntry> entry(const std::string& folder, const std::string& name) const;
+
+    std::shared_ptr<ImageDisk> disk_;
+    std::string folder_;
+    uint32_t cluster_;
+};
+
+constexpr uint32_t MAX_SEARCH_DEPTH = 32;
+
+struct ImageChoice {
+    uint32_t disk = 1;                   // --disk N
+    uint32_t partition = 0;              // --partition N; 0: the default
+    std::optional<std::string> folder;   // IMAGE::FOLDER, UTF-8
+};
+
+struct ImageOpening {
+    std::shared_ptr<ImageVolume> volume;
+    std::string error;    // one line naming what is wrong; empty when opened
+    bool usage = false;   // the error is the user's choice (no such partition or folder)
+    // The folders of the chosen partition that hold slot files, as UTF-8 DOS paths
+    // ("\GAMES\ZK"), also when the error is that there are several.
+    std::vector<std::string> slot_folders;
+    bool folder_chosen = false;   // no folder was asked: the volume's is the one found
+    std::string note;             // one line the user should see: the search stopped early
+};
+
+// Opens `path` as the user chose; `is_slot_file` tells a slot file's name.
+ImageOpening open_image_volume(const std::string& path, const ImageChoice& choice,
+                               const std::function<bool(const std::string& name)>& is_slot_file);
+
+}  // namespace pc98::disk

@@ -1,0 +1,42 @@
+// The PC-98 partition table of a hard disk: sector 1 (sector 0 holds the boot loader),
+// entries of 32 bytes. Byte 0 is 20h-2Fh for DOS (20h a data partition, 21h-2Fh a DOS
+// system one as DOS's installer writes it; bit 7 set when bootable); byte 1 has bit 7
+// set when active, and its low bits give the file system (01h FAT12, 11h FAT16 below 32
+// MB, 21h FAT16 of 32 MB and more); the first sector is given as sector (byte 8), head (9)
+// and cylinder (16-bit at 10), and its number is (cylinder × heads + head) × sectors per
+// track + sector. The name takes the 16 bytes from 10h.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "storage/image/device.h"
+
+namespace pc98::disk {
+
+struct PartitionEntry {
+    uint32_t number = 0;   // 1 the first entry of the table
+    uint8_t system = 0;    // byte 0
+    uint8_t type = 0;      // byte 1
+    uint32_t cylinder = 0, head = 0, sector = 0;
+    std::string name;      // Shift-JIS, trailing blanks and NULs dropped
+    bool is_dos() const { return (system & 0x70) == 0x20; }
+    bool is_fat() const;   // a DOS partition of FAT12 or FAT16
+};
+
+// A sector holds a partition table: at least one DOS entry of FAT12 or FAT16.
+bool holds_partition_table(const uint8_t* sector, size_t size);
+
+// The used entries of the table in sector 1 (an entry of zero bytes is unused); empty
+// when the sector cannot be read.
+std::vector<PartitionEntry> read_partition_table(const SectorDevice& device);
+
+// The byte offset on the device of a partition's FAT boot sector: at the start the
+// header's geometry gives, else, because images with a wrong geometry exist, at the same
+// cylinder, head and sector under the first common geometry that leads to a sane boot
+// sector. nullopt when none does.
+std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry);
+
+}  // namespace pc98::disk

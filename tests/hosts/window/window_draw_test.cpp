@@ -1,0 +1,131 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hosts/window/canvas.h"
+#include "pc98/frame.h"
+#include "support/machine_test.h"
+
+namespace {
+
+using host::Area;
+
+// A busy screen: random planes in sixteen colours, text over them, the pointer shown.
+struct BusyScreen {
+    pc98::Machine machine{test::test_config()};
+    std::vector<uint32_t> frame = std::vector<uint32_t>(pc98::SCREEN_W * pc98::SCREEN_H);
+    BusyScreen() {
+        std::mt19937 random(98);
+        machine.vram.palette_mode = 2;
+        for (auto& c : machine.vram.palette) c = static_cast<uint16_t>(random() & 0xFFF);
+        for (auto& plane : machine.vram.planes)
+            for (auto& b : plane) b = static_cast<uint8_t>(random());
+        for (int i = 0; i < 200; ++i) machine.console.text.cells[random() % machine.console.text.cells.size()] = 'A' + i % 26;
+        machine.mouse.x = 630, machine.mouse.y = 3, machine.mouse.shown = true;
+        pc98::render_frame(machine, frame.data(), true);
+    }
+};
+
+// Whatever the window's size and pixel format, the painter draws only inside the window
+// and reports what it drew; each pixel there is the frame's pixel that place() puts
+// under it, and with `whole` every other pixel is black.
+TEST(Painter, DrawsTheScreenAsPlacedAndOnlyInsideTheWindow) {
+    BusyScreen screen;
+    struct Case {
+        int w, h;
+        Area area;
+        bool whole;
+        Uint32 format = SDL_PIXELFORMAT_RGB888;
+    };
+    const Case cases[] = {
+        {20, 400, {0, 0, 640, 400}, false},   {8, 792, {300, 0, 40, 400}, false},
+        {640, 10, {0, 100, 640, 300}, false}, {640, 10, {0, 0, 8, 16}, false},
+        {1, 1, {0, 0, 1, 1}, false},          {20, 400, {0, 0, 8, 16}, false},   // off the visible strip
+        {1280, 800, {600, 380, 40, 20}, false}, {1366, 768, {0, 0, 640, 400}, false},
+        {20, 400, {}, true},                  {640, 400, {}, true},
+        {1283, 905, {}, true},                {3200, 2000, {}, true},   // scale 5: bands of a few rows
+        {1280, 800, {5, 7, 3, 390}, false},   {1000, 500, {}, true, SDL_PIXELFORMAT_RGB565},
+        {1280, 800, {}, true, SDL_PIXELFORMAT_ABGR8888},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + SDL_GetPixelFormatName(c.format);
+        SDL_Surface* window = SDL_CreateRGBSurfaceWithFormat(0, c.w, c.h, 32, c.format);
+        ASSERT_NE(window, nullptr) << name;
+        const uint32_t unpainted = SDL_MapRGB(window->format, 1, 2, 3);
+        SDL_FillRect(window, nullptr, unpainted);
+        host::SurfaceCanvas canvas(window);
+        host::Painter painter;
+        const Area r = painter.draw(canvas, screen.machine, c.area, c.whole);
+        EXPECT_GE(r.x, 0) << name;
+        EXPECT_GE(r.y, 0) << name;
+        EXPECT_LE(r.x + r.w, c.w) << name;
+        EXPECT_LE(r.y + r.h, c.h) << name;
+        const host::Placement p = host::place(c.w, c.h);
+        const Area a = c.whole ? Area{0, 0, 640, 400} : c.area;
+        const int bytes = window->format->BytesPerPixel;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x) {
+                uint32_t pixel = 0;
+                std::memcpy(&pixel, static_cast<const uint8_t*>(window->pixels) + y * window->pitch + x * bytes, bytes);
+                const int fx = (x - p.x) / p.scale, fy = (y - p.y) / p.scale;
+                const bool on_picture = x >= p.x && y >= p.y && fx < 640 && fy < 400;
+                const bool in_area = on_picture && fx >= a.x && fx < a.x + a.w && fy >= a.y && fy < a.y + a.h;
+                const bool in_r = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                uint32_t want = unpainted;
+                if (in_area) {
+                    const uint32_t f = screen.frame[fy * 640 + fx];
+                    want = SDL_MapRGB(window->format, uint8_t(f >> 16), uint8_t(f >> 8), uint8_t(f));
+                } else if (c.whole && !on_picture) {
+                    want = SDL_MapRGB(window->format, 0, 0, 0);
+                }
+                ASSERT_EQ(pixel, want) << name << " at " << x << "," << y;
+                if (in_area) {
+                    ASSERT_TRUE(in_r) << name << " at " << x << "," << y;
+                }
+            }
+        SDL_FreeSurface(window);
+    }
+}
+
+// Mouse positions come in window points, the picture is placed in pixels: the point the
+// program's pointer is shown at lies in the window and falls back on the pointer's own
+// screen pixel wherever a point is no wider than a screen pixel (else on the next one).
+TEST(Placement, WindowPointsAndScreenPixelsMeet) {
+    const host::WindowSize sizes[] = {
+        {640, 400, 640, 400},      // X11, scale 1
+        {1500, 950, 1500, 950},    // X11, scale 2, picture centred with margins
+        {640, 400, 1280, 800},     // HiDPI at twice the density: scale 2
+        {1280, 800, 1920, 1200},   // one and a half times: scale 3
+        {700, 450, 1050, 675},     // one and a half times, scale 1: a point is wider than a screen pixel
+    };
+    for (const host::WindowSize& s : sizes) {
+        const host::Placement p = host::place(s.pixels_w, s.pixels_h);
+        const std::string name = std::to_string(s.points_w) + "x" + std::to_string(s.points_h) + " in " +
+                                 std::to_string(s.pixels_w) + "x" + std::to_string(s.pixels_h);
+        const bool round_trip = s.pixels_w <= s.points_w * p.scale;
+        for (int x = 0; x < pc98::SCREEN_W; ++x) {
+            const auto [wx, wy] = host::window_point(p, s, x, x % pc98::SCREEN_H);
+            ASSERT_TRUE(wx >= 0 && wx < s.points_w && wy >= 0 && wy < s.points_h) << name << " pixel " << x;
+            const auto [sx, sy] = host::screen_point(p, s, wx, wy);
+            if (round_trip) {
+                ASSERT_EQ(sx, x) << name << " pixel " << x;
+                ASSERT_EQ(sy, x % pc98::SCREEN_H) << name << " pixel " << x;
+            } else {
+                ASSERT_TRUE(sx >= x && sx <= x + 1) << name << " pixel " << x;   // the next one it can reach
+            }
+        }
+    }
+    // On X11 the program's pointer is shown on the middle of its screen pixel; at twice
+    // the density a point is a screen pixel of scale 2; off the picture is off the screen.
+    const host::WindowSize x11{1280, 800, 1280, 800}, hidpi{640, 400, 1280, 800}, margins{1500, 950, 1500, 950};
+    EXPECT_EQ(host::window_point(host::place(1280, 800), x11, 10, 20), (std::pair<int, int>{21, 41}));
+    EXPECT_EQ(host::screen_point(host::place(1280, 800), hidpi, 10, 20), (std::pair<int, int>{10, 20}));
+    EXPECT_EQ(host::screen_point(host::place(1500, 950), margins, 109, 74), (std::pair<int, int>{-1, -1}));
+    EXPECT_EQ(host::screen_point(host::place(1500, 950), margins, 110, 75), (std::pair<int, int>{0, 0}));
+}
+
+}  // namespace

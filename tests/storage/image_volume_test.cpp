@@ -1,0 +1,357 @@
+// A disk image as the volume of the DOS file services: which partition and folder an
+// image opens at, and files read, replaced and created through the volume, checked by
+// mtools and fsck.fat.
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "disk_fixture.h"
+#include "storage/image/image_volume.h"
+#include "storage/image/fat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace disktest;
+using pc98::disk::ImageChoice;
+using pc98::disk::open_image_volume;
+
+bool is_slot(const std::string& name) {
+    return name.size() == 9 && name.compare(0, 4, "SAVE") == 0 && name[4] >= '0' && name[4] <= '9' &&
+           name.compare(5, 4, ".ZKN") == 0;
+}
+
+// A 2HD floppy holding the given files (DOS paths; folders are made as needed).
+std::string floppy(const Scratch& s, const std::vector<std::string>& files) {
+    const std::string image = s.path("floppy.img");
+    make_sparse(image, 1261568);
+    mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+    std::vector<std::string> made;
+    for (const std::string& f : files) {
+        for (size_t slash = f.find('/', 1); slash != std::string::npos; slash = f.find('/', slash + 1)) {
+            const std::string folder = f.substr(0, slash);
+            if (std::find(made.begin(), made.end(), folder) == made.end()) {
+                mmd(image, 0, folder);
+                made.push_back(folder);
+            }
+        }
+        mput(image, 0, f, random_bytes(2326, static_cast<uint32_t>(f.size())));
+    }
+    return image;
+}
+
+TEST(ImageVolume, TheFolderIsTheOneThatHoldsSlotFiles) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> files;
+        std::optional<std::string> asked;
+        const char* folder;   // nullptr: a usage error holding `error`
+        const char* error;
+    };
+    const Case cases[] = {
+        {"slot files in the root and a folder", {"/SAVE0.ZKN", "/GAMES/SAVE1.ZKN"}, {}, "\\", ""},
+        {"one folder", {"/README.TXT", "/GAMES/ZK/save3.zkn", "/GAMES/OTHER.DAT"}, {}, "\\GAMES\\ZK", ""},
+        {"none", {"/GAMES/README.TXT"}, {}, "\\", ""},
+        {"several", {"/A/SAVE0.ZKN", "/B/C/SAVE1.ZKN"}, {}, nullptr,
+         "slot files in several folders (\\A, \\B\\C); name one as IMAGE::FOLDER"},
+        {"asked, any case", {"/A/SAVE0.ZKN", "/B/C/SAVE1.ZKN"}, "/b/c", "\\B\\C", ""},
+        {"asked with backslashes", {"/A/SAVE0.ZKN"}, "\\A\\", "\\A", ""},
+        {"asked root", {"/A/SAVE0.ZKN"}, "\\", "\\", ""},
+        {"asked, missing", {"/A/SAVE0.ZKN"}, "/GAMES", nullptr, "no folder '/GAMES' in the image"},
+        {"asked, a file", {"/A/SAVE0.ZKN"}, "/A/SAVE0.ZKN", nullptr, "no folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string image = floppy(s, c.files);
+        ImageChoice choice;
+        choice.folder = c.asked;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        if (!c.folder) {
+            EXPECT_FALSE(opened.volume);
+            EXPECT_TRUE(opened.usage);
+            EXPECT_NE(opened.error.find(c.error), std::string::npos) << opened.error;
+            continue;
+        }
+        ASSERT_TRUE(opened.volume) << opened.error;
+        EXPECT_EQ(opened.volume->folder(), c.folder);
+        EXPECT_EQ(opened.volume->origin(""), image + "::" + c.folder);
+    }
+}
+
+TEST(ImageVolume, ThePartitionIsTheFirstDosOneWithSlotFilesUnlessChosen) {
+    Scratch s;
+    // Partition 1 without slot files, 2 of another system, 3 with a slot file, 4 whose
+    // boot sector is no FAT.
+    const std::string plain = s.path("plain");
+    constexpr pc98::disk::Geometry G{60, 8, 17};
+    make_sparse(plain, uint64_t{G.cylinders} * 136 * 512);
+    write_partition(plain, 512, 0, {0xA0, 0x81, 1, 0, 0, 19, "FIRST"});
+    write_partition(plain, 512, 1, {0x14, 0x81, 20, 0, 0, 29, "OTHER"});
+    write_partition(plain, 512, 2, {0x20, 0x81, 30, 0, 0, 49, "SAVES"});
+    write_partition(plain, 512, 3, {0x20, 0x81, 50, 0, 0, 59, "BROKEN"});
+    mkfs(plain, 136 * 512, 512, 19 * 136, "-F 12 -s 4");
+    mkfs(plain, 30 * 136 * 512, 1024, 20 * 68, "-F 12 -s 1");
+    mput(plain, 136 * 512, "/README.TXT", text("first"));
+    mmd(plain, 30 * 136 * 512, "/ZK");
+    mput(plain, 30 * 136 * 512, "/ZK/SAVE2.ZKN", random_bytes(2326, 9));
+    const std::string image = wrap_hdi(plain, s.path("disk.hdi"), 512, G).file;
+
+    struct Case {
+        uint32_t partition;
+        uint32_t expected;   // 0: an error holding `error`
+        const char* folder;
+        const char* error;
+        bool usage;
+    };
+    const Case cases[] = {
+        {0, 3, "\\ZK", "", false},
+        {1, 1, "\\", "", false},
+        {3, 3, "\\ZK", "", false},
+        {2, 0, "", "partition 2 is not a DOS FAT partition", true},
+        {4, 0, "", "partition 4 holds no FAT file system", false},
+        {5, 0, "", "no partition 5 (partitions: 1 DOS, 2 other, 3 DOS, 4 DOS)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.partition);
+        ImageChoice choice;
+        choice.partition = c.partition;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        if (c.expected == 0) {
+            EXPECT_FALSE(opened.volume);
+            EXPECT_EQ(opened.error, c.error);
+            EXPECT_EQ(opened.usage, c.usage);
+            continue;
+        }
+        ASSERT_TRUE(opened.volume) << opened.error;
+        EXPECT_EQ(opened.volume->disk().partition, c.expected);
+        EXPECT_EQ(opened.volume->folder(), c.folder);
+    }
+}
+
+// DOS partitions are 20h (data) and 21h-2Fh (system, as DOS's installer writes them), bit 7
+// set when bootable; FAT12 or FAT16 in the second byte's low bits (01h, 11h, 21h).
+TEST(ImageVolume, BootableAndSystemDosPartitionsAreTakenOtherSystemsAreNot) {
+    Scratch s;
+    const std::string plain = s.path("plain");
+    constexpr pc98::disk::Geometry G{20, 8, 17};
+    make_sparse(plain, uint64_t{G.cylinders} * 136 * 512);
+    mkfs(plain, 136 * 512, 1024, 19 * 68, "-F 12 -s 1");
+    mmd(plain, 136 * 512, "/ZK");
+    mput(plain, 136 * 512, "/ZK/SAVE4.ZKN", random_bytes(2326, 4));
+    struct Case {
+        uint8_t system, type;
+        bool fat;
+    };
+    std::vector<Case> cases;
+    for (const uint8_t system : {0x20, 0xA0, 0x21, 0xA1, 0x2F, 0xAF})
+        for (const uint8_t type : {0x81, 0x91, 0xA1, 0x01}) cases.push_back({system, type, true});
+    for (const Case other : {Case{0x14, 0x81, false}, Case{0x00, 0x81, false}, Case{0xA1, 0x44, false},
+                             Case{0xA1, 0x61, false}, Case{0xA1, 0x31, false}, Case{0x30, 0x81, false},
+                             Case{0x1F, 0x81, false}})
+        cases.push_back(other);
+    for (const Case& c : cases) {
+        for (const bool hdi : {false, true}) {
+            SCOPED_TRACE(testing::Message() << std::hex << int(c.system) << " " << int(c.type)
+                                            << (hdi ? " in an HDI" : " on a raw disk"));
+            write_partition(plain, 512, 0, {c.system, c.type, 1, 0, 0, 19, "MS-DOS 6.20"});
+            const std::string image = hdi ? wrap_hdi(plain, s.path("disk.hdi"), 512, G).file : plain;
+            const auto opened = open_image_volume(image, {}, is_slot);
+            if (c.fat) {
+                ASSERT_TRUE(opened.volume) << opened.error;
+                EXPECT_EQ(opened.volume->disk().partition, 1u);
+                EXPECT_EQ(opened.volume->folder(), "\\ZK");
+            } else {
+                EXPECT_FALSE(opened.volume);
+                // A raw disk is known by a DOS partition only.
+                EXPECT_EQ(opened.error, hdi ? "no DOS partition with a FAT file system"
+                                            : pc98::disk::UNKNOWN_FORMAT);
+            }
+        }
+    }
+}
+
+// Text as UTF-8 bytes: this file's plain literals are compiled to Shift-JIS.
+std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// Folder names are Shift-JIS in the image, UTF-8 for people: an asked folder is found
+// from its UTF-8 name (double-byte and half-width katakana), and folders are named back
+// in UTF-8.
+TEST(ImageVolume, FolderNamesAreAskedAndShownInUtf8) {
+    mtools_932();
+    Scratch s;
+    const std::string image = floppy(s, {});
+    const std::string game = mmd_sjis(image, 0, "", u8s(u8"ゲーム"));
+    const std::string kana = mmd_sjis(image, 0, "", u8s(u8"ｾｰﾌﾞ"));
+    EXPECT_EQ(game, "\x83\x51\x81\x5B\x83\x80");
+    EXPECT_EQ(kana, "\xBE\xB0\xCC\xDE");
+    mput(image, 0, u8s(u8"/ゲーム/SAVE0.ZKN"), random_bytes(2326, 1));
+    mput(image, 0, u8s(u8"/ｾｰﾌﾞ/SAVE1.ZKN"), random_bytes(2326, 2));
+    struct Case {
+        std::optional<std::string> asked;
+        const char* folder;   // as stored; nullptr: an error holding `error`
+        std::string error;
+    };
+    const std::string game_folder = "\\" + game, kana_folder = "\\" + kana;
+    const Case cases[] = {
+        {u8s(u8"ゲーム"), game_folder.c_str(), ""},
+        {u8s(u8"/ｾｰﾌﾞ/"), kana_folder.c_str(), ""},
+        {"\\" + game, game_folder.c_str(), ""},   // the bytes themselves, as an SJIS terminal gives them
+        {u8s(u8"ゲーマ"), nullptr, u8s(u8"no folder 'ゲーマ' in the image")},
+        {std::nullopt, nullptr, u8s(u8"slot files in several folders (\\ゲーム, \\ｾｰﾌﾞ); name one as IMAGE::FOLDER")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.value_or("(none)"));
+        ImageChoice choice;
+        choice.folder = c.asked;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        EXPECT_EQ(opened.slot_folders, (std::vector<std::string>{u8s(u8"\\ゲーム"), u8s(u8"\\ｾｰﾌﾞ")}));
+        if (!c.folder) {
+            EXPECT_FALSE(opened.volume);
+            EXPECT_EQ(opened.error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(opened.volume) << opened.error;
+        EXPECT_EQ(opened.volume->folder(), c.folder);
+        EXPECT_FALSE(opened.folder_chosen);
+    }
+    // mtools sees what was written through the folder named in UTF-8.
+    ImageChoice choice;
+    choice.folder = u8s(u8"ｾｰﾌﾞ");
+    auto opened = open_image_volume(image, choice, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    pc98::FileFaults faults;
+    ASSERT_TRUE(opened.volume->create_file("", "SAVE2.ZKN", random_bytes(100, 3), faults));
+    EXPECT_EQ(mget(image, 0, u8s(u8"/ｾｰﾌﾞ/SAVE2.ZKN")), random_bytes(100, 3));
+    EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+}
+
+// The search for slot files goes a stated depth down a chain of nested folders, and says
+// when it stopped there.
+TEST(ImageVolume, TheSearchStopsAtItsDepthAndSaysSo) {
+    const uint32_t depth = pc98::disk::MAX_SEARCH_DEPTH;
+    for (const uint32_t levels : {depth, depth + 1}) {
+        SCOPED_TRACE(levels);
+        Scratch s;
+        std::string path;
+        for (uint32_t i = 0; i < levels; ++i) path += "/D";
+        const std::string image = floppy(s, {path + "/SAVE5.ZKN"});
+        const auto opened = open_image_volume(image, {}, is_slot);
+        ASSERT_TRUE(opened.volume) << opened.error;
+        std::string stored = path;
+        std::replace(stored.begin(), stored.end(), '/', '\\');
+        if (levels == depth) {
+            EXPECT_EQ(opened.volume->folder(), stored);
+            EXPECT_EQ(opened.note, "");
+        } else {
+            EXPECT_EQ(opened.volume->folder(), "\\");
+            EXPECT_TRUE(opened.slot_folders.empty());
+            EXPECT_EQ(opened.note, "folders more than 32 levels deep were not searched for slot files");
+        }
+        EXPECT_TRUE(opened.folder_chosen);
+    }
+}
+
+// Folder chains that cross or loop are read once: the search ends, and finds the slot
+// files of the folder whose own clusters hold them.
+TEST(ImageVolume, CrossedAndLoopingFolderChainsAreReadOnce) {
+    Scratch s;
+    // Folder A of three clusters (1024 bytes, 32 entries each), its slot file in the last.
+    std::vector<std::string> files;
+    for (int i = 0; i < 80; ++i) files.push_back("/A/F" + std::to_string(i));
+    files.push_back("/A/SAVE3.ZKN");
+    files.push_back("/B/README");
+    const std::string image = floppy(s, files);
+    auto fat12_set = [&](uint32_t cluster, uint32_t value) {
+        const uint64_t at = 1024 + cluster * 3 / 2;   // the first FAT, after one reserved sector
+        Bytes pair = read_at(image, at, 2);
+        uint32_t word = pair[0] | pair[1] << 8;
+        word = cluster & 1 ? (word & 0x000F) | value << 4 : (word & 0xF000) | value;
+        write_at(image, at, {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)});
+    };
+    const std::string listing = mdir(image, 0, "/");
+    ASSERT_NE(listing.find("A "), std::string::npos) << listing;
+    const auto plain = open_image_volume(image, {}, is_slot);
+    ASSERT_TRUE(plain.volume) << plain.error;
+    EXPECT_EQ(plain.volume->folder(), "\\A");
+    // B now starts in A's second cluster, and A's last cluster leads back to its first.
+    pc98::disk::FatVolume& fat = const_cast<pc98::disk::ImageDisk&>(plain.volume->disk()).fat;
+    const auto a = pc98::disk::fat_find(fat, pc98::disk::ROOT, "A");
+    const auto b = pc98::disk::fat_find(fat, pc98::disk::ROOT, "B");
+    ASSERT_TRUE(a && b);
+    const uint32_t first = a->first_cluster;
+    Bytes entry = read_at(image, b->entry_offset, 32);
+    pc98::disk::put_le16(&entry[0x1A], static_cast<uint16_t>(first + 1));
+    write_at(image, b->entry_offset, entry);
+    fat12_set(first + 2, first);
+    const auto opened = open_image_volume(image, {}, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    EXPECT_EQ(opened.slot_folders, std::vector<std::string>{"\\A"});
+}
+
+TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
+    Scratch s;
+    const std::string image = floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/GAMES/ZK/SUB/NOTE.TXT"});
+    auto opened = open_image_volume(image, {}, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    pc98::Volume& v = *opened.volume;
+
+    std::vector<pc98::VolumeEntry> entries;
+    ASSERT_TRUE(v.list("", entries));
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].name, "SAVE0.ZKN");
+    EXPECT_EQ(entries[0].size, 2326u);
+    EXPECT_TRUE(entries[1].folder);
+    EXPECT_TRUE(v.find("SUB", "note.txt", false));
+    EXPECT_FALSE(v.find("", "SUB", false));
+    EXPECT_TRUE(v.find("", "sub", true));
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(v.read_file("", "save0.zkn", bytes));
+    EXPECT_EQ(bytes, random_bytes(2326, static_cast<uint32_t>(std::string("/GAMES/ZK/SAVE0.ZKN").size())));
+
+    // A step that fails before the disk is touched leaves the image as it was.
+    pc98::FileFaults faults;
+    const Bytes before = read_file(image);
+    const Bytes edited = random_bytes(2326, 77);
+    faults.fail_nth(1, pc98::FileStep::write);
+    EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", edited, faults));
+    faults.fail_nth(1, pc98::FileStep::write);
+    EXPECT_FALSE(v.create_file("", "SAVE0.old", edited, faults));
+    EXPECT_EQ(read_file(image), before);
+    // A longer file grows by clusters; a shorter one gives its clusters back.
+    for (const size_t size : {size_t{2326}, size_t{5000}, size_t{1000}, size_t{0}}) {
+        SCOPED_TRACE(size);
+        const Bytes contents = random_bytes(size, static_cast<uint32_t>(size));
+        ASSERT_TRUE(v.replace_file("", "SAVE0.ZKN", contents, faults));
+        EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SAVE0.ZKN"), contents);
+        EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+    }
+    ASSERT_TRUE(v.create_file("", "SAVE0.old", edited, faults));
+    ASSERT_TRUE(v.create_file("SUB", "EMPTY", {}, faults));
+    EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SAVE0.OLD"), edited);
+    EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SUB/EMPTY"), Bytes{});
+    EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+    EXPECT_TRUE(v.takes_new_files(""));
+    EXPECT_FALSE(v.takes_new_files("MISSING"));
+}
+
+TEST(ImageVolume, AReadOnlyImageIsReadButNeverWritten) {
+    Scratch s;
+    const std::string image = floppy(s, {"/SAVE0.ZKN"});
+    fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const Bytes before = read_file(image);
+    auto opened = open_image_volume(image, {}, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    pc98::Volume& v = *opened.volume;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(v.read_file("", "SAVE0.ZKN", bytes));
+    EXPECT_EQ(bytes.size(), 2326u);
+    EXPECT_FALSE(v.takes_new_files(""));
+    pc98::FileFaults faults;
+    EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", bytes, faults));
+    EXPECT_FALSE(v.create_file("", "SAVE0.old", bytes, faults));
+    EXPECT_EQ(read_file(image), before);
+}
+
+}  // namespace

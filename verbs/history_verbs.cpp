@@ -1,0 +1,261 @@
+#include "verbs/history_verbs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <nlohmann/json.hpp>
+
+#include "save/save.h"
+#include "safety/history.h"
+#include "cli/exit_status.h"
+#include "safety/in_use.h"
+#include "safety/lock.h"
+#include "text/quote.h"
+#include "verbs/save_fields.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using Bytes = std::vector<uint8_t>;
+
+std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
+
+// The slot file in the place itself, where saves write it (not along PATH).
+struct SlotNow {
+    std::string file;    // as stored, or SAVEn.ZKN when there is none
+    bool present = false;
+    Bytes bytes;
+};
+
+SlotNow slot_now(pc98::Machine& machine, int slot) {
+    SlotNow now;
+    now.file = slot_name(slot);
+    if (const auto entry = machine.files.current->find("", now.file, false)) {
+        now.file = entry->name;
+        now.present = machine.files.current->read_file("", entry->name, now.bytes);
+        if (!now.present) fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be read");
+    }
+    return now;
+}
+
+std::string history_or_fail() {
+    const std::string history = history_folder();
+    if (history.empty()) fail(EXIT_HOST_FAILURE, "no history: neither XDG_STATE_HOME nor HOME is set");
+    return history;
+}
+
+// A version's summary: its weapons, or what keeps it from being a save.
+std::string summary(const Bytes& bytes, SaveImage& image) {
+    if (bytes.size() < SAVE_IMAGE_SIZE)
+        return "too short (" + std::to_string(bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
+    std::memcpy(&image, bytes.data(), sizeof image);
+    return weapons_summary(image);
+}
+
+json version_entry(const Version& v, const std::string& file, const Bytes& bytes, const SlotNow& now) {
+    json j = {{"slot", v.slot}, {"file", file}, {"version", v.stamp}, {"time", stamp_time(v.stamp)},
+              {"bytes", bytes.size()}};
+    if (bytes.size() >= SAVE_IMAGE_SIZE) {
+        SaveImage image;
+        std::memcpy(&image, bytes.data(), sizeof image);
+        json names = json::array();
+        for (const WeaponRecord& w : image.weapons)
+            if (w.name[0] != 0) names.push_back(name_text(w.name, sizeof w.name));
+        j["weapons"] = names.size();
+        j["names"] = names;
+    }
+    j["same_as_now"] = now.present ? json(bytes == now.bytes) : json(nullptr);
+    j["path"] = v.path;
+    return j;
+}
+
+// "weapons.1.power, items.1, items.2, ... (16 in all)": the keys that differ from the
+// version before, the first three of them.
+std::string changes_text(const std::vector<std::string>& keys) {
+    constexpr size_t SHOWN_KEYS = 3;
+    std::string text;
+    for (size_t i = 0; i < keys.size() && i < SHOWN_KEYS; ++i) text += (i ? ", " : "") + keys[i];
+    if (keys.size() > SHOWN_KEYS) text += ", ... (" + std::to_string(keys.size()) + " in all)";
+    return text;
+}
+
+}  // namespace
+
+const Version& named_version(const std::vector<Version>& versions, const std::string& name,
+                             const std::string& file) {
+    std::vector<const Version*> found;
+    for (const Version& v : versions)
+        if (v.stamp.compare(0, name.size(), name) == 0) found.push_back(&v);
+    if (found.empty()) fail(EXIT_NO_SUCH_SLOT, "no version " + printable(name) + " of " + file + " is kept");
+    if (found.size() > 1)
+        usage_failure("VERSION " + quote(name) + " is the beginning of " + std::to_string(found.size()) +
+                      " versions of " + file + " (" + found[0]->stamp + ", " + found[1]->stamp +
+                      (found.size() > 2 ? ", ..." : "") + "); give more of the stamp");
+    return *found.front();
+}
+
+bool write_whole(const std::string& file, const Bytes& bytes) {
+    const int16_t handle = pc98::dos_create(file.c_str());
+    bool written = handle >= 0;
+    for (size_t done = 0; written && done < bytes.size();) {
+        const auto part = static_cast<uint16_t>(std::min<size_t>(bytes.size() - done, 0x8000));
+        written = pc98::dos_write_file(handle, bytes.data() + done, part) == part;
+        done += part;
+    }
+    written = written && pc98::dos_commit(handle) == 0;
+    return handle >= 0 && pc98::dos_close(handle) == 0 && written;
+}
+
+int verb_history(const VerbArgs& args) {
+    const size_t n = args.operands.size();
+    if (n > 2) usage_failure("too many arguments");
+    Place place;
+    int slot = -1;
+    if (n == 2) {
+        const SlotTarget t = resolve_slot_target(args.operands[0], args.operands[1]);
+        place = t.place;
+        slot = t.slot;
+    } else if (n == 1 && parse_slot(args.operands[0]) >= 0) {
+        place = resolve_verb_place(std::nullopt);
+        slot = parse_slot(args.operands[0]);
+    } else {
+        place = resolve_verb_place(n == 1 ? std::optional(args.operands[0]) : std::nullopt);
+        slot = place.slot;
+    }
+    pc98::Machine machine(verb_machine_config(place));
+    const std::vector<Version> versions =
+        list_versions(history_or_fail(), machine.files.current->origin(""), slot);
+
+    std::vector<Bytes> kept(versions.size());
+    for (size_t i = 0; i < versions.size(); ++i)
+        if (!read_version(versions[i], kept[i]))
+            fail(EXIT_HOST_FAILURE, "the version " + versions[i].path + " cannot be read");
+    // Each version against the one kept before it of the same slot (the next one down).
+    std::vector<std::optional<std::vector<std::string>>> changes(versions.size());
+    for (size_t i = 0; i < versions.size(); ++i)
+        for (size_t j = i + 1; j < versions.size(); ++j) {
+            if (versions[j].slot != versions[i].slot) continue;
+            if (kept[i].size() >= SAVE_IMAGE_SIZE && kept[j].size() >= SAVE_IMAGE_SIZE) {
+                SaveImage before, after;
+                std::memcpy(&before, kept[j].data(), sizeof before);
+                std::memcpy(&after, kept[i].data(), sizeof after);
+                changes[i] = changed_keys(before, after);
+                if (changes[i]->empty() && kept[i] != kept[j]) changes[i]->push_back("bytes past the save");
+            } else {
+                changes[i] = std::vector<std::string>{"the file's length"};
+            }
+            break;
+        }
+
+    SlotNow now[10];
+    bool looked[10] = {};
+    json all = json::array();
+    std::string text;
+    for (size_t i = 0; i < versions.size(); ++i) {
+        const Version& v = versions[i];
+        if (!looked[v.slot]) now[v.slot] = slot_now(machine, v.slot);
+        looked[v.slot] = true;
+        const SlotNow& current = now[v.slot];
+        const Bytes& bytes = kept[i];
+        if (args.has("--json")) {
+            json entry = version_entry(v, current.file, bytes, current);
+            entry["changes"] = changes[i] ? json(*changes[i]) : json(nullptr);
+            all.push_back(entry);
+            continue;
+        }
+        SaveImage image;
+        text += printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(bytes, image) +
+                (!changes[i]           ? "  the oldest kept"
+                 : changes[i]->empty() ? "  the same as the version before"
+                                       : "  changed " + changes_text(*changes[i])) +
+                (!current.present         ? "  the slot file is missing\n"
+                 : bytes == current.bytes ? "  same as the slot file now\n"
+                                          : "  differs from the slot file now\n");
+    }
+    if (args.has("--json"))
+        text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    else if (versions.empty())
+        text = "no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
+               " are kept\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int verb_restore(const VerbArgs& args) {
+    const std::vector<std::string>& op = args.operands;
+    if (op.empty() || op.size() > 3) usage_failure(op.empty() ? "no SLOT given" : "too many arguments");
+    // [PLACE] SLOT [VERSION]: a second of two operands that begins a stamp, and is no
+    // SLOT, is a version.
+    const bool has_version =
+        op.size() == 3 || (op.size() == 2 && parse_slot(op[1]) < 0 && is_stamp_beginning(op[1]));
+    const SlotTarget t = op.size() - has_version == 2 ? resolve_slot_target(op[0], op[1])
+                                                      : resolve_slot_target(std::nullopt, op[0]);
+    const std::string version_name = has_version ? op.back() : "";
+    if (has_version && !is_stamp_beginning(version_name))
+        usage_failure("bad VERSION " + quote(version_name) +
+                      " (a stamp as zkedit history shows it, or a beginning of one)");
+
+    PlaceLock lock;
+    if (lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0) fail(EXIT_HOST_FAILURE, "");
+    pc98::Machine machine(verb_machine_config(t.place));
+    keep_history(machine.files, args.program);
+    const std::string history = history_or_fail();
+    const std::string origin = machine.files.current->origin("");
+    const std::vector<Version> versions = list_versions(history, origin, t.slot);
+    const std::string file = slot_name(t.slot);
+    if (versions.empty())
+        fail(EXIT_NO_SUCH_SLOT, "no version of " + file + " in " + printable(t.place.shown) + " is kept");
+    const SlotNow now = slot_now(machine, t.slot);
+
+    // The version named, else the newest that differs from the slot file now.
+    const Version* chosen = has_version ? &named_version(versions, version_name, file) : nullptr;
+    Bytes bytes;
+    for (const Version& v : versions) {
+        if (chosen && &v != chosen) continue;
+        if (!read_version(v, bytes)) fail(EXIT_HOST_FAILURE, "the version " + v.path + " cannot be read");
+        if (chosen || !now.present || bytes != now.bytes) {
+            chosen = &v;
+            break;
+        }
+    }
+    if (!chosen) fail(EXIT_NO_SUCH_SLOT, "every kept version of " + file + " is what it holds now");
+
+    if (now.present && bytes == now.bytes) {
+        std::printf("%s already holds the version of %s; nothing written\n", printable(now.file).c_str(),
+                    stamp_time(chosen->stamp).c_str());
+        return 0;
+    }
+    const bool force = args.has("--force");
+    if (!force)
+        if (const std::optional<InUse> u = in_use(*machine.files.current, "", now.file))
+            fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
+    refuse_writes_in_use(machine.files, args.program + " " + args.verb, force);
+    // A restore puts back only after what the file holds now is in the history.
+    std::string kept;
+    if (now.present) {
+        const std::string why = keep_version(history, origin, t.slot, now.bytes, now_us(), &kept);
+        if (!why.empty())
+            fail(EXIT_HOST_FAILURE, "what " + printable(now.file) + " holds now cannot be kept (" + why +
+                                        "); nothing written");
+    }
+    if (!write_whole(now.file, bytes))
+        fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be written (is it read-only?); it is as it was");
+    if (args.has("--json")) {
+        const json j = {{"slot", t.slot}, {"file", now.file}, {"restored", chosen->stamp},
+                        {"kept", kept.empty() ? json(nullptr) : json(kept)}};
+        std::fputs((j.dump(2, ' ', false, json::error_handler_t::replace) + "\n").c_str(), stdout);
+    } else {
+        std::printf("restored %s to the version of %s (%s)", printable(now.file).c_str(),
+                    stamp_time(chosen->stamp).c_str(), chosen->stamp.c_str());
+        if (kept.empty()) std::printf("\n");
+        else std::printf("; what it held is kept as %s\n", kept.c_str());
+    }
+    return 0;
+}
+
+}  // namespace host

@@ -1,0 +1,30 @@
+// The verbs of the history (history.h): `history` lists the kept versions of a place's
+// slots, newest first, each with a summary and whether it holds the same bytes as the
+// slot file now; `restore` puts one back (by default the newest that differs from the
+// slot file now), keeping what the slot file holds first, under the place's lock. A
+// VERSION is a stamp as `history` shows it, or any unique beginning of one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "safety/history.h"
+#include "verbs/verbs.h"
+
+namespace host {
+
+int verb_history(const VerbArgs& args);
+int verb_restore(const VerbArgs& args);
+
+// The one version among `versions` whose stamp begins with `name`, of the slot file
+// `file` (for messages): status 4 when none does, a usage failure naming the first of
+// them when several do.
+const Version& named_version(const std::vector<Version>& versions, const std::string& name,
+                             const std::string& file);
+// The file's whole contents replaced by `bytes` (a new file when there is none), through
+// the current machine's file services, so that the history and the whole-file rules
+// apply; false when it cannot be written.
+bool write_whole(const std::string& file, const std::vector<uint8_t>& bytes);
+
+}  // namespace host

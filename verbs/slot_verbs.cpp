@@ -1,0 +1,370 @@
+#include "verbs/slot_verbs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "save/save.h"
+#include "safety/history.h"
+#include "verbs/history_verbs.h"
+#include "cli/exit_status.h"
+#include "safety/in_use.h"
+#include "safety/lock.h"
+#include "text/quote.h"
+#include "verbs/save_fields.h"
+#include "verbs/save_json.h"
+#include "cli/std_streams.h"
+#include "pc98/machine.h"
+
+namespace host {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// A JSON document given to from-json is read whole; a dump is about 10 KB.
+constexpr size_t JSON_INPUT_MAX = 1 << 20;
+
+// One slot file as a verb finds it: the DOS name it was found under (empty when
+// missing), what became of reading it, and its size in bytes when it was too short.
+struct SlotFile {
+    int slot = 0;
+    std::string file;
+    SlotError state = SlotError::not_found;
+    int32_t size = -1;
+    SaveImage image{};
+};
+
+std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
+
+int32_t file_size(const std::string& name) {
+    const int16_t handle = pc98::dos_open(name.c_str(), pc98::OpenMode::read);
+    if (handle < 0) return -1;
+    const int32_t size = pc98::dos_seek(handle, 0, 2);
+    pc98::dos_close(handle);
+    return size;
+}
+
+SlotFile read_slot(int slot, pc98::OpenMode mode) {
+    SlotFile f;
+    f.slot = slot;
+    f.file = find_slot_file(static_cast<int16_t>(slot));
+    f.state = read_slot_file(static_cast<int16_t>(slot), &f.image, mode);
+    if (f.state == SlotError::too_short) f.size = file_size(f.file);
+    if (f.file.empty()) f.file = slot_name(slot);
+    return f;
+}
+
+// The slot, or the failure that ends the verb: 4 when there is no such file, 1 when
+// it cannot be read or is too short to be a save.
+SlotFile read_slot_or_fail(const SlotTarget& t, pc98::OpenMode mode) {
+    SlotFile f = read_slot(t.slot, mode);
+    const std::string file = printable(f.file);
+    switch (f.state) {
+    case SlotError::done: return f;
+    case SlotError::not_found:
+        fail(EXIT_NO_SUCH_SLOT, "no slot file " + file + " in " + printable(t.place.shown) + " or on PATH");
+    case SlotError::too_short:
+        fail(EXIT_HOST_FAILURE, file + " is too short to be a save (" + std::to_string(f.size) + " of " +
+                                    std::to_string(SAVE_IMAGE_SIZE) + " bytes)");
+    case SlotError::not_opened:
+        fail(EXIT_HOST_FAILURE, file + " cannot be opened" +
+                                    (mode == pc98::OpenMode::read ? "" : " for writing (is it read-only?)"));
+    default: fail(EXIT_HOST_FAILURE, file + " cannot be read");
+    }
+}
+
+const char* state_name(SlotError state) {
+    switch (state) {
+    case SlotError::done: return "present";
+    case SlotError::not_found: return "missing";
+    case SlotError::too_short: return "too short";
+    default: return "unreadable";
+    }
+}
+
+json list_entry(const SlotFile& f) {
+    json j = {{"slot", f.slot}, {"file", f.file}, {"state", state_name(f.state)}};
+    if (f.state == SlotError::too_short) j["size"] = f.size;
+    if (f.state != SlotError::done) return j;
+    json names = json::array();
+    for (const WeaponRecord& w : f.image.weapons)
+        if (w.name[0] != 0) names.push_back(name_text(w.name, sizeof w.name));
+    j["weapons"] = names.size();
+    j["names"] = names;
+    j["items_all_set"] = items_all_set(f.image);
+    j["expansions"] = std::vector<int>(f.image.expansions, f.image.expansions + 4);
+    return j;
+}
+
+std::string expansions_text(const SaveImage& image) {
+    std::string text;
+    for (uint8_t e : image.expansions) text += " " + std::to_string(e);
+    return text;
+}
+
+// "0  SAVE0.ZKN  present  3 weapons: A, B, C  items not all set  expansions 10 20 30 40"
+std::string list_line(const SlotFile& f) {
+    std::string line = std::to_string(f.slot) + "  " + printable(f.file) + "  " + state_name(f.state);
+    if (f.state == SlotError::too_short && f.size >= 0)
+        line += " (" + std::to_string(f.size) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
+    if (f.state != SlotError::done) return line;
+    line += "  " + weapons_summary(f.image);
+    line += items_all_set(f.image) ? "  items all set" : "  items not all set";
+    return line + "  expansions" + expansions_text(f.image);
+}
+
+// Text padded with blanks to `columns` as the screen counts them: a Shift-JIS byte a
+// column (`sjis` is the field's own bytes up to its NUL).
+std::string padded(const std::string& shown, const uint8_t* sjis, size_t size, size_t columns) {
+    size_t used = std::find(sjis, sjis + size, uint8_t{0}) - sjis;
+    while (used > 0 && sjis[used - 1] == ' ') --used;
+    return shown + std::string(columns > used ? columns - used : 0, ' ');
+}
+
+// Rows of 16 bytes in hex, each with its offset in the image, also in hex.
+std::string hex_rows(const SaveImage& image, const uint8_t* bytes, size_t n) {
+    const size_t base = bytes - reinterpret_cast<const uint8_t*>(&image);
+    std::string text;
+    char cell[8];
+    for (size_t i = 0; i < n; ++i) {
+        if (i % 16 == 0) {
+            std::snprintf(cell, sizeof cell, "  %04zx ", base + i);
+            text += cell;
+        }
+        std::snprintf(cell, sizeof cell, " %02x", bytes[i]);
+        text += cell;
+        if (i % 16 == 15 || i + 1 == n) text += "\n";
+    }
+    return text;
+}
+
+std::string dump_text(const SlotFile& f) {
+    const SaveImage& image = f.image;
+    const int count = weapon_count(image);
+    std::string text = printable(f.file) + " (slot " + std::to_string(f.slot) + "): " + std::to_string(count) +
+                       (count == 1 ? " weapon\n" : " weapons\n");
+    text += "  N  name                    suffix   power    ammo  consumption\n";
+    for (int i = 0; i < 9; ++i) {
+        const WeaponRecord& w = image.weapons[i];
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, "%7d %7d %12d", w.power, w.ammo, w.consumption);
+        const std::string name = w.name[0] ? printable(name_text(w.name, sizeof w.name)) : "(no weapon)";
+        // An entry without a weapon has no suffix to show, only bytes (in dump --json).
+        const std::string suffix = w.name[0] ? printable(name_text(w.suffix, sizeof w.suffix)) : "-";
+        text += "  " + std::to_string(i + 1) + "  " +
+                (w.name[0] ? padded(name, w.name, sizeof w.name, 22) : name + std::string(11, ' ')) + "  " +
+                (w.name[0] ? padded(suffix, w.suffix, sizeof w.suffix, 4) : suffix + "   ") + " " + numbers + "\n";
+    }
+    std::string items;
+    for (uint8_t b : image.item_flags) items += " " + std::to_string(b);
+    text += "items     " + items + (items_all_set(image) ? "  (all set)\n" : "  (not all set)\n");
+    text += "expansions" + expansions_text(image) + (expansions_all_set(image) ? "  (all raised)\n" : "\n");
+    text += "Bytes the editor does not interpret, in hex, by their offset in the file (hex):\n";
+    text += "head\n" + hex_rows(image, image.head, sizeof image.head);
+    for (int i = 0; i < 9; ++i)
+        text += "weapons." + std::to_string(i + 1) + ".rest\n" +
+                hex_rows(image, image.weapons[i].rest, sizeof image.weapons[i].rest);
+    text += "gap\n" + hex_rows(image, image.gap, sizeof image.gap);
+    text += "tail\n" + hex_rows(image, image.tail, sizeof image.tail);
+    return text;
+}
+
+// A slot file missing in the place made whole from what `edit` makes of a blank image;
+// there is nothing to back up, and nothing for the history to keep.
+int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit,
+                const std::function<void()>& refuse_if_in_use) {
+    SaveImage image{};
+    edit(image);
+    const std::string name = slot_name(t.slot);
+    if (dry_run) {
+        std::printf("%s is missing and would be made\ndry run: nothing written\n", name.c_str());
+        return 0;
+    }
+    refuse_if_in_use();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
+    if (!write_whole(name, std::vector<uint8_t>(bytes, bytes + sizeof image)))
+        fail(EXIT_HOST_FAILURE, name + " cannot be made in " + printable(t.place.shown));
+    std::printf("wrote %s, which was missing (so there is no backup)\n", name.c_str());
+    return 0;
+}
+
+std::optional<std::string> operand(const VerbArgs& args, size_t i) {
+    return i < args.operands.size() ? std::optional(args.operands[i]) : std::nullopt;
+}
+
+// [PLACE] SLOT as the first one or two of the verb's operands, of `count` in all.
+SlotTarget target_of(const VerbArgs& args, size_t count) {
+    return count == 2 ? resolve_slot_target(args.operands[0], args.operands[1])
+                      : resolve_slot_target(std::nullopt, args.operands[0]);
+}
+
+}  // namespace
+
+int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
+               const std::function<void(SaveImage&)>& edit, bool may_create) {
+    // The place stays locked from the read to the write, so that no editor saves between.
+    PlaceLock lock;
+    if (!dry_run && lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0)
+        fail(EXIT_HOST_FAILURE, "");
+    pc98::Machine machine(verb_machine_config(t.place));
+    keep_history(machine.files, args.program);   // what the slot held, before it is replaced
+    const std::string name = slot_name(t.slot);
+    // The editor's save writes the slot file in the place only, never along PATH.
+    const std::string found = find_slot_file(static_cast<int16_t>(t.slot));
+    if (!found.empty() && found != name)
+        fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + printable(t.place.shown) + " (only " +
+                                    printable(found) + " on PATH), where it would be written");
+    // An emulator that has the image (or the slot file) open for writing would undo the
+    // write or have its disk corrupted by it: nothing is written, unless --force.
+    const bool force = args.has("--force");
+    auto refuse_if_in_use = [&] {
+        if (!force)
+            if (const std::optional<InUse> u = in_use(*machine.files.current, "", name))
+                fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
+    };
+    refuse_writes_in_use(machine.files, args.program + " " + args.verb, force);
+    if (may_create && found.empty()) return create_slot(t, dry_run, edit, refuse_if_in_use);
+    const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read_write);
+    SaveImage working = f.image;
+    edit(working);
+    const std::vector<std::string> changes = describe_changes(f.image, working);
+    std::string text;
+    for (const std::string& line : changes) text += line + "\n";
+    uint8_t backup[10];
+    make_backup_name(static_cast<int16_t>(t.slot), backup);
+    const std::string backup_name = reinterpret_cast<const char*>(backup);
+    if (!dry_run && !changes.empty()) refuse_if_in_use();
+    if (dry_run)
+        text += changes.empty() ? "dry run: no change\n" : "dry run: nothing written\n";
+    else if (changes.empty())
+        text += "no change; nothing written\n";
+    std::fputs(text.c_str(), stdout);
+    if (dry_run || changes.empty()) return 0;
+
+    switch (write_slot_files(slot_names[t.slot], backup, &f.image, &working)) {
+    case SlotError::done: break;
+    case SlotError::backup_not_created:
+    case SlotError::backup_not_written:
+        fail(EXIT_HOST_FAILURE, "the backup " + backup_name + " cannot be written; " + name + " is unchanged");
+    default: fail(EXIT_HOST_FAILURE, name + " cannot be written; " + backup_name + " holds it as it was");
+    }
+    std::printf("wrote %s; %s holds it as it was\n", printable(f.file).c_str(), backup_name.c_str());
+    return 0;
+}
+
+SaveImage read_slot_image(const SlotTarget& t) { return read_slot_or_fail(t, pc98::OpenMode::read).image; }
+
+namespace {
+
+// The document for from-json, read whole from FILE or standard input ("-").
+std::string read_json_input(const std::string& file) {
+    std::string text;
+    auto take = [&](std::istream& in) {
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+            text.append(buffer, static_cast<size_t>(in.gcount()));
+            if (text.size() > JSON_INPUT_MAX) usage_failure("the JSON input is larger than 1 MiB; a dump is about 10 KB");
+        }
+        return !in.bad();
+    };
+    if (file == "-") {
+        if (!standard_input_open()) usage_failure("no JSON input: standard input is closed");
+        if (!take(std::cin)) usage_failure("cannot read the JSON from standard input");
+        return text;
+    }
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) usage_failure("cannot read the JSON file " + quote(file) + ": " + std::strerror(errno));
+    if (!take(in)) usage_failure("cannot read the JSON file " + quote(file));
+    return text;
+}
+
+}  // namespace
+
+int verb_list(const VerbArgs& args) {
+    if (args.operands.size() > 1) usage_failure("more than one PLACE");
+    const Place place = resolve_verb_place(operand(args, 0));
+    // A folder zkedit found by itself is named, apart from the listing itself.
+    if (place.folder_chosen)
+        std::fprintf(stderr, "%s list: the slots of %s\n", args.program.c_str(), place.title.c_str());
+    pc98::Machine machine(verb_machine_config(place));
+    json all = json::array();
+    std::string text;
+    for (int slot = 0; slot < 10; ++slot) {
+        const SlotFile f = read_slot(slot, pc98::OpenMode::read);
+        if (args.has("--json"))
+            all.push_back(list_entry(f));
+        else
+            text += list_line(f) + "\n";
+    }
+    if (args.has("--json")) text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int verb_dump(const VerbArgs& args) {
+    const size_t n = args.operands.size();
+    if (n < 1 || n > 2) usage_failure(n ? "too many arguments" : "no SLOT given");
+    const SlotTarget t = target_of(args, n);
+    pc98::Machine machine(verb_machine_config(t.place));
+    const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
+    const std::string text = args.has("--json") ? image_json(f.image, f.slot, f.file) : dump_text(f);
+    std::fputs(text.c_str(), stdout);
+    return 0;
+}
+
+int verb_get(const VerbArgs& args) {
+    const size_t n = args.operands.size();
+    if (n < 2 || n > 3) usage_failure(n < 2 ? "SLOT and KEY are needed" : "too many arguments");
+    const std::optional<Key> key = parse_key(args.operands[n - 1]);
+    if (!key) usage_failure("no key " + quote(args.operands[n - 1]));
+    const SlotTarget t = target_of(args, n - 1);
+    pc98::Machine machine(verb_machine_config(t.place));
+    const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
+    std::printf("%s\n", printable(get_value(f.image, *key)).c_str());
+    return 0;
+}
+
+int verb_set(const VerbArgs& args) {
+    // [PLACE] SLOT, then KEY=VALUE...: a slot or place never holds '=' where a PLACE SLOT
+    // pair stands, so the second operand tells which.
+    const size_t n = args.operands.size();
+    const size_t lead = n >= 2 && args.operands[1].find('=') == std::string::npos ? 2 : 1;
+    if (n <= lead) usage_failure(n ? "no KEY=VALUE given" : "no SLOT given");
+    std::vector<std::pair<Key, std::string>> changes;
+    for (size_t i = lead; i < n; ++i) {
+        const std::string& arg = args.operands[i];
+        const size_t eq = arg.find('=');
+        if (eq == std::string::npos) usage_failure(quote(arg) + " is not KEY=VALUE");
+        const std::optional<Key> key = parse_key(arg.substr(0, eq));
+        if (!key) usage_failure("no key " + quote(arg.substr(0, eq)));
+        changes.emplace_back(*key, arg.substr(eq + 1));
+    }
+    return write_slot(args, target_of(args, lead), args.has("--dry-run"), [&](SaveImage& image) {
+        for (const auto& [key, value] : changes)
+            if (const std::string why = set_value(image, key, value); !why.empty()) usage_failure(why);
+    });
+}
+
+int verb_from_json(const VerbArgs& args) {
+    // [PLACE] SLOT [FILE|-]: of two operands, a second that is a slot makes them PLACE SLOT.
+    const size_t n = args.operands.size();
+    if (n < 1 || n > 3) usage_failure(n ? "too many arguments" : "no SLOT given");
+    const size_t lead = n == 3 || (n == 2 && parse_slot(args.operands[1]) >= 0) ? 2 : 1;
+    const std::string file = n > lead ? args.operands[lead] : "-";
+    const SlotTarget t = target_of(args, lead);
+    const std::string text = read_json_input(file);
+    return write_slot(args, t, args.has("--dry-run"), [&](SaveImage& image) {
+        if (const std::string why = apply_json(image, text); !why.empty()) usage_failure(why);
+    });
+}
+
+}  // namespace host

@@ -1,0 +1,10 @@
+// The hosts' entry: reads the command line, makes the machine, runs the program on it
+// in a window or headless from a script, and turns the way it ended into the process
+// exit status. Used by the zkedit binary and by the test programs.
+#pragma once
+
+namespace host {
+
+int main(int argc, char** argv, int (*program)());
+
+}  // namespace host
