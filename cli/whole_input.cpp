@@ -7,33 +7,25 @@
 #include <cerrno>
 #include <cstring>
 
+#include "storage/file.h"
+
 namespace host {
-
-namespace {
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd > 0) ::close(fd);   // standard input stays open
-    }
-};
-
-}  // namespace
 
 std::string read_script(const std::string& name, std::string& text, bool stdin_open) {
     const bool standard_input = name == "-";
     if (standard_input && !stdin_open) return "standard input is closed";
-    Descriptor file;
-    file.fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file.fd < 0) return std::strerror(errno);
+    // Standard input stays open.
+    const pc98::HostFile opened(standard_input ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = standard_input ? STDIN_FILENO : opened.fd();
+    if (fd < 0) return std::strerror(errno);
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return standard_input && errno == EBADF ? "standard input is closed" : std::strerror(errno);
     if (S_ISDIR(st.st_mode)) return "it is a folder";
     text.clear();
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::strerror(errno);
         if (n == 0) return "";

@@ -11,28 +11,11 @@
 
 #include <string>
 
+#include "storage/file.h"
 #include "storage/volume.h"
 
 namespace pc98 {
 
-// A host file descriptor, closed when it goes.
-class HostFile {
-public:
-    explicit HostFile(int fd = -1) : fd_(fd) {}
-    ~HostFile();
-    HostFile(HostFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    HostFile& operator=(HostFile&& other) noexcept;
-    HostFile(const HostFile&) = delete;
-    HostFile& operator=(const HostFile&) = delete;
-    int fd() const { return fd_; }
-    int close();   // 0 or -1
-
-private:
-    int fd_;
-};
-
-// Writes all of `n` bytes, going on after a short write or an interruption; false on error.
-bool write_all(int fd, const void* data, size_t n);
 // Flushes a host folder's entries to the disk. A file system that cannot flush a folder
 // (EINVAL) gives what durability it has.
 bool flush_folder(const std::string& folder);

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "storage/file.h"
+
 namespace pc98 {
 
 namespace {
@@ -42,23 +44,6 @@ uint64_t get_le(const uint8_t* p, int bytes) {
     return v;
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
-bool write_all(int fd, const std::vector<uint8_t>& bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string font_cache_path() {
@@ -72,14 +57,13 @@ std::string font_cache_path() {
 std::shared_ptr<const FontRom> read_font_cache(const std::string& path, const std::string& key) {
     if (path.empty() || key.size() > KEY_MAX) return nullptr;
     const size_t expected = sizeof MAGIC + 4 + key.size() + FontRom::IMAGE_BYTES + 8;
-    Descriptor file;
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const HostFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<size_t>(st.st_size) != expected)
         return nullptr;
     std::vector<uint8_t> bytes(expected);
-    if (::pread(file.fd, bytes.data(), expected, 0) != static_cast<ssize_t>(expected)) return nullptr;
+    if (::pread(file.fd(), bytes.data(), expected, 0) != static_cast<ssize_t>(expected)) return nullptr;
     const uint8_t* p = bytes.data();
     if (std::memcmp(p, MAGIC, sizeof MAGIC) != 0 || get_le(p + sizeof MAGIC, 4) != key.size() ||
         std::memcmp(p + sizeof MAGIC + 4, key.data(), key.size()) != 0 ||
@@ -105,10 +89,9 @@ bool write_font_cache(const std::string& path, const std::string& key, const Fon
     put_le(bytes, checksum(bytes.data(), bytes.size()), 8);
 
     std::string temp = path + ".XXXXXX";
-    Descriptor file;
-    file.fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (file.fd < 0) return false;
-    if (!write_all(file.fd, bytes) || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const HostFile file(::mkostemp(temp.data(), O_CLOEXEC));
+    if (file.fd() < 0) return false;
+    if (!write_all(file.fd(), bytes.data(), bytes.size()) || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }

@@ -19,6 +19,7 @@
 #include FT_FREETYPE_H
 
 #include "pc98/font/font_cache.h"
+#include "storage/file.h"
 
 namespace pc98 {
 
@@ -37,13 +38,6 @@ constexpr int CELL_ROWS = 16;
 // Only a regular file is read (a FIFO would hang start-up), at most this many bytes,
 // inflated too when it is gzip-compressed.
 constexpr size_t FONT_MAX_BYTES = size_t{64} << 20;
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 // The stat of a font file that exists and is a regular file; FontError otherwise.
 struct stat font_stat(const std::string& path) {
@@ -83,18 +77,17 @@ std::vector<uint8_t> inflate_gzip(const std::string& path, const std::vector<uin
 
 // The font file's bytes, inflated when it is gzip-compressed.
 std::vector<uint8_t> read_font_file(const std::string& path) {
-    Descriptor file;
     // Not waiting on a FIFO or a device: what is opened is checked before it is read.
-    file.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (file.fd < 0) fail(path, errno == ENOENT ? "is missing" : "cannot be read");
+    const HostFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd() < 0) fail(path, errno == ENOENT ? "is missing" : "cannot be read");
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) fail(path, "cannot be read");
+    if (::fstat(file.fd(), &st) != 0) fail(path, "cannot be read");
     if (!S_ISREG(st.st_mode)) fail(path, "is not a regular file");
     if (static_cast<uint64_t>(st.st_size) > FONT_MAX_BYTES) fail(path, "is too large for a font");
     std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) fail(path, "cannot be read");
         if (n == 0) break;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/host_folder.h"
+#include "storage/file.h"
 
 namespace pc98::disk {
 
