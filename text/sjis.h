@@ -1,7 +1,8 @@
-// Shift-JIS on the machine side: the lead- and trail-byte tests of a double-byte
-// character, its JIS X 0208 code (what the font ROM is indexed by), and the conversions
-// between Shift-JIS (CP932) and UTF-8 for the console mirror and typed host text. The
-// console, the frame renderer and the host's script reader use these.
+// Shift-JIS: the lead- and trail-byte tests of a double-byte character, its JIS X 0208
+// code (what the font ROM is indexed by), and the conversions between Shift-JIS (CP932)
+// and UTF-8 for the console mirror and typed host text. The text layer links nothing:
+// the machine's console and frame renderer, FAT names, the save fields and the hosts'
+// script reader all use these.
 #pragma once
 
 #include <cstdint>
