@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "cli/exit_status.h"
+#include "text/quote.h"
 
 namespace host {
 
@@ -30,7 +31,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         std::string arg = args[i];
         if (options_ended || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             if (o.directory) {
-                r.error = "more than one folder given: '" + *o.directory + "' and '" + arg + "'";
+                r.error = "more than one folder given: " + quote(*o.directory) + " and " + quote(arg);
                 return r;
             }
             o.directory = arg;
@@ -68,7 +69,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         auto number = [&](long lo, long hi, long& out) {
             if (!take_value()) return false;
             if (!parse_number(value, lo, hi, out)) {
-                r.error = "bad value '" + value + "' for " + name + " (a whole number from " +
+                r.error = "bad value " + quote(value) + " for " + name + " (a whole number from " +
                           std::to_string(lo) + " to " + std::to_string(hi) + ")";
                 return false;
             }
@@ -114,7 +115,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             r.error = take_image_option(name, value, o.image);
             if (!r.error.empty()) return r;
         } else {
-            r.error = "unknown option '" + arg + "'";
+            r.error = "unknown option " + quote(arg);
             return r;
         }
     }

@@ -8,6 +8,7 @@
 #include "cli/exit_status.h"
 #include "storage/image/image_volume.h"
 #include "text/sjis.h"
+#include "text/quote.h"
 
 namespace host {
 
@@ -34,7 +35,7 @@ std::string take_image_option(const std::string& name, const std::string& value,
     for (const char c : value) good = good && c >= '0' && c <= '9';
     if (good) n = static_cast<uint32_t>(std::stoul(value));
     if (!good || n < 1 || n > most)
-        return "bad value '" + value + "' for " + name + " (a whole number from 1 to " + std::to_string(most) + ")";
+        return "bad value " + quote(value) + " for " + name + " (a whole number from 1 to " + std::to_string(most) + ")";
     target = n;
     return "";
 }
@@ -55,9 +56,9 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
         // A file given alone may have been meant as anything.
         failed = usage_error(
             !folder && opened.error == pc98::disk::UNKNOWN_FORMAT
-                ? "'" + image + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
-            : opened.error.find(pc98::disk::NOT_READ) != std::string::npos ? "'" + image + "' " + opened.error
-                                                                              : "'" + image + "': " + opened.error);
+                ? quote(image) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
+            : opened.error.find(pc98::disk::NOT_READ) != std::string::npos ? quote(image) + " " + opened.error
+                                                                              : quote(image) + ": " + opened.error);
         if (!opened.usage) failed.status = EXIT_HOST_FAILURE;
         failed.slot_folders = std::move(opened.slot_folders);
         return failed;
@@ -88,7 +89,7 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
         const std::string& text = *argument;
         if (const size_t sep = text.find("::"); sep != std::string::npos && sep > 0) {
             const std::string file = text.substr(0, sep);
-            if (!fs::is_regular_file(file, ec)) return usage_error("'" + file + "' is no disk image file");
+            if (!fs::is_regular_file(file, ec)) return usage_error(quote(file) + " is no disk image file");
             return image_place(text, file, text.substr(sep + 2), image);
         }
         if (fs::is_regular_file(text, ec) && parse_slot(fs::path(text).filename().string()) < 0)
@@ -120,11 +121,11 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
             r.place.slot = slot;
             return r;
         }
-        return usage_error("'" + text + "': no folder '" + parent.string() + "'");
+        return usage_error(quote(text) + ": no folder " + quote(parent.string()));
     }
     if (fs::exists(text, ec))
-        return usage_error("'" + text + "' is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
-    return usage_error("'" + text + "' is not a folder");
+        return usage_error(quote(text) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
+    return usage_error(quote(text) + " is not a folder");
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "text/quote.h"
 #include "pc98/machine.h"
 #include "storage/host_folder.h"
+#include "text/quote.h"
 
 namespace host {
 
@@ -258,9 +259,9 @@ std::string keep_version(const std::string& history, const std::string& origin, 
             return {};
         }
         const int error = errno;
-        return "cannot write " + dir + "/" + name + (error ? ": " + std::string(std::strerror(error)) : "");
+        return "cannot write " + printable(dir + "/" + name) + (error ? ": " + std::string(std::strerror(error)) : "");
     }
-    return "no free name for a version in " + dir;
+    return "no free name for a version in " + printable(dir);
 }
 
 bool is_stamp_beginning(const std::string& text) {

@@ -1,4 +1,5 @@
 #include "safety/lock.h"
+#include "text/quote.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -84,16 +85,17 @@ int lock_or_report(const std::string& place, const std::string& program, PlaceLo
     }
     case LockAttempt::busy:
         if (attempt.holder > 0)
-            std::fprintf(stderr, "%s: '%s' is in use by another zkedit (process %ld)\n",
-                         program.c_str(), place.c_str(), attempt.holder);
+            std::fprintf(stderr, "%s: %s is in use by another zkedit (process %ld)\n",
+                         printable(program).c_str(), quote(place).c_str(), attempt.holder);
         else
-            std::fprintf(stderr, "%s: '%s' is in use by another zkedit\n", program.c_str(), place.c_str());
+            std::fprintf(stderr, "%s: %s is in use by another zkedit\n", printable(program).c_str(),
+                         quote(place).c_str());
         return 1;
     case LockAttempt::unsupported:
         break;
     }
-    std::fprintf(stderr, "%s: '%s' cannot be locked against a second zkedit (%s); going on without\n",
-                 program.c_str(), place.c_str(), attempt.error.c_str());
+    std::fprintf(stderr, "%s: %s cannot be locked against a second zkedit (%s); going on without\n",
+                 printable(program).c_str(), quote(place).c_str(), attempt.error.c_str());
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "text/quote.h"
 #include "verbs/slot_tools.h"
 #include "verbs/slot_verbs.h"
+#include "text/quote.h"
 
 namespace host {
 
@@ -236,7 +237,7 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
             } else if (std::find(verb.flags.begin(), verb.flags.end(), arg) != verb.flags.end()) {
                 if (!a.has(arg)) a.flags.push_back(arg);
             } else {
-                usage_failure("unknown option '" + arg + "'");
+                usage_failure("unknown option " + quote(arg));
             }
         }
         return verb.run(a);   // the caller flushes and checks the output
@@ -265,7 +266,7 @@ SlotTarget resolve_slot_target(const std::optional<std::string>& place, const st
         t.place = resolve_verb_place(slot);
         t.slot = t.place.slot;
     }
-    if (t.slot < 0) usage_failure("bad SLOT '" + slot + "' (0-9 or a slot file name such as SAVE3.ZKN)");
+    if (t.slot < 0) usage_failure("bad SLOT " + quote(slot) + " (0-9 or a slot file name such as SAVE3.ZKN)");
     return t;
 }
 

@@ -32,7 +32,8 @@ int main(int argc, char** argv, int (*program)()) {
     // Before any file is opened: one opened later could take a closed standard stream's place.
     hold_standard_streams();
     const bool stdin_open = standard_input_open();
-    std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit";
+    // The name the binary was started as, shown in messages and the window's title.
+    const std::string name = printable(argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // What a verb or --help prints is its result: output that did not all go out is a failure.
     if (!args.empty())
@@ -80,7 +81,7 @@ int main(int argc, char** argv, int (*program)()) {
     const std::string& directory = place.place.folder;
     std::error_code ec;
     if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {
-        std::fprintf(stderr, "%s: '%s' (--shot-dir) is not a folder\n", name.c_str(), o.shot_dir.c_str());
+        std::fprintf(stderr, "%s: %s (--shot-dir) is not a folder\n", name.c_str(), quote(o.shot_dir).c_str());
         return EXIT_USAGE;
     }
 
@@ -95,7 +96,7 @@ int main(int argc, char** argv, int (*program)()) {
         }
         ScriptResult r = parse_script(text);
         if (!r.error.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), o.script.c_str(), r.error.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), printable(o.script).c_str(), r.error.c_str());
             return EXIT_USAGE;
         }
         script = std::move(r.script);

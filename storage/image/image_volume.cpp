@@ -5,6 +5,7 @@
 
 #include "storage/image/partition.h"
 #include "text/sjis.h"
+#include "text/quote.h"
 
 namespace pc98::disk {
 
@@ -233,7 +234,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
         std::string stored;
         const auto found = fat_folder(disk->fat, asked, ROOT, &stored);
         if (!found) {
-            opening.error = "no folder '" + *choice.folder + "' in the image";
+            opening.error = "no folder " + host::quote(*choice.folder) + " in the image";
             opening.usage = true;
             return opening;
         }
