@@ -1,23 +1,19 @@
 #include "cli/options.h"
 
-#include <charconv>
 
 #include "cli/exit_status.h"
+#include "text/decimal.h"
 #include "text/quote.h"
 
 namespace host {
 
 namespace {
 
-// A decimal number in [lo, hi]; false for anything else (sign, spaces, trailing text).
+// A decimal number in [lo, hi] (parse_decimal); false for anything else.
 bool parse_number(const std::string& text, long lo, long hi, long& out) {
-    if (text.empty()) return false;
-    long value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size()) return false;
-    if (value < lo || value > hi) return false;
-    out = value;
-    return true;
+    const std::optional<long> v = parse_decimal(text, lo, hi);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 }  // namespace

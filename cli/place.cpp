@@ -7,6 +7,7 @@
 
 #include "cli/exit_status.h"
 #include "storage/image/image_volume.h"
+#include "text/decimal.h"
 #include "text/sjis.h"
 #include "text/quote.h"
 
@@ -30,13 +31,10 @@ bool is_image_option(const std::string& name) { return name == "--partition" || 
 std::string take_image_option(const std::string& name, const std::string& value, ImageOptions& options) {
     uint32_t& target = name == "--partition" ? options.partition : options.disk;
     const uint32_t most = name == "--partition" ? 16 : 255;
-    uint32_t n = 0;
-    bool good = !value.empty() && value.size() <= 3;
-    for (const char c : value) good = good && c >= '0' && c <= '9';
-    if (good) n = static_cast<uint32_t>(std::stoul(value));
-    if (!good || n < 1 || n > most)
+    const std::optional<long> n = parse_decimal(value, 1, most);
+    if (!n)
         return "bad value " + quote(value) + " for " + name + " (a whole number from 1 to " + std::to_string(most) + ")";
-    target = n;
+    target = static_cast<uint32_t>(*n);
     return "";
 }
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 
+#include "text/decimal.h"
 #include "text/quote.h"
 #include "text/sjis.h"
 
@@ -14,15 +14,6 @@ namespace host {
 namespace {
 
 constexpr const char* WEAPON_FIELDS[] = {"power", "ammo", "consumption", "name", "suffix"};
-
-// A decimal number in [lo, hi], nothing else around it.
-std::optional<long> parse_number(const std::string& text, long lo, long hi) {
-    long value = 0;
-    const char* end = text.data() + text.size();
-    auto [at, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || at != end || value < lo || value > hi) return std::nullopt;
-    return value;
-}
 
 // A name or suffix field set to `value`, padded with blanks, its last byte the NUL.
 std::string set_text(uint8_t* field, size_t size, const std::string& value, bool may_be_empty) {
@@ -62,7 +53,7 @@ std::optional<Key> parse_key(const std::string& text) {
         if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
             (digits.size() > 1 && digits[0] == '0'))
             return std::nullopt;
-        const auto k = parse_number(digits, 0, hi);
+        const auto k = parse_decimal(digits, 0, hi);
         if (!k) return std::nullopt;
         return Key{kind, static_cast<int>(*k)};
     };
@@ -110,7 +101,7 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
     case Key::power:
     case Key::ammo:
     case Key::consumption: {
-        const auto n = parse_number(value, INT16_MIN, INT16_MAX);
+        const auto n = parse_decimal(value, INT16_MIN, INT16_MAX);
         if (!n) return prefix + quote(value) + " is not a whole number from -32768 to 32767";
         const auto v = static_cast<int16_t>(*n);
         if (key.kind == Key::power) w.power = v;
@@ -130,7 +121,7 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
     }
     case Key::item:
     case Key::expansion: {
-        const auto n = parse_number(value, 0, 255);
+        const auto n = parse_decimal(value, 0, 255);
         if (!n) return prefix + quote(value) + " is not a whole number from 0 to 255";
         (key.kind == Key::item ? image.item_flags : image.expansions)[key.index] = static_cast<uint8_t>(*n);
         return "";

@@ -4,8 +4,10 @@
 #include <cctype>
 #include <charconv>
 
+#include "text/decimal.h"
 #include "text/quote.h"
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 namespace host {
 
@@ -60,22 +62,6 @@ std::vector<std::string> words(const std::string& text) {
     return out;
 }
 
-// Number of characters in UTF-8 text (lead bytes counted); -1 when it is not UTF-8.
-long utf8_length(const std::string& s) {
-    long n = 0;
-    for (size_t i = 0; i < s.size();) {
-        auto c = static_cast<uint8_t>(s[i]);
-        size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
-                   : (c & 0xF8) == 0xF0 ? 4 : 0;
-        if (len == 0 || i + len > s.size()) return -1;
-        for (size_t k = 1; k < len; ++k)
-            if ((static_cast<uint8_t>(s[i + k]) & 0xC0) != 0x80) return -1;
-        i += len;
-        ++n;
-    }
-    return n;
-}
-
 // Number of characters in Shift-JIS bytes (a lead byte and its trail count once).
 long sjis_length(const std::string& s) {
     long n = 0;
@@ -102,11 +88,9 @@ bool to_sjis(const std::string& utf8, std::vector<uint8_t>& out, std::string& er
 }
 
 bool parse_int(const std::string& w, long lo, long hi, long& out) {
-    long v = 0;
-    auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v);
-    if (ec != std::errc() || end != w.data() + w.size() || v < lo || v > hi) return false;
-    out = v;
-    return true;
+    const std::optional<long> v = parse_decimal(w, lo, hi);
+    if (v) out = *v;
+    return v.has_value();
 }
 
 std::optional<Button> parse_button(const std::string& w) {

@@ -120,6 +120,7 @@ TEST(Script, BadLines) {
         {"type", "line 1: usage: type TEXT"},
         {utf8(u8"type 😀"), "line 1: the text holds a character that has no Shift-JIS form"},
         {"type \xff", "line 1: the text is not valid UTF-8"},
+        {"type \xc0\x80", "line 1: the text is not valid UTF-8"},   // an overlong form, as the quoting sees it
         {"bytes", "line 1: usage: bytes HH ..."},
         {"bytes 100", "line 1: '100' is not a byte"},
         {"bytes zz", "line 1: 'zz' is not a byte"},

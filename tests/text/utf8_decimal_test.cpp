@@ -1,0 +1,47 @@
+// The one UTF-8 validator and the one decimal parser of outside text.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "text/decimal.h"
+#include "text/utf8.h"
+
+namespace {
+
+TEST(Utf8, CountsCharactersAndRefusesWhatNoCharacterStartsWith) {
+    const struct {
+        std::string text;
+        long length;
+    } cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"\xC2\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", 3},   // 2, 3 and 4 bytes
+        {"\xF4\x8F\xBF\xBF", 1},                       // the last lead byte
+        {"\xC0\x80", -1},                              // C0 and C1 are overlong forms
+        {"\xC1\xBF", -1},
+        {"\xF5\x80\x80\x80", -1},                      // beyond U+10FFFF
+        {"\xFF", -1},
+        {"\x80", -1},                                  // a continuation alone
+        {"\xE6\x97", -1},                              // cut short
+        {"\xE6\x41\x41", -1},                          // no continuation
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::utf8_length(c.text), c.length) << testing::PrintToString(c.text);
+}
+
+TEST(Decimal, TakesTheWholeTextInRangeAndNothingElse) {
+    const struct {
+        const char* text;
+        long lo, hi;
+        std::optional<long> value;
+    } cases[] = {
+        {"0", 0, 255, 0},        {"255", 0, 255, 255},   {"256", 0, 255, std::nullopt},
+        {"-32768", -32768, 32767, -32768},               {"-1", 0, 255, std::nullopt},
+        {"007", 1, 16, 7},       {"", 0, 9, std::nullopt},  {"+1", 0, 9, std::nullopt},
+        {" 1", 0, 9, std::nullopt}, {"1 ", 0, 9, std::nullopt}, {"1x", 0, 9, std::nullopt},
+        {"99999999999999999999999", 0, 9, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(host::parse_decimal(c.text, c.lo, c.hi), c.value) << c.text;
+}
+
+}  // namespace
