@@ -43,6 +43,8 @@ constexpr size_t SAVE_IMAGE_SIZE = sizeof(SaveImage);
 // ---- Slot names ---------------------------------------------------------------------------------
 // SAVE0.ZKN ... SAVE9.ZKN, each 9 characters and a NUL in a 10-byte field.
 extern const uint8_t* const slot_names[10];
+// The slot's file name, SAVE3.ZKN for 3.
+std::string slot_name(int slot);
 // 0-9 for "3" or a slot file name in any case ("SAVE3.ZKN", "save3.zkn"); -1 otherwise.
 int parse_slot(const std::string& text);
 // Whether a file name is a slot's backup, SAVE0.old to SAVE9.old in any case.

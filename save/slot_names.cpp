@@ -18,6 +18,8 @@ const uint8_t* const slot_names[10] = {
     slot_name_fields[8], slot_name_fields[9],
 };
 
+std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
+
 namespace {
 
 // The digit of `text` where `pattern` (lower case, '?' a digit) has its '?', matching in

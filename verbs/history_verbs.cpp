@@ -14,6 +14,7 @@
 #include "safety/lock.h"
 #include "text/quote.h"
 #include "verbs/save_fields.h"
+#include "verbs/save_json.h"
 #include "pc98/machine.h"
 
 namespace host {
@@ -22,8 +23,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 using Bytes = std::vector<uint8_t>;
-
-std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
 
 // The slot file in the place itself, where saves write it (not along PATH).
 struct SlotNow {
@@ -63,9 +62,7 @@ json version_entry(const Version& v, const std::string& file, const Bytes& bytes
     if (bytes.size() >= SAVE_IMAGE_SIZE) {
         SaveImage image;
         std::memcpy(&image, bytes.data(), sizeof image);
-        json names = json::array();
-        for (const WeaponRecord& w : image.weapons)
-            if (w.name[0] != 0) names.push_back(name_text(w.name, sizeof w.name));
+        const json names = weapon_names(image);
         j["weapons"] = names.size();
         j["names"] = names;
     }
@@ -178,7 +175,7 @@ int verb_history(const VerbArgs& args) {
                                           : "  differs from the slot file now\n");
     }
     if (args.has("--json"))
-        text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+        text = json_text(all);
     else if (versions.empty())
         text = "no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
                " are kept\n";
@@ -248,7 +245,7 @@ int verb_restore(const VerbArgs& args) {
     if (args.has("--json")) {
         const json j = {{"slot", t.slot}, {"file", now.file}, {"restored", chosen->stamp},
                         {"kept", kept.empty() ? json(nullptr) : json(kept)}};
-        std::fputs((j.dump(2, ' ', false, json::error_handler_t::replace) + "\n").c_str(), stdout);
+        std::fputs(json_text(j).c_str(), stdout);
     } else {
         std::printf("restored %s to the version of %s (%s)", printable(now.file).c_str(),
                     stamp_time(chosen->stamp).c_str(), chosen->stamp.c_str());

@@ -158,7 +158,7 @@ std::string image_json(const SaveImage& image, int slot, const std::string& file
         {"tail", hex(image.tail, sizeof image.tail)},
     };
     // A file name that is not UTF-8 (a host folder on PATH) shows U+FFFD.
-    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    return json_text(document);
 }
 
 std::string apply_json(SaveImage& image, const std::string& text) {
@@ -189,6 +189,17 @@ std::string apply_json(SaveImage& image, const std::string& text) {
         return r.why;
     }
     return "";
+}
+
+json weapon_names(const SaveImage& image) {
+    json names = json::array();
+    for (const WeaponRecord& w : image.weapons)
+        if (w.name[0] != 0) names.push_back(name_text(w.name, sizeof w.name));
+    return names;
+}
+
+std::string json_text(const json& document) {
+    return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace host

@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "save/save.h"
 
 namespace host {
@@ -26,5 +28,12 @@ std::string image_json(const SaveImage& image, int slot, const std::string& file
 // weapons numbered from 1), or "" when it was applied. On refusal `image` may be half
 // changed; the caller works on a copy.
 std::string apply_json(SaveImage& image, const std::string& text);
+
+// The names of the weapons the image holds, in order, as UTF-8 text: what list and
+// history show of a slot or a version.
+nlohmann::ordered_json weapon_names(const SaveImage& image);
+// A document as the verbs print it: indented by two, bytes that are no UTF-8 as U+FFFD,
+// and a line end.
+std::string json_text(const nlohmann::ordered_json& document);
 
 }  // namespace host

@@ -42,8 +42,6 @@ struct SlotFile {
     SaveImage image{};
 };
 
-std::string slot_name(int slot) { return reinterpret_cast<const char*>(slot_names[slot]); }
-
 int32_t file_size(const std::string& name) {
     const int16_t handle = pc98::dos_open(name.c_str(), pc98::OpenMode::read);
     if (handle < 0) return -1;
@@ -94,9 +92,7 @@ json list_entry(const SlotFile& f) {
     json j = {{"slot", f.slot}, {"file", f.file}, {"state", state_name(f.state)}};
     if (f.state == SlotError::too_short) j["size"] = f.size;
     if (f.state != SlotError::done) return j;
-    json names = json::array();
-    for (const WeaponRecord& w : f.image.weapons)
-        if (w.name[0] != 0) names.push_back(name_text(w.name, sizeof w.name));
+    const json names = weapon_names(f.image);
     j["weapons"] = names.size();
     j["names"] = names;
     j["items_all_set"] = items_all_set(f.image);
@@ -305,7 +301,7 @@ int verb_list(const VerbArgs& args) {
         else
             text += list_line(f) + "\n";
     }
-    if (args.has("--json")) text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    if (args.has("--json")) text = json_text(all);
     std::fputs(text.c_str(), stdout);
     return 0;
 }
