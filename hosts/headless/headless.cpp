@@ -4,7 +4,7 @@
 #include <type_traits>
 
 #include "hosts/common/png.h"
-#include "hosts/headless/shot_target.h"
+#include "hosts/headless/script_shot.h"
 #include "pc98/interrupts.h"
 
 namespace host {
@@ -50,7 +50,7 @@ void HeadlessHost::run(const Step& step) {
             } else if constexpr (std::is_same_v<T, ShotStep>) {
                 std::string path = !a.file.empty() && a.file[0] == '/' ? a.file : directory_ + "/" + a.file;
                 std::string error;
-                std::FILE* file = open_shot_target(path, error);
+                std::FILE* file = open_script_shot(path, error);
                 if (!file || !write_png(file, path, screen_image(a.pointer), error)) {
                     std::fflush(stdout);
                     std::fprintf(stderr, "line %d: cannot write the shot: %s\n", step.line, error.c_str());

@@ -18,10 +18,6 @@ namespace host {
 
 namespace {
 
-// While the program waits with nothing new, the host yields until a page event or until
-// this many timer ticks have fallen due; the ticks that fell due meanwhile are delivered
-// together at the program's next call, as on a machine that was busy.
-
 // One page event, kept until the program's next wait takes it.
 struct PageEvent {
     enum Kind : uint8_t { key_down, ctrl_letter, typed, pointer_move, button_change } kind;
@@ -172,7 +168,9 @@ void WebHost::idle() {
         input_since_look_ = false;
         report_written_files();
     }
-    // Until a page event or the tick the program said it needs next (see idle_wait.h).
+    // Until a page event or the tick the program said it needs next (see idle_wait.h); the
+    // ticks that fell due meanwhile are delivered together at the program's next call, as
+    // on a machine that was busy.
     if (events.empty() && !restart_asked) page_sleep(idle_sleep_ms(hint, m.now_ms()));
     if (restart_asked) {
         restart_asked = false;

@@ -47,7 +47,7 @@ int point_in(int start, int scale, int pixels, int points) {
 
 }  // namespace
 
-Placement place(int width, int height) {
+Placement fit_picture(int width, int height) {
     Placement p;
     p.scale = std::max(1, std::min(width / pc98::SCREEN_W, height / pc98::SCREEN_H));
     p.x = (width - pc98::SCREEN_W * p.scale) / 2;
@@ -89,7 +89,7 @@ void SurfaceCanvas::show(const Area& drawn) {
 
 Area Painter::draw(Canvas& canvas, const pc98::Machine& m, const Area& area, bool whole) {
     const Area window{0, 0, canvas.width(), canvas.height()};
-    const Placement p = place(window.w, window.h);
+    const Placement p = fit_picture(window.w, window.h);
     const int s = p.scale;
     const Area a = whole ? Area{0, 0, pc98::SCREEN_W, pc98::SCREEN_H} : area;
     if (whole) fill_margins(canvas, p);

@@ -24,7 +24,7 @@ namespace host {
 struct Placement {
     int scale = 1, x = 0, y = 0;
 };
-Placement place(int width, int height);
+Placement fit_picture(int width, int height);
 
 // A window's size in points, the unit of its mouse positions, and in pixels, the unit the
 // picture is placed in: they differ where the window system scales windows (a HiDPI
@@ -72,7 +72,7 @@ private:
 
 class Painter {
 public:
-    // Draws `area` of the machine's screen (pointer drawn in) into the canvas as place()
+    // Draws `area` of the machine's screen (pointer drawn in) into the canvas as fit_picture()
     // puts it, or with `whole` all of it and the black around it, then shows it; returns
     // the rectangle of the canvas drawn, inside the canvas (empty when nothing of `area`
     // falls inside it).

@@ -18,7 +18,7 @@
 #include "hosts/common/png.h"
 #include "hosts/common/pointer_feed.h"
 #include "hosts/common/screen_watch.h"
-#include "hosts/window/shot_file.h"
+#include "hosts/window/window_shot.h"
 #include "hosts/window/x11_canvas.h"
 #include "text/sjis.h"
 
@@ -218,7 +218,7 @@ struct WindowHost::Impl {
     }
 
     void draw(Canvas& canvas, const pc98::Machine& m, const Area& changed) {
-        placed = place(canvas.width(), canvas.height());
+        placed = fit_picture(canvas.width(), canvas.height());
         painter.draw(canvas, m, changed, must_present);
         must_present = false;
     }
@@ -228,7 +228,7 @@ struct WindowHost::Impl {
         SDL_GetWindowSize(window, &size.points_w, &size.points_h);
         SDL_GetWindowSizeInPixels(window, &size.pixels_w, &size.pixels_h);
         for (int* side : {&size.points_w, &size.points_h, &size.pixels_w, &size.pixels_h}) *side = std::max(*side, 1);
-        placed = place(size.pixels_w, size.pixels_h);
+        placed = fit_picture(size.pixels_w, size.pixels_h);
     }
 
     // A pointer position in the window as a screen pixel (move_to clamps it to the screen).
@@ -244,11 +244,11 @@ struct WindowHost::Impl {
         SDL_WarpMouseInWindow(window, x, y);
     }
 
-    // F12: the window's picture, pointer and all, into a new file (see shot_file.h).
+    // F12: the window's picture, pointer and all, into a new file (see window_shot.h).
     void screenshot() {
         const std::string folder = options.shot_dir.empty() ? pictures_folder() : options.shot_dir;
         std::string error;
-        const std::string path = claim_shot_file(folder, error);
+        const std::string path = claim_window_shot(folder, error);
         if (!path.empty() && write_png(path, screen_image(true), error))
             std::fprintf(stderr, "%s: screenshot written to %s\n", options.program.c_str(), path.c_str());
         else

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Channel channels[] = {{a.visual->red_mask}, {a.visual->green_mask}, {a.visual->blue_mask}};
-    const host::Placement p = host::place(a.width, a.height);
+    const host::Placement p = host::fit_picture(a.width, a.height);
     long differ = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {

@@ -31,7 +31,7 @@ struct BusyScreen {
 };
 
 // Whatever the window's size and pixel format, the painter draws only inside the window
-// and reports what it drew; each pixel there is the frame's pixel that place() puts
+// and reports what it drew; each pixel there is the frame's pixel that fit_picture() puts
 // under it, and with `whole` every other pixel is black.
 TEST(Painter, DrawsTheScreenAsPlacedAndOnlyInsideTheWindow) {
     BusyScreen screen;
@@ -64,7 +64,7 @@ TEST(Painter, DrawsTheScreenAsPlacedAndOnlyInsideTheWindow) {
         EXPECT_GE(r.y, 0) << name;
         EXPECT_LE(r.x + r.w, c.w) << name;
         EXPECT_LE(r.y + r.h, c.h) << name;
-        const host::Placement p = host::place(c.w, c.h);
+        const host::Placement p = host::fit_picture(c.w, c.h);
         const Area a = c.whole ? Area{0, 0, 640, 400} : c.area;
         const int bytes = window->format->BytesPerPixel;
         for (int y = 0; y < c.h; ++y)
@@ -103,7 +103,7 @@ TEST(Placement, WindowPointsAndScreenPixelsMeet) {
         {700, 450, 1050, 675},     // one and a half times, scale 1: a point is wider than a screen pixel
     };
     for (const host::WindowSize& s : sizes) {
-        const host::Placement p = host::place(s.pixels_w, s.pixels_h);
+        const host::Placement p = host::fit_picture(s.pixels_w, s.pixels_h);
         const std::string name = std::to_string(s.points_w) + "x" + std::to_string(s.points_h) + " in " +
                                  std::to_string(s.pixels_w) + "x" + std::to_string(s.pixels_h);
         const bool round_trip = s.pixels_w <= s.points_w * p.scale;
@@ -122,10 +122,10 @@ TEST(Placement, WindowPointsAndScreenPixelsMeet) {
     // On X11 the program's pointer is shown on the middle of its screen pixel; at twice
     // the density a point is a screen pixel of scale 2; off the picture is off the screen.
     const host::WindowSize x11{1280, 800, 1280, 800}, hidpi{640, 400, 1280, 800}, margins{1500, 950, 1500, 950};
-    EXPECT_EQ(host::window_point(host::place(1280, 800), x11, 10, 20), (std::pair<int, int>{21, 41}));
-    EXPECT_EQ(host::screen_point(host::place(1280, 800), hidpi, 10, 20), (std::pair<int, int>{10, 20}));
-    EXPECT_EQ(host::screen_point(host::place(1500, 950), margins, 109, 74), (std::pair<int, int>{-1, -1}));
-    EXPECT_EQ(host::screen_point(host::place(1500, 950), margins, 110, 75), (std::pair<int, int>{0, 0}));
+    EXPECT_EQ(host::window_point(host::fit_picture(1280, 800), x11, 10, 20), (std::pair<int, int>{21, 41}));
+    EXPECT_EQ(host::screen_point(host::fit_picture(1280, 800), hidpi, 10, 20), (std::pair<int, int>{10, 20}));
+    EXPECT_EQ(host::screen_point(host::fit_picture(1500, 950), margins, 109, 74), (std::pair<int, int>{-1, -1}));
+    EXPECT_EQ(host::screen_point(host::fit_picture(1500, 950), margins, 110, 75), (std::pair<int, int>{0, 0}));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "hosts/window/shot_file.h"
+#include "hosts/window/window_shot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -53,7 +53,7 @@ std::string pictures_folder() {
     return ".";
 }
 
-std::string claim_shot_file(const std::string& folder, std::string& error) {
+std::string claim_window_shot(const std::string& folder, std::string& error) {
     for (int n = 1; n <= MAX_SHOTS; ++n) {
         const std::string path = folder + "/zkedit-shot-" + std::to_string(n) + ".png";
         // O_EXCL also fails on a link, even one that points nowhere: nothing is replaced.

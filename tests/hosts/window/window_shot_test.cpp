@@ -1,4 +1,4 @@
-#include "hosts/window/shot_file.h"
+#include "hosts/window/window_shot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ShotFileTest : public ::testing::Test {
+class WindowShot : public ::testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zk-shot-XXXXXX";
@@ -39,7 +39,7 @@ protected:
 
 // The pictures folder: XDG_PICTURES_DIR, then user-dirs.dirs, then ~/Pictures, then ".";
 // a candidate that is not a folder is passed over.
-TEST_F(ShotFileTest, PicturesFolderInItsOrder) {
+TEST_F(WindowShot, PicturesFolderInItsOrder) {
     EXPECT_EQ(host::pictures_folder(), ".");
     fs::create_directories(root / "home/Pictures");
     EXPECT_EQ(host::pictures_folder(), (root / "home/Pictures").string());
@@ -59,7 +59,7 @@ TEST_F(ShotFileTest, PicturesFolderInItsOrder) {
 
 // A shot never replaces anything: names taken by a file, a folder or a link (one that
 // points nowhere too) are passed over, and what they are stays as it was.
-TEST_F(ShotFileTest, TheFirstFreeNameIsTakenAndNothingIsReplaced) {
+TEST_F(WindowShot, TheFirstFreeNameIsTakenAndNothingIsReplaced) {
     const fs::path dir = root / "shots";
     fs::create_directories(dir);
     write(dir / "zkedit-shot-1.png", "mine");
@@ -68,8 +68,8 @@ TEST_F(ShotFileTest, TheFirstFreeNameIsTakenAndNothingIsReplaced) {
     write(root / "target", "kept");
     fs::create_symlink(root / "target", dir / "zkedit-shot-4.png");
     std::string error;
-    EXPECT_EQ(host::claim_shot_file(dir.string(), error), (dir / "zkedit-shot-5.png").string());
-    EXPECT_EQ(host::claim_shot_file(dir.string(), error), (dir / "zkedit-shot-6.png").string());
+    EXPECT_EQ(host::claim_window_shot(dir.string(), error), (dir / "zkedit-shot-5.png").string());
+    EXPECT_EQ(host::claim_window_shot(dir.string(), error), (dir / "zkedit-shot-6.png").string());
     EXPECT_FALSE(fs::exists(root / "nowhere"));
     std::string text;
     std::getline(std::ifstream(root / "target"), text);
@@ -77,7 +77,7 @@ TEST_F(ShotFileTest, TheFirstFreeNameIsTakenAndNothingIsReplaced) {
     std::getline(std::ifstream(dir / "zkedit-shot-1.png"), text);
     EXPECT_EQ(text, "mine");
 
-    EXPECT_EQ(host::claim_shot_file((root / "missing").string(), error), "");
+    EXPECT_EQ(host::claim_window_shot((root / "missing").string(), error), "");
     EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
 }
 

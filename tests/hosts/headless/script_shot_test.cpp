@@ -1,4 +1,4 @@
-#include "hosts/headless/shot_target.h"
+#include "hosts/headless/script_shot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -23,18 +23,18 @@ std::string text_of(const fs::path& p) {
 }
 void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
-class ShotTarget : public ::testing::Test {
+class ScriptShot : public ::testing::Test {
 protected:
-    ShotTarget() {
+    ScriptShot() {
         std::string pattern = (fs::temp_directory_path() / "zk_shot_XXXXXX").string();
         root = mkdtemp(pattern.data());
     }
-    ~ShotTarget() override { fs::remove_all(root); }
+    ~ScriptShot() override { fs::remove_all(root); }
 
-    // Writes a 2x1 picture through open_shot_target; "" when written, else the error.
+    // Writes a 2x1 picture through open_script_shot; "" when written, else the error.
     std::string shoot(const fs::path& path) {
         std::string error;
-        std::FILE* f = host::open_shot_target(path.string(), error);
+        std::FILE* f = host::open_script_shot(path.string(), error);
         if (!f) return error.empty() ? "no error given" : error;
         const host::Image image{2, 1, {0x123456, 0xABCDEF}};
         return host::write_png(f, path.string(), image, error) ? "" : error;
@@ -42,7 +42,7 @@ protected:
     fs::path root;
 };
 
-TEST_F(ShotTarget, NewFileOrAnEarlierPngIsWritten) {
+TEST_F(ScriptShot, NewFileOrAnEarlierPngIsWritten) {
     EXPECT_EQ(shoot(root / "a.png"), "");
     host::Image back;
     std::string error;
@@ -59,7 +59,7 @@ TEST_F(ShotTarget, NewFileOrAnEarlierPngIsWritten) {
 
 // Nothing but an earlier PNG is ever replaced, and no link is followed: each case leaves
 // what was there as it was (a link and its target both).
-TEST_F(ShotTarget, AnythingElseIsLeftAsItIs) {
+TEST_F(ScriptShot, AnythingElseIsLeftAsItIs) {
     const std::string slot(2326, '\x5A');
     write_text(root / "SAVE1.ZKN", slot);
     write_text(root / "slot.png", slot);                 // not a PNG, whatever its name
@@ -99,7 +99,7 @@ TEST_F(ShotTarget, AnythingElseIsLeftAsItIs) {
 
 // The headless host takes a shot through these rules, an absolute name too: a shot
 // over a slot file ends the run with status 1 and leaves the slot file alone.
-TEST_F(ShotTarget, HeadlessShotOverASlotFileEndsTheRun) {
+TEST_F(ScriptShot, HeadlessShotOverASlotFileEndsTheRun) {
     const std::string slot(2326, '\x11');
     write_text(root / "SAVE1.PNG", slot);
     pc98::Machine machine(test::test_config());

@@ -1,4 +1,4 @@
-#include "hosts/headless/shot_target.h"
+#include "hosts/headless/script_shot.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +22,7 @@ std::FILE* refuse(std::string& error, const std::string& why, int fd = -1) {
 
 }  // namespace
 
-std::FILE* open_shot_target(const std::string& path, std::string& error) {
+std::FILE* open_script_shot(const std::string& path, std::string& error) {
     // A new file: O_EXCL also fails on a link, dangling or not, so nothing is followed.
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {

@@ -10,6 +10,6 @@
 namespace host {
 
 // Opens `path` for writing as above, emptied; nullptr with `error` set when it may not.
-std::FILE* open_shot_target(const std::string& path, std::string& error);
+std::FILE* open_script_shot(const std::string& path, std::string& error);
 
 }  // namespace host

@@ -14,6 +14,6 @@ std::string pictures_folder();
 
 // Creates the first free zkedit-shot-N.png in `folder` (N from 1) and returns its path,
 // or "" with `error` set when none can be created.
-std::string claim_shot_file(const std::string& folder, std::string& error);
+std::string claim_window_shot(const std::string& folder, std::string& error);
 
 }  // namespace host
