@@ -9,6 +9,11 @@
 // '/' ("" is the root, "GAMES/ZK" a folder two deep); a name is one component as stored.
 // Every operation that changes the volume takes the fault hook and asks it before each
 // step, so that tests can fail any step of a save.
+//
+// Errors, throughout storage/: nothing throws. A step returns bool, false when it failed
+// (and, for a change, left what was there); what is opened or mounted comes back as
+// std::optional, or in a result beside it, with a one-line `error` that names the cause
+// for the caller to show. What the host system said is kept in errno where it matters.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,12 @@
 // thrown by the verb into one line on stderr and its exit status. Verbs run on a
 // machine without display, mouse, EMS or font (verb_machine_config), so that they read
 // and write through the same DOS file services as the editor.
+//
+// Errors, throughout verbs/: a verb returns its exit status when it ends well and ends
+// any failure with fail() or usage_failure(), a VerbFailure of an exit status
+// (cli/exit_status.h) and one line, which the dispatcher alone prints. The parts below
+// the verbs (save_fields, save_json) return why a value or document is refused as one
+// line, "" when it is good, and leave the wording of the whole message to the verb.
 #pragma once
 
 #include <optional>
