@@ -3,7 +3,6 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "hosts/common/icon.h"
+#include "hosts/window/beeper.h"
 #include "hosts/common/idle_wait.h"
 #include "hosts/common/keymap.h"
 #include "hosts/common/png.h"
@@ -66,24 +66,6 @@ void set_utf8_title(Display* display, ::Window window, const std::string& title)
     XFlush(display);
 }
 
-// ALSA reports a missing sound card on stderr, line after line, each time SDL looks for
-// one; a missing sound device only means no beep. ALSA's report handler is set in the
-// library SDL loads itself, when it is there.
-void ignore_alsa_report(const char*, int, const char*, int, const char*, ...) {}
-
-void quiet_alsa() {
-    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-    static void* alsa = dlopen("libasound.so.2", RTLD_LAZY);
-    if (!alsa) return;
-    auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
-    if (set_handler) set_handler(ignore_alsa_report);
-}
-
-constexpr int BEEP_RATE = 22050;
-constexpr int BEEP_HZ = 2000;      // the PC-98 buzzer's pitch
-constexpr int BEEP_MS = 100;
-constexpr int BEEP_TAIL_MS = 100;  // the device's own buffers still play after the queue
-
 }  // namespace
 
 struct WindowHost::Impl {
@@ -91,10 +73,7 @@ struct WindowHost::Impl {
     SDL_Window* window = nullptr;
     Placement placed;             // where the picture is in the window
     WindowSize size;              // the window in points (mouse positions) and pixels
-    SDL_AudioDeviceID audio = 0;  // open only while a beep plays
-    bool audio_tried = false;
-    bool sound = true;            // a sound device was found (until the first beep: maybe)
-    uint32_t beep_ends = 0;       // SDL_GetTicks() when the beep in play has been heard
+    Beeper beeper;
     bool composing = false;       // an input method is composing text
     bool must_present = true;     // the window needs its picture again (exposed, resized)
     ScreenWatch screen;
@@ -183,10 +162,8 @@ struct WindowHost::Impl {
 
     void release() {
         x11.reset();   // its GC goes with the display SDL closes
-        if (audio) SDL_CloseAudioDevice(audio);
-        if (audio_tried) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        beeper.release();
         if (window) SDL_DestroyWindow(window);
-        audio = 0;
         window = nullptr;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
@@ -320,7 +297,7 @@ struct WindowHost::Impl {
         // stays queued until it has been fed, so that the host's events reach the program
         // in their order.
         SDL_Event e;
-        if (!wait_event(e, beep_wait(idle_sleep_ms(hint, m.now_ms())))) return;
+        if (!wait_event(e, beeper.wait(idle_sleep_ms(hint, m.now_ms())))) return;
         do handle(e);
         while (!pointer.button_pending() && SDL_PollEvent(&e));
         pointer.feed(m.mouse);
@@ -338,52 +315,13 @@ struct WindowHost::Impl {
         if (ms == 0 || ::poll(&server, 1, ms) <= 0) return false;
         return SDL_PollEvent(&e);
     }
-
-    // The bell: a short beep of the PC-98 buzzer's pitch. The audio device is open only
-    // while it plays: an open device's thread wakes at every buffer, which would cost
-    // several times the idle host's own share for as long as the window stays open.
-    void beep() {
-        if (!audio_tried) {
-            audio_tried = true;
-            quiet_alsa();
-            sound = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-        }
-        if (!sound || audio) return;   // no device, or still beeping
-        SDL_AudioSpec want{}, have{};
-        want.freq = BEEP_RATE;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (!audio) {
-            sound = false;
-            return;
-        }
-        std::vector<int16_t> wave(BEEP_RATE * BEEP_MS / 1000);
-        for (size_t i = 0; i < wave.size(); ++i)
-            wave[i] = (i * 2 * BEEP_HZ / BEEP_RATE) % 2 ? 6000 : -6000;
-        SDL_QueueAudio(audio, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
-        SDL_PauseAudioDevice(audio, 0);
-        beep_ends = SDL_GetTicks() + BEEP_MS + BEEP_TAIL_MS;
-    }
-
-    // The sleep of `ms` (SLEEP_UNTIL_INPUT: no limit), cut short to close the audio
-    // device when the beep in play has been heard; closes it when that time has come.
-    int beep_wait(int ms) {
-        if (!audio) return ms;
-        const int left = static_cast<int>(beep_ends - SDL_GetTicks());
-        if (left > 0) return ms == SLEEP_UNTIL_INPUT ? left : std::min(ms, left);
-        SDL_CloseAudioDevice(audio);
-        audio = 0;
-        return ms;
-    }
 };
 
 WindowHost::WindowHost(const WindowOptions& options) : impl_(std::make_unique<Impl>(options)) {}
 WindowHost::~WindowHost() = default;
 
 void WindowHost::idle() { impl_->idle(); }
-void WindowHost::bell() { impl_->beep(); }
+void WindowHost::bell() { impl_->beeper.beep(); }
 void WindowHost::notice(const std::string& text) { impl_->show_notice(text); }
 
 void WindowHost::console_output(const pc98::ConsoleOutput& out) {
