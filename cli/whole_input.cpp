@@ -11,7 +11,7 @@
 
 namespace host {
 
-std::string read_script(const std::string& name, std::string& text, bool stdin_open) {
+std::string read_whole_input(const std::string& name, size_t max_bytes, bool stdin_open, std::string& text) {
     const bool standard_input = name == "-";
     if (standard_input && !stdin_open) return "standard input is closed";
     // Standard input stays open.
@@ -29,9 +29,11 @@ std::string read_script(const std::string& name, std::string& text, bool stdin_o
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::strerror(errno);
         if (n == 0) return "";
-        if (text.size() + static_cast<size_t>(n) > SCRIPT_MAX_BYTES) {
+        if (text.size() + static_cast<size_t>(n) > max_bytes) {
             text.clear();
-            return "it is larger than " + std::to_string(SCRIPT_MAX_BYTES >> 20) + " MiB";
+            return "it is larger than " + (max_bytes % (size_t{1} << 20) == 0
+                                               ? std::to_string(max_bytes >> 20) + " MiB"
+                                               : std::to_string(max_bytes) + " bytes");
         }
         text.append(buffer, static_cast<size_t>(n));
     }

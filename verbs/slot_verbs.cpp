@@ -1,11 +1,8 @@
 #include "verbs/slot_verbs.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iostream>
 #include <iterator>
 #include <string>
 
@@ -21,6 +18,7 @@
 #include "verbs/save_fields.h"
 #include "verbs/save_json.h"
 #include "cli/std_streams.h"
+#include "cli/whole_input.h"
 #include "pc98/machine.h"
 
 namespace host {
@@ -263,23 +261,11 @@ namespace {
 // The document for from-json, read whole from FILE or standard input ("-").
 std::string read_json_input(const std::string& file) {
     std::string text;
-    auto take = [&](std::istream& in) {
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            text.append(buffer, static_cast<size_t>(in.gcount()));
-            if (text.size() > JSON_INPUT_MAX) usage_failure("the JSON input is larger than 1 MiB; a dump is about 10 KB");
-        }
-        return !in.bad();
-    };
-    if (file == "-") {
-        if (!standard_input_open()) usage_failure("no JSON input: standard input is closed");
-        if (!take(std::cin)) usage_failure("cannot read the JSON from standard input");
-        return text;
-    }
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) usage_failure("cannot read the JSON file " + quote(file) + ": " + std::strerror(errno));
-    if (!take(in)) usage_failure("cannot read the JSON file " + quote(file));
+    if (file == "-" && !standard_input_open()) usage_failure("no JSON input: standard input is closed");
+    if (const std::string why = read_whole_input(file, JSON_INPUT_MAX, true, text); !why.empty())
+        usage_failure((file == "-" ? "cannot read the JSON from standard input"
+                                   : "cannot read the JSON file " + quote(file)) +
+                      ": " + why);
     return text;
 }
 

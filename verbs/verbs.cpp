@@ -163,10 +163,8 @@ size_t edit_distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// The name the binary was started as, for messages of the verbs.
-std::string current_program;
-std::string current_verb;
-ImageOptions current_image;   // --partition, --disk
+// --partition and --disk of the verb that runs, for resolve_verb_place.
+ImageOptions current_image;
 
 }  // namespace
 
@@ -177,7 +175,7 @@ bool VerbArgs::has(const std::string& flag) const {
 void fail(int status, std::string message) { throw VerbFailure{status, std::move(message)}; }
 
 void usage_failure(std::string message) {
-    fail(EXIT_USAGE, message + "; see " + current_program + " " + current_verb + " --help");
+    throw VerbFailure{EXIT_USAGE, std::move(message), true};
 }
 
 const Verb* find_verb(const std::string& name) {
@@ -209,8 +207,6 @@ std::string verbs_usage(const std::string& program) {
 }
 
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {
-    current_program = program;
-    current_verb = verb.name;
     current_image = {};
     VerbArgs a;
     a.program = program;
@@ -243,7 +239,11 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
         return verb.run(a);   // the caller flushes and checks the output
     } catch (const VerbFailure& f) {
         std::fflush(stdout);
-        if (!f.message.empty()) std::fprintf(stderr, "%s %s: %s\n", program.c_str(), verb.name, f.message.c_str());
+        if (f.usage)
+            std::fprintf(stderr, "%s %s: %s; see %s %s --help\n", program.c_str(), verb.name, f.message.c_str(),
+                         program.c_str(), verb.name);
+        else if (!f.message.empty())
+            std::fprintf(stderr, "%s %s: %s\n", program.c_str(), verb.name, f.message.c_str());
         return f.status;
     }
 }

@@ -38,6 +38,7 @@ struct VerbArgs {
 struct VerbFailure {
     int status;
     std::string message;
+    bool usage = false;   // the dispatcher adds a pointer to the verb's --help
 };
 [[noreturn]] void fail(int status, std::string message);
 // A usage error (status 2); the line ends with a pointer to the verb's --help.

@@ -89,7 +89,7 @@ int main(int argc, char** argv, int (*program)()) {
     bool headless = !o.script.empty();
     if (headless) {
         std::string text;
-        if (std::string why = read_script(o.script, text, stdin_open); !why.empty()) {
+        if (std::string why = read_whole_input(o.script, SCRIPT_MAX_BYTES, stdin_open, text); !why.empty()) {
             std::fprintf(stderr, "%s: cannot read the script %s: %s\n", name.c_str(),
                          quote(o.script).c_str(), why.c_str());
             return EXIT_USAGE;

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ScriptFile, ReadWholeOrWhyNot) {
+TEST(WholeInput, ReadWholeOrWhyNot) {
     const fs::path file = fs::temp_directory_path() / ("zk_script_" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary) << std::string("key a\n\0shot b.png\n", 19);
     const struct {
@@ -29,24 +29,29 @@ TEST(ScriptFile, ReadWholeOrWhyNot) {
     };
     for (const auto& c : cases) {
         std::string text = "left over";
-        EXPECT_EQ(host::read_script(c.name, text, true), c.why) << c.name;
+        EXPECT_EQ(host::read_whole_input(c.name, host::SCRIPT_MAX_BYTES, true, text), c.why) << c.name;
         if (c.why.empty()) {
             EXPECT_EQ(text, c.text) << c.name;
         }
     }
+    // The caller's own limit: the JSON of from-json takes at most 1 MiB.
+    std::string text;
+    EXPECT_EQ(host::read_whole_input(file.string(), 18, true, text), "it is larger than 18 bytes");
+    EXPECT_EQ(host::read_whole_input(file.string(), 19, true, text), "");
+    EXPECT_EQ(host::read_whole_input("/dev/zero", size_t{1} << 20, true, text), "it is larger than 1 MiB");
     fs::remove(file);
 }
 
-TEST(ScriptFile, StandardInputClosedOrRead) {
+TEST(WholeInput, StandardInputClosedOrRead) {
     const int saved = ::dup(STDIN_FILENO);
     ASSERT_GE(saved, 0);
     std::string text;
     ::close(STDIN_FILENO);
-    EXPECT_EQ(host::read_script("-", text, true), "standard input is closed");
+    EXPECT_EQ(host::read_whole_input("-", host::SCRIPT_MAX_BYTES, true, text), "standard input is closed");
     // Closed at the start, and descriptor 0 taken by a file since: that is not the script.
     const int taken = ::open("/dev/zero", O_RDONLY);
     ASSERT_EQ(taken, STDIN_FILENO);
-    EXPECT_EQ(host::read_script("-", text, false), "standard input is closed");
+    EXPECT_EQ(host::read_whole_input("-", host::SCRIPT_MAX_BYTES, false, text), "standard input is closed");
     ::close(taken);
 
     int pipe_ends[2];
@@ -54,7 +59,7 @@ TEST(ScriptFile, StandardInputClosedOrRead) {
     ASSERT_EQ(pipe_ends[0], STDIN_FILENO);
     ASSERT_EQ(::write(pipe_ends[1], "wait 5\n", 7), 7);
     ::close(pipe_ends[1]);
-    EXPECT_EQ(host::read_script("-", text, true), "");
+    EXPECT_EQ(host::read_whole_input("-", host::SCRIPT_MAX_BYTES, true, text), "");
     EXPECT_EQ(text, "wait 5\n");
 
     ASSERT_EQ(::dup2(saved, STDIN_FILENO), STDIN_FILENO);

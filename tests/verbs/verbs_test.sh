@@ -139,6 +139,8 @@ printf '{"weapons": 3}' >"$work/bad.json"
 run 2 err "zkedit from-json: JSON weapons: must be an array of 9 objects" from-json s 0 bad.json
 run 2 err "cannot read the JSON file 'nothing.json'" from-json s 0 nothing.json
 run 2 err "the input is not JSON" from-json s 0 -
+head -c 1100000 /dev/zero >"$work/big.json"
+run 2 err "cannot read the JSON file 'big.json': it is larger than 1 MiB" from-json s 0 big.json
 run 0 out "weapons.4.name: '' -> " from-json --dry-run s 0 "$work/dump1.json"
 expect "a dry run writes nothing" cmp -s "$work/s/SAVE0.ZKN" "$work/orig/SAVE0.ZKN"
 (cd "$work" && "$zkedit" from-json s 3 <"$work/dump1.json" >/dev/null)
