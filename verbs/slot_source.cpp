@@ -45,7 +45,7 @@ namespace {
 
 SaveImage read_here(const SlotSource& source, const Place& place) {
     const SlotTarget target{place, source.slot};
-    const std::string file = reinterpret_cast<const char*>(slot_names[source.slot]);
+    const std::string file = slot_name(source.slot);
     if (source.version.empty()) return read_slot_image(target);
     const std::string history = history_folder();
     const std::vector<Version> versions =

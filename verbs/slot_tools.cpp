@@ -8,6 +8,7 @@
 
 #include "text/quote.h"
 #include "verbs/save_fields.h"
+#include "verbs/save_json.h"
 #include "verbs/slot_source.h"
 #include "verbs/slot_verbs.h"
 
@@ -104,7 +105,7 @@ int verb_diff(const VerbArgs& args) {
     if (args.has("--json")) {
         json all = json::array();
         for (const FieldChange& c : changes) all.push_back(change_json(c, before, after));
-        text = all.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+        text = json_text(all);
     } else {
         for (const FieldChange& c : changes) text += change_line(c) + "\n";
     }

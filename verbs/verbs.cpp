@@ -163,7 +163,10 @@ size_t edit_distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// --partition and --disk of the verb that runs, for resolve_verb_place.
+// The verb that runs, for resolve_verb_place: the name the binary was started as, the
+// verb's, and its --partition and --disk.
+std::string current_program;
+std::string current_verb;
 ImageOptions current_image;
 
 }  // namespace
@@ -207,6 +210,8 @@ std::string verbs_usage(const std::string& program) {
 }
 
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {
+    current_program = program;
+    current_verb = verb.name;
     current_image = {};
     VerbArgs a;
     a.program = program;

@@ -52,7 +52,7 @@ int main(int argc, char** argv, int (*program)()) {
             return std::string();
         return not_a_verb(word, beside_place);
     };
-    if (!parsed.error.empty() && parsed.error.rfind("more than one folder given: '" + args[0] + "'", 0) == 0)
+    if (!parsed.error.empty() && parsed.error.rfind("more than one folder given: " + quote(args[0]), 0) == 0)
         if (const std::string why = meant_as_verb(true); !why.empty()) parsed.error = why;
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s; see %s --help\n", name.c_str(), parsed.error.c_str(), name.c_str());
