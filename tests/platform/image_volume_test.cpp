@@ -22,7 +22,7 @@ bool is_slot(const std::string& name) {
 }
 
 // A 2HD floppy holding the given files (DOS paths; folders are made as needed).
-std::string floppy(const Scratch& s, const std::vector<std::string>& files) {
+std::string made_floppy(const Scratch& s, const std::vector<std::string>& files) {
     const std::string image = s.path("floppy.img");
     make_sparse(image, 1261568);
     mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
@@ -63,7 +63,7 @@ TEST(ImageVolume, TheFolderIsTheOneThatHoldsSlotFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch s;
-        const std::string image = floppy(s, c.files);
+        const std::string image = made_floppy(s, c.files);
         ImageChoice choice;
         choice.folder = c.asked;
         const auto opened = open_image_volume(image, choice, is_slot);
@@ -291,7 +291,7 @@ TEST(ImageVolume, CrossedAndLoopingFolderChainsAreReadOnce) {
 
 TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
     Scratch s;
-    const std::string image = floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/GAMES/ZK/SUB/NOTE.TXT"});
+    const std::string image = made_floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/GAMES/ZK/SUB/NOTE.TXT"});
     auto opened = open_image_volume(image, {}, is_slot);
     ASSERT_TRUE(opened.volume) << opened.error;
     pc98::Volume& v = *opened.volume;
@@ -338,7 +338,7 @@ TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
 
 TEST(ImageVolume, AReadOnlyImageIsReadButNeverWritten) {
     Scratch s;
-    const std::string image = floppy(s, {"/SAVE0.ZKN"});
+    const std::string image = made_floppy(s, {"/SAVE0.ZKN"});
     fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Bytes before = read_file(image);
     auto opened = open_image_volume(image, {}, is_slot);
