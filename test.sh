@@ -6,8 +6,8 @@
 # and a brief run of every fuzz target.
 #
 # The runs overlap the builds: the Release tests and the browser test run while the web
-# and sanitizer builds compile, the sanitizer tests and the soak while the fuzz build
-# compiles. A run in the background writes to build/test-logs/NAME.log, shown when it
+# and sanitizer builds compile, the soak while the sanitizer unit tests compile, those
+# tests while the fuzz build compiles. A run in the background writes to build/test-logs/NAME.log, shown when it
 # ends; one that fails fails the suite, after the rest has run. Compiles go through the
 # compiler cache (.ci/setup.sh), whose hit rate for this run is shown at the end.
 set -eu
@@ -15,6 +15,8 @@ ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
 zk_install_missing
 jobs=$(nproc)
+start=$(date +%s)
+phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
 logs="$ZK_ROOT/build/test-logs"
 rm -rf "$logs"
 mkdir -p "$logs"
@@ -38,9 +40,10 @@ trap 'exit 130' INT TERM
 zk_start() {
   name=$1
   shift
-  echo "== $name: running in the background (build/test-logs/$name.log)"
+  phase "$name: running in the background (build/test-logs/$name.log)"
   (status=0
    setsid sh -c 'echo $$ >"$0"; exec "$@"' "$logs/$name.pid" "$@" >"$logs/$name.log" 2>&1 || status=$?
+   echo "$(($(date +%s) - start))" >"$logs/$name.ended"
    echo "$status" >"$logs/$name.status") &
   started="$started $name"
 }
@@ -49,7 +52,7 @@ zk_finish() {
   name=$1
   [ -f "$logs/$name.status" ] || wait || true
   status=$(cat "$logs/$name.status" 2>/dev/null || echo "unknown")
-  echo "== $name (status $status):"
+  echo "== $name (status $status, ended $(cat "$logs/$name.ended" 2>/dev/null) s in):"
   cat "$logs/$name.log"
   if [ "$status" != 0 ]; then
     echo "FAILED: $name (its output is above and in $logs/$name.log)"
@@ -57,27 +60,31 @@ zk_finish() {
   fi
 }
 
-echo "== Release build (assertions on)"
+phase "Release build (assertions on)"
 zk_build "$ZK_ROOT/build"
 # The soak runs once, under the sanitizers.
 zk_start release_tests sh -c "cd '$ZK_ROOT/build' && ctest --output-on-failure -j$jobs -LE soak"
 
-echo "== Web page: emscripten build"
+phase "Web page: emscripten build"
 "$ZK_ROOT/web/build.sh"
 zk_start web_test "$ZK_ROOT/web/test.sh"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
-# Only what runs here: the unit-test programs, and the soak with the editor it drives.
-zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF -- zk_unit_tests zk_soak
-# The unit tests and the soak (100 000 random events) side by side.
-zk_start asan_tests sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -j$jobs -L 'unit|soak'"
+phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
+# Only what runs here: the soak with the editor it drives, and the unit-test programs.
+# The soak (100 000 random events) is the longest run: it starts first.
+asan="-DZK_SANITIZE=ON -DZK_BENCH=OFF"
+zk_build "$ZK_ROOT/build-asan" $asan -- zk_soak
+zk_start soak sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -L soak"
+zk_build "$ZK_ROOT/build-asan" $asan -- zk_unit_tests
+zk_start asan_tests sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -j$jobs -L unit"
 
-echo "== Fuzzing: each target briefly, fixed seed corpus"
+phase "Fuzzing: each target briefly, fixed seed corpus"
 "$ZK_ROOT/fuzz/run.sh" 5 || failed="$failed fuzz"
 
 zk_finish release_tests
 zk_finish web_test
 zk_finish asan_tests
+zk_finish soak
 if command -v ccache >/dev/null 2>&1; then
   echo "== Compiler cache, this run:"
   ccache --show-log-stats | sed -n '1,5p'
@@ -86,4 +93,4 @@ if [ -n "$failed" ]; then
   echo "== FAILED:$failed" >&2
   exit 1
 fi
-echo "== All tests passed"
+phase "All tests passed"
