@@ -7,9 +7,10 @@
 #
 # The runs overlap the builds: the Release tests and the browser test run while the web
 # and sanitizer builds compile, the soak while the sanitizer unit tests compile, those
-# tests while the fuzz build compiles. A run in the background writes to build/test-logs/NAME.log, shown when it
-# ends; one that fails fails the suite, after the rest has run. Compiles go through the
-# compiler cache (.ci/setup.sh), whose hit rate for this run is shown at the end.
+# tests while the fuzz build compiles. A run in the background writes to
+# build/test-logs/NAME.log, shown when it ends; one that fails fails the suite, after the
+# rest has run. Compiles go through the compiler cache (.ci/setup.sh), whose hit rate
+# for this run is shown at the end.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
