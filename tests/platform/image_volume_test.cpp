@@ -180,7 +180,7 @@ std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text
 TEST(ImageVolume, FolderNamesAreAskedAndShownInUtf8) {
     mtools_932();
     Scratch s;
-    const std::string image = floppy(s, {});
+    const std::string image = made_floppy(s, {});
     const std::string game = mmd_sjis(image, 0, "", u8s(u8"ゲーム"));
     const std::string kana = mmd_sjis(image, 0, "", u8s(u8"ｾｰﾌﾞ"));
     EXPECT_EQ(game, "\x83\x51\x81\x5B\x83\x80");
@@ -235,7 +235,7 @@ TEST(ImageVolume, TheSearchStopsAtItsDepthAndSaysSo) {
         Scratch s;
         std::string path;
         for (uint32_t i = 0; i < levels; ++i) path += "/D";
-        const std::string image = floppy(s, {path + "/SAVE5.ZKN"});
+        const std::string image = made_floppy(s, {path + "/SAVE5.ZKN"});
         const auto opened = open_image_volume(image, {}, is_slot);
         ASSERT_TRUE(opened.volume) << opened.error;
         std::string stored = path;
@@ -261,7 +261,7 @@ TEST(ImageVolume, CrossedAndLoopingFolderChainsAreReadOnce) {
     for (int i = 0; i < 80; ++i) files.push_back("/A/F" + std::to_string(i));
     files.push_back("/A/SAVE3.ZKN");
     files.push_back("/B/README");
-    const std::string image = floppy(s, files);
+    const std::string image = made_floppy(s, files);
     auto fat12_set = [&](uint32_t cluster, uint32_t value) {
         const uint64_t at = 1024 + cluster * 3 / 2;   // the first FAT, after one reserved sector
         Bytes pair = read_at(image, at, 2);
