@@ -410,10 +410,12 @@ var Module;   // the program's module object, read by zkedit.js
   // ---- The beep ------------------------------------------------------------------------
 
   // Making an audio context starts the browser's audio service: tens of milliseconds of
-  // the main thread, too long inside the handling of a key. It is made once the page is
-  // idle after the first user gesture (when the browser lets it sound), ahead of the
-  // first beep, so that a beep is a cheap call; between beeps it is suspended, so that
-  // the idle page runs no audio.
+  // the main thread, too long inside the handling of a key. It is made ahead of the first
+  // beep, when the page is idle after its first frame, before the user acts (made at the
+  // first gesture instead, it could fall on the key typed right after a click); so a
+  // beep is a cheap call. A browser that wants a gesture before sound keeps it suspended
+  // until the first beep resumes it, in answer to a key; between beeps it is suspended,
+  // so that the idle page runs no audio.
   let audio = null, audioFailed = false, tones = 0;
   function makeAudio() {
     if (audio || audioFailed) return;
@@ -424,13 +426,10 @@ var Module;   // the program's module object, read by zkedit.js
       audioFailed = true;   // no sound on this browser
     }
   }
-  const GESTURES = ['pointerdown', 'keydown', 'touchend'];
-  function firstGesture() {
-    for (const type of GESTURES) window.removeEventListener(type, firstGesture, true);
-    if (window.requestIdleCallback) window.requestIdleCallback(makeAudio, { timeout: 1000 });
-    else setTimeout(makeAudio, 0);
+  function makeAudioWhenIdle() {
+    if (window.requestIdleCallback) window.requestIdleCallback(makeAudio, { timeout: 300 });
+    else setTimeout(makeAudio, 100);
   }
-  for (const type of GESTURES) window.addEventListener(type, firstGesture, true);
 
   function beep() {
     makeAudio();   // here only when the beep came before the page was idle
@@ -479,6 +478,7 @@ var Module;   // the program's module object, read by zkedit.js
           metrics.firstFrame = now;
           say('Open a folder of slot files, or slot files, or drop them here.');
           keys.focus();
+          makeAudioWhenIdle();
         }
         if (keyTime !== null) {
           metrics.keyToFrame.push(now - keyTime);
