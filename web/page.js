@@ -411,7 +411,7 @@ var Module;   // the program's module object, read by zkedit.js
 
   // Making an audio context starts the browser's audio service: tens of milliseconds of
   // the main thread, too long inside the handling of a key. It is made ahead of the first
-  // beep, when the page is idle after its first frame, before the user acts (made at the
+  // beep, just after the page's first frame, before the user acts (made at the
   // first gesture instead, it could fall on the key typed right after a click); so a
   // beep is a cheap call. A browser that wants a gesture before sound keeps it suspended
   // until the first beep resumes it, in answer to a key; between beeps it is suspended,
@@ -426,9 +426,9 @@ var Module;   // the program's module object, read by zkedit.js
       audioFailed = true;   // no sound on this browser
     }
   }
-  function makeAudioWhenIdle() {
-    if (window.requestIdleCallback) window.requestIdleCallback(makeAudio, { timeout: 300 });
-    else setTimeout(makeAudio, 100);
+  // Just after the first frame is on the screen (the task after the next paint).
+  function makeAudioAfterFrame() {
+    requestAnimationFrame(function () { setTimeout(makeAudio, 0); });
   }
 
   function beep() {
@@ -478,7 +478,7 @@ var Module;   // the program's module object, read by zkedit.js
           metrics.firstFrame = now;
           say('Open a folder of slot files, or slot files, or drop them here.');
           keys.focus();
-          makeAudioWhenIdle();
+          makeAudioAfterFrame();
         }
         if (keyTime !== null) {
           metrics.keyToFrame.push(now - keyTime);
