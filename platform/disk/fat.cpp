@@ -399,7 +399,10 @@ std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder
 bool fat_scan_folder(FatVolume& volume, uint32_t folder, FolderScan& scan,
                      const std::function<void(const FatEntry&)>& f) {
     FatVolume& v = volume;
-    begin(v);
+    // One walk is one operation: what it read of the FAT serves its later folders.
+    if (!scan.started) begin(v);
+    scan.started = true;
+    v.fault = FatFault::none;
     if (folder == ROOT) {
         if (scan.root_seen) return true;
         scan.root_seen = true;

@@ -6,9 +6,9 @@
 // written.
 //
 // Only the sectors needed are read: FAT sectors as a chain or a search for free clusters
-// reaches them, folders and file data as asked. Nothing read outlives one call: each call
-// reads the FAT afresh, because other programs (an emulator, mtools) write into the image
-// without asking. Before a call writes a file it checks that the file's directory entry
+// reaches them, folders and file data as asked. Nothing read outlives one call (or one
+// folder walk): each reads the FAT afresh, because other programs (an emulator, mtools)
+// write into the image without asking. Before a call writes a file it checks that the file's directory entry
 // slot still holds it (for a new file, is still free), and before it writes FAT sectors
 // that the disk still holds what it read of them; when not it fails (FatFault::changed)
 // without writing them. A write goes in the order that leaves the file system consistent
@@ -125,6 +125,7 @@ std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder
 struct FolderScan {
     std::vector<bool> seen;   // by cluster number: read by this walk
     bool root_seen = false;
+    bool started = false;     // the FAT read by the walk's first folder serves the rest
 };
 
 // Calls f for each entry of a folder that fat_list would list, in order, reading only

@@ -387,6 +387,7 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
         "SAVE1.ZKN is damaged: its cluster chain in the image is broken, shorter than its size, or starts "
         "outside the volume\n";
     const std::string too_large = "SAVE1.ZKN is too large to be a slot file (4294967295 bytes; more than 16 MiB is never read)";
+    const std::string listed = "zkedit list: the slots of @DIR@/game.img::\\GAMES\\ZK\n";
     const std::string loop = "the folder \\GAMES\\ZK in the image is damaged (its cluster chain loops or is broken)";
     struct Case {
         const char* name;
@@ -451,7 +452,7 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
         {"size FFFFFFFFh, dump", sized(0xFFFFFFFF, false), {"dump", "PLACE", "1"}, 1, "zkedit dump: " + too_large + "\n"},
         {"size FFFFFFFFh, set", sized(0xFFFFFFFF, false), {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
          "zkedit set: " + too_large + "\n"},
-        {"size FFFFFFFFh, list", sized(0xFFFFFFFF, false), {"list", "PLACE"}, 0, "",
+        {"size FFFFFFFFh, list", sized(0xFFFFFFFF, false), {"list", "PLACE"}, 0, listed,
          "1  SAVE1.ZKN  too large (4294967295 bytes)\n"},
         {"size FFFFFFFFh, history", sized(0xFFFFFFFF, true), {"history", "PLACE", "1"}, 0, "",
          "the slot file is too large\n"},
@@ -460,7 +461,7 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
         {"a size past the chain, dump", sized(5000, false), {"dump", "PLACE", "1"}, 1, "zkedit dump: " + damaged_chain},
         {"a size past the chain, set", sized(5000, false), {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
          "zkedit set: " + damaged_chain},
-        {"a size past the chain, list", sized(5000, false), {"list", "PLACE"}, 0, "", "1  SAVE1.ZKN  damaged\n"},
+        {"a size past the chain, list", sized(5000, false), {"list", "PLACE"}, 0, listed, "1  SAVE1.ZKN  damaged\n"},
         {"a size past the chain, restore", sized(5000, true), {"restore", "PLACE", "1"}, 1,
          "zkedit restore: " + damaged_chain.substr(0, damaged_chain.size() - 1) + "; nothing written\n"},
         {"a folder whose chain loops", looping, {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
@@ -500,7 +501,9 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
             if (a.rfind("PLACE", 0) == 0) a = fs::path(place).filename().string() + a.substr(5);
         const Outcome r = zkedit(s.dir, args);
         EXPECT_EQ(r.status, c.status) << r.err;
-        EXPECT_EQ(r.err, c.err);
+        std::string err = c.err;
+        if (const size_t at = err.find("@DIR@"); at != std::string::npos) err.replace(at, 5, s.dir);
+        EXPECT_EQ(r.err, err);
         EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
         EXPECT_EQ(fs::file_size(image), size);
         if (size < (64u << 20)) {
