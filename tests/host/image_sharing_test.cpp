@@ -20,11 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace disktest;
+using disktest::Bytes;
+using disktest::Scratch;
 
 constexpr uint64_t FLOPPY_BYTES = 1261568;
 
-int zkedit(const std::vector<std::string>& args) {
+int set_ok(const std::vector<std::string>& args) {
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status = host::run_verb(*host::find_verb(args[0]), {args.begin() + 1, args.end()}, "zkedit");
@@ -34,7 +35,7 @@ int zkedit(const std::vector<std::string>& args) {
     return status;
 }
 
-bool same_name(const std::string& a, const std::string& b) {
+bool same_dos_name(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
            });
@@ -47,40 +48,40 @@ struct Foreign {
     std::function<void(const std::string& image)> check;
 };
 
-const Bytes GAME = random_bytes(5000, 77);
-const Bytes OTHER = random_bytes(3000, 78);
-const Bytes LONGER = random_bytes(9000, 79);
+const Bytes GAME_DAT = disktest::random_bytes(5000, 77);
+const Bytes OTHER_DAT = disktest::random_bytes(3000, 78);
+const Bytes LONGER_DAT = disktest::random_bytes(9000, 79);
 
-const Foreign FOREIGN[] = {
+const Foreign FOREIGN_WRITES[] = {
     {"mcopy of a new GAME.DAT into the slot folder",
-     [](const std::string& image) { mput(image, 0, "/GAMES/ZK/GAME.DAT", GAME); },
+     [](const std::string& image) { disktest::mput(image, 0, "/GAMES/ZK/GAME.DAT", GAME_DAT); },
      [](const std::string& image) {
-         EXPECT_EQ(mget(image, 0, "/GAMES/ZK/GAME.DAT"), GAME);
-         EXPECT_EQ(mget(image, 0, "/GAMES/ZK/OTHER.DAT"), OTHER);
+         EXPECT_EQ(disktest::mget(image, 0, "/GAMES/ZK/GAME.DAT"), GAME_DAT);
+         EXPECT_EQ(disktest::mget(image, 0, "/GAMES/ZK/OTHER.DAT"), OTHER_DAT);
      }},
     {"mcopy -o of a longer OTHER.DAT",
      [](const std::string& image) {
          const std::string file = fs::path(image).parent_path() / "longer";
-         write_file(file, LONGER);
+         disktest::write_file(file, LONGER_DAT);
          int status = 0;
-         const std::string out = run("mcopy -o -i '" + image + "' '" + file + "' ::/GAMES/ZK/OTHER.DAT", &status);
+         const std::string out = disktest::run("mcopy -o -i '" + image + "' '" + file + "' ::/GAMES/ZK/OTHER.DAT", &status);
          ASSERT_EQ(status, 0) << out;
      },
-     [](const std::string& image) { EXPECT_EQ(mget(image, 0, "/GAMES/ZK/OTHER.DAT"), LONGER); }},
-    {"mdel of OTHER.DAT", [](const std::string& image) { mdel(image, 0, "/GAMES/ZK/OTHER.DAT"); },
+     [](const std::string& image) { EXPECT_EQ(disktest::mget(image, 0, "/GAMES/ZK/OTHER.DAT"), LONGER_DAT); }},
+    {"mdel of OTHER.DAT", [](const std::string& image) { disktest::mdel(image, 0, "/GAMES/ZK/OTHER.DAT"); },
      [](const std::string& image) {
-         EXPECT_EQ(mdir(image, 0, "/GAMES/ZK").find("OTHER"), std::string::npos);
+         EXPECT_EQ(disktest::mdir(image, 0, "/GAMES/ZK").find("OTHER"), std::string::npos);
      }},
 };
 
 // Where in the set the other program writes: the image volume's step and file.
-struct Point {
+struct WritePoint {
     const char* name;
     const char* step;
     const char* file;
 };
 
-const Point POINTS[] = {
+const WritePoint WRITE_POINTS[] = {
     {"after the mount", "mount", ""},
     {"after the slot is read", "read", "SAVE1.ZKN"},
     {"before the backup is written", "change", "SAVE1.OLD"},
@@ -103,40 +104,40 @@ TEST_F(ImageSharing, AForeignWriteAtAnyPointOfASetIsKeptAndTheSaveIsWhole) {
     const std::string folder = s.path("folder");
     fs::create_directory(folder);
     samples::write_file(folder + "/SAVE1.ZKN", original);
-    zkedit({"set", folder, "1", "weapons.1.power=5"});
-    const Bytes first = read_file(folder + "/SAVE1.ZKN");
-    zkedit({"set", folder, "1", "weapons.2.ammo=7"});
-    const Bytes second = read_file(folder + "/SAVE1.ZKN");
+    set_ok({"set", folder, "1", "weapons.1.power=5"});
+    const Bytes first = disktest::read_file(folder + "/SAVE1.ZKN");
+    set_ok({"set", folder, "1", "weapons.2.ammo=7"});
+    const Bytes second = disktest::read_file(folder + "/SAVE1.ZKN");
 
     for (const bool backup_exists : {false, true})
-        for (const Point& point : POINTS)
-            for (const Foreign& foreign : FOREIGN) {
+        for (const WritePoint& point : WRITE_POINTS)
+            for (const Foreign& foreign : FOREIGN_WRITES) {
                 SCOPED_TRACE(std::string(point.name) + ", " + foreign.name +
                              (backup_exists ? ", the backup there" : ", a new backup"));
                 const std::string image = s.path("floppy.img");
                 fs::remove(image);
-                make_sparse(image, FLOPPY_BYTES);
-                mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
-                mmd(image, 0, "/GAMES");
-                mmd(image, 0, "/GAMES/ZK");
-                mput(image, 0, "/GAMES/ZK/OTHER.DAT", OTHER);
-                mput(image, 0, "/GAMES/ZK/SAVE1.ZKN", original);
-                if (backup_exists) zkedit({"set", image, "1", "weapons.1.power=5"});
+                disktest::make_sparse(image, FLOPPY_BYTES);
+                disktest::mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+                disktest::mmd(image, 0, "/GAMES");
+                disktest::mmd(image, 0, "/GAMES/ZK");
+                disktest::mput(image, 0, "/GAMES/ZK/OTHER.DAT", OTHER_DAT);
+                disktest::mput(image, 0, "/GAMES/ZK/SAVE1.ZKN", original);
+                if (backup_exists) set_ok({"set", image, "1", "weapons.1.power=5"});
 
                 bool written = false;
                 pc98::disk::set_image_step_hook([&](const std::string& step, const std::string& file) {
-                    if (written || step != point.step || !same_name(file, point.file)) return;
+                    if (written || step != point.step || !same_dos_name(file, point.file)) return;
                     written = true;
                     foreign.write(image);
                 });
-                zkedit({"set", image, "1", backup_exists ? "weapons.2.ammo=7" : "weapons.1.power=5"});
+                set_ok({"set", image, "1", backup_exists ? "weapons.2.ammo=7" : "weapons.1.power=5"});
                 pc98::disk::set_image_step_hook(nullptr);
                 EXPECT_TRUE(written);
 
-                EXPECT_EQ(fsck_complaints(image, 0, FLOPPY_BYTES), "");
+                EXPECT_EQ(disktest::fsck_complaints(image, 0, FLOPPY_BYTES), "");
                 foreign.check(image);
-                EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SAVE1.ZKN"), backup_exists ? second : first);
-                EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SAVE1.OLD"), backup_exists ? first : original);
+                EXPECT_EQ(disktest::mget(image, 0, "/GAMES/ZK/SAVE1.ZKN"), backup_exists ? second : first);
+                EXPECT_EQ(disktest::mget(image, 0, "/GAMES/ZK/SAVE1.OLD"), backup_exists ? first : original);
             }
 }
 

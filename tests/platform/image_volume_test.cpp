@@ -358,7 +358,7 @@ TEST(ImageVolume, AReadOnlyImageIsReadButNeverWritten) {
 }
 
 // The directory entry of a file (a DOS path) in a raw floppy image, as a byte offset.
-uint64_t entry_offset(const std::string& image, const std::string& folder, const std::string& name) {
+uint64_t entry_offset_of(const std::string& image, const std::string& folder, const std::string& name) {
     std::string error;
     auto device = pc98::disk::open_image(image, 1, error);
     EXPECT_TRUE(device) << error;
@@ -369,7 +369,7 @@ uint64_t entry_offset(const std::string& image, const std::string& folder, const
     return entry ? entry->entry_offset : 0;
 }
 
-Bytes le(uint32_t value, size_t n) {
+Bytes le_bytes(uint32_t value, size_t n) {
     Bytes b;
     for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
     return b;
@@ -395,8 +395,8 @@ TEST(ImageVolume, SizesThatLieAndBrokenChainsAreRefusedUnreadWithTheirCause) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch s;
-        const std::string image = floppy(s, {"/GAMES/ZK/SAVE0.ZKN"});
-        write_at(image, entry_offset(image, "GAMES/ZK", "SAVE0.ZKN") + c.at, le(c.value, c.at == 0x1A ? 2 : 4));
+        const std::string image = made_floppy(s, {"/GAMES/ZK/SAVE0.ZKN"});
+        write_at(image, entry_offset_of(image, "GAMES/ZK", "SAVE0.ZKN") + c.at, le_bytes(c.value, c.at == 0x1A ? 2 : 4));
         const Bytes before = read_file(image);
         auto opened = open_image_volume(image, {}, is_slot);
         ASSERT_TRUE(opened.volume) << opened.error;
@@ -423,13 +423,13 @@ void set_fat12(const std::string& image, const pc98::disk::FatVolume& fat, uint3
         uint16_t word = static_cast<uint16_t>(pair[0] | pair[1] << 8);
         word = cluster & 1 ? static_cast<uint16_t>((word & 0x000F) | value << 4)
                            : static_cast<uint16_t>((word & 0xF000) | value);
-        write_at(image, at, le(word, 2));
+        write_at(image, at, le_bytes(word, 2));
     }
 }
 
 TEST(ImageVolume, AFolderWhoseChainLoopsIsADamagedFolderNotAMissingSlot) {
     Scratch s;
-    const std::string image = floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/README.TXT"});
+    const std::string image = made_floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/README.TXT"});
     std::string error;
     auto device = pc98::disk::open_image(image, 1, error);
     auto fat = pc98::disk::fat_mount(*device, 0, error);
