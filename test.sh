@@ -1,30 +1,97 @@
 #!/bin/sh
 # ./test.sh: installs what is missing, builds, and runs every test: the unit tests and the
 # whole-program tests on the Release build (assertions kept) in build/, the web page in a
-# headless browser (web/test.sh), then the unit tests again under AddressSanitizer and
+# headless browser (web/test.sh), the unit tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-asan/, a soak of random events under the sanitizers,
 # and a brief run of every fuzz target.
+#
+# The runs overlap the builds: the Release tests and the browser test run while the web
+# and sanitizer builds compile, the soak while the sanitizer unit tests compile, those
+# tests while the fuzz build compiles. A run in the background writes to
+# build/test-logs/NAME.log, shown when it ends; one that fails fails the suite, after the
+# rest has run. Compiles go through the compiler cache (.ci/setup.sh), whose hit rate
+# for this run is shown at the end.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
 zk_install_missing
 jobs=$(nproc)
+start=$(date +%s)
+phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
+logs="$ZK_ROOT/build/test-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+export CCACHE_STATSLOG="$logs/ccache-stats.log"
 
-echo "== Release build (assertions on): unit and whole-program tests"
+# Each run in the background is a process group of its own (setsid), so that a suite
+# that stops early ends it whole.
+started=""
+failed=""
+stop_started() {
+  for name in $started; do
+    [ -f "$logs/$name.status" ] && continue
+    pid=$(cat "$logs/$name.pid" 2>/dev/null) || continue
+    kill -TERM -"$pid" 2>/dev/null || true
+  done
+}
+trap stop_started EXIT
+trap 'exit 130' INT TERM
+
+# zk_start NAME COMMAND...: runs COMMAND in the background, its output in $logs/NAME.log.
+zk_start() {
+  name=$1
+  shift
+  phase "$name: running in the background (build/test-logs/$name.log)"
+  (status=0
+   setsid sh -c 'echo $$ >"$0"; exec "$@"' "$logs/$name.pid" "$@" >"$logs/$name.log" 2>&1 || status=$?
+   echo "$(($(date +%s) - start))" >"$logs/$name.ended"
+   echo "$status" >"$logs/$name.status") &
+  started="$started $name"
+}
+# zk_finish NAME: waits for the runs, shows the output of NAME and notes whether it failed.
+zk_finish() {
+  name=$1
+  [ -f "$logs/$name.status" ] || wait || true
+  status=$(cat "$logs/$name.status" 2>/dev/null || echo "unknown")
+  echo "== $name (status $status, ended $(cat "$logs/$name.ended" 2>/dev/null) s in):"
+  cat "$logs/$name.log"
+  if [ "$status" != 0 ]; then
+    echo "FAILED: $name (its output is above and in $logs/$name.log)"
+    failed="$failed $name"
+  fi
+}
+
+phase "Release build (assertions on)"
 zk_build "$ZK_ROOT/build"
-(cd "$ZK_ROOT/build" && ctest --output-on-failure -j"$jobs" -LE soak)   # the soak runs once, below
+# The soak runs once, under the sanitizers.
+zk_start release_tests sh -c "cd '$ZK_ROOT/build' && ctest --output-on-failure -j$jobs -LE soak"
 
-echo "== Web page: emscripten build, browser test in headless Chromium"
-"$ZK_ROOT/web/test.sh"
+phase "Web page: emscripten build"
+"$ZK_ROOT/web/build.sh"
+zk_start web_test "$ZK_ROOT/web/test.sh"
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer: unit tests"
-# Only what runs here: the unit-test programs, and the soak with the editor it drives.
-zk_build "$ZK_ROOT/build-asan" -DZK_SANITIZE=ON -DZK_BENCH=OFF -- zk_unit_tests zk_soak
-(cd "$ZK_ROOT/build-asan" && ctest --output-on-failure -j"$jobs" -L unit)
+phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
+# Only what runs here: the soak with the editor it drives, and the unit-test programs.
+# The soak (100 000 random events) is the longest run: it starts first.
+asan="-DZK_SANITIZE=ON -DZK_BENCH=OFF"
+zk_build "$ZK_ROOT/build-asan" $asan -- zk_soak
+zk_start soak sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -L soak"
+zk_build "$ZK_ROOT/build-asan" $asan -- zk_unit_tests
+zk_start asan_tests sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -j$jobs -L unit"
 
-echo "== Soak: 100 000 random events under the sanitizers"
-(cd "$ZK_ROOT/build-asan" && ctest --output-on-failure -L soak)
+phase "Fuzzing: each target briefly, fixed seed corpus"
+"$ZK_ROOT/fuzz/run.sh" 5 || failed="$failed fuzz"
 
-echo "== Fuzzing: each target briefly, fixed seed corpus"
-"$ZK_ROOT/fuzz/run.sh" 5
-echo "== All tests passed"
+zk_finish release_tests
+zk_finish web_test
+zk_finish asan_tests
+zk_finish soak
+if command -v ccache >/dev/null 2>&1; then
+  echo "== Compiler cache, this run:"
+  ccache --show-log-stats | sed -n '1,5p'
+fi
+if [ -n "$failed" ]; then
+  echo "== FAILED:$failed" >&2
+  exit 1
+fi
+phase "All tests passed"

@@ -5,7 +5,7 @@
 # image tests judge disk images by.
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
-mtools dosfstools mame-tools bash-completion"
+mtools dosfstools mame-tools bash-completion ccache"
 # What ./run.sh builds: the editor (with what cmake --install puts beside it) and the
 # sample slots' maker.
 ZK_RUN_TARGETS="zkedit zk_make_samples"
@@ -35,11 +35,26 @@ zk_install_missing() {
   fi
 }
 
+# zk_cache: sets ZK_LAUNCHER to the cmake option that builds through the compiler cache,
+# ccache (empty when it is not installed), with which every build folder is configured
+# (web and fuzz included). The cache is in the user's cache folder (~/.cache/ccache unless
+# CCACHE_DIR says otherwise), outside the clone, so that a second clone on the same
+# machine starts warm: paths under the clone are hashed relative to it and the working
+# folder is left out of the hash, so two clones share their entries.
+zk_cache() {
+  ZK_LAUNCHER=""
+  command -v ccache >/dev/null 2>&1 || return 0
+  export CCACHE_BASEDIR="$ZK_ROOT"
+  export CCACHE_NOHASHDIR=1
+  ZK_LAUNCHER="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+}
+
 # zk_build DIR [cmake options...] [-- targets...]: configures once, then builds.
 zk_build() {
   dir=$1
   shift
-  options=""
+  zk_cache
+  options="$ZK_LAUNCHER"
   while [ $# -gt 0 ] && [ "$1" != "--" ]; do
     options="$options $1"
     shift

@@ -5,7 +5,9 @@
 # server, lets it settle, then sums the run time of all its threads (/proc/PID/task/*/
 # schedstat, in nanoseconds) over a window of SECONDS. The goals are under 0.05% of one
 # core at the menu, where the host sleeps until input comes, and under 0.2% in the form,
-# where it wakes for each blink; the exit status is 1 when a share misses its goal.
+# where it wakes for each blink; the exit status is 1 when a share misses its goal, or
+# when the editor in the form woke less than once a second (no blink was measured: the
+# keys did not reach the form).
 #
 #   bench/cpu_share.sh [BUILD_DIR] [SECONDS] [menu|form|both]   (default build, 10, both)
 set -euo pipefail
@@ -20,9 +22,9 @@ if [[ $which_wait != menu ]] && ! command -v xdotool >/dev/null; then
     which_wait=menu
 fi
 
-# Nanoseconds all threads of the editor have run.
-cpu_ns() {
-    cat /proc/"$app_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }'
+# Nanoseconds all threads of the editor have run, and the times they were put on a core.
+cpu_use() {
+    cat /proc/"$app_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1; n += $3 } END { printf "%d %d\n", s, n }'
 }
 
 failed=0
@@ -32,6 +34,8 @@ measure() {   # NAME GOAL_PERCENT [KEYS...]
     rm -rf "$workdir/slots"
     mkdir "$workdir/slots"
     "$samples" "$workdir/slots" >/dev/null
+    # The editor places the X pointer; one left by the run before could hover a slot.
+    command -v xdotool >/dev/null && xdotool mousemove 1279 1023
     "$binary" "$workdir/slots" >"$workdir/app.log" 2>&1 &
     app_pid=$!
     sleep 2   # start-up and the first frames
@@ -47,16 +51,25 @@ measure() {   # NAME GOAL_PERCENT [KEYS...]
         xdotool key --delay 100 "$@"
         sleep 1
     fi
-    local start_ns end_ns start_cpu end_cpu
-    start_cpu=$(cpu_ns)
+    local start_ns end_ns start_cpu end_cpu start_runs end_runs
+    read -r start_cpu start_runs < <(cpu_use)
     start_ns=$(date +%s%N)
     sleep "$seconds"
-    end_cpu=$(cpu_ns)
+    read -r end_cpu end_runs < <(cpu_use)
     end_ns=$(date +%s%N)
     stop_app
-    awk -v name="$name" -v goal="$goal" -v cpu=$((end_cpu - start_cpu)) -v wall=$((end_ns - start_ns)) 'BEGIN {
+    # In the form the host wakes for each blink (about 2.4 a second): fewer than one wake
+    # a second means the measurement saw no blinking cursor, whatever its share.
+    local min_runs=0
+    (($# > 0)) && min_runs=$seconds
+    awk -v name="$name" -v goal="$goal" -v cpu=$((end_cpu - start_cpu)) -v wall=$((end_ns - start_ns)) \
+        -v runs=$((end_runs - start_runs)) -v min_runs="$min_runs" 'BEGIN {
         share = 100 * cpu / wall;
-        printf "%-5s cpu %.4f s over %.2f s: %.3f%% of one core (goal: under %s%%)\n", name, cpu / 1e9, wall / 1e9, share, goal;
+        printf "%-5s cpu %.4f s over %.2f s, %d wakes: %.3f%% of one core (goal: under %s%%)\n", name, cpu / 1e9, wall / 1e9, runs, share, goal;
+        if (runs < min_runs) {
+            printf "%-5s FAILED: fewer than %d wakes, so no blink was measured (the form did not open?)\n", name, min_runs;
+            exit 1;
+        }
         exit share < goal ? 0 : 1;
     }' || failed=1
 }

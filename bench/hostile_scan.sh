@@ -78,8 +78,9 @@ PY
 measure() {
     truncate -s 0 "$image"
     truncate -s "$size" "$image"
-    # The partition table in sector 1: a bootable DOS partition, active FAT16, cylinder 1.
-    printf '\240\221\0\0\0\0\0\0\0\0\1\0' | dd of="$image" bs=1 seek=512 conv=notrunc status=none
+    # The partition table in sector 1: a bootable DOS partition, active FAT16, from
+    # cylinder 1 to the last (466 of 8 heads and 17 sectors: D2h 01h).
+    printf '\240\221\0\0\0\0\0\0\0\0\1\0\0\0\322\001' | dd of="$image" bs=1 seek=512 conv=notrunc status=none
     mkfs.fat -S 512 -s 1 -F 16 -r 4096 --offset=$((part / 512)) "$image" $(( (size - part) / 1024 )) >/dev/null
     hostile "$1"
     /usr/bin/time -o "$work/time" -f '%e %M' "$binary" list "$image" >/dev/null 2>"$work/err" || {

@@ -52,7 +52,9 @@ struct Places {
         };
         le32(0x08, HEADER), le32(0x0C, static_cast<uint32_t>(disk)), le32(0x10, SECTOR);
         le32(0x14, SECTORS), le32(0x18, HEADS), le32(0x1C, cylinders);
-        const char entry[12] = {'\xA0', '\x91', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};   // DOS at cylinder 1
+        // DOS from cylinder 1 to the last
+        const char entry[16] = {'\xA0', '\x91', 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0,
+                                static_cast<char>((cylinders - 1) & 0xFF), static_cast<char>((cylinders - 1) >> 8)};
         f.seekp(HEADER + SECTOR);
         f.write(entry, sizeof entry);
         f.close();

@@ -23,8 +23,9 @@ ten_slots "$work/folder"
 image=$work/game.img
 part=$((8 * 17 * 512))   # cylinder 1 of 8 heads and 17 sectors
 truncate -s 512M "$image"
-# The partition table in sector 1: a bootable DOS partition, active FAT16, at cylinder 1.
-printf '\240\221\0\0\0\0\0\0\0\0\1\0' | dd of="$image" bs=1 seek=512 conv=notrunc status=none
+# The partition table in sector 1: a bootable DOS partition, active FAT16, from cylinder 1
+# to the last (7709 of 8 heads and 17 sectors: 1Dh 1Eh).
+printf '\240\221\0\0\0\0\0\0\0\0\1\0\0\0\035\036' | dd of="$image" bs=1 seek=512 conv=notrunc status=none
 mkfs.fat -S 2048 -F 16 --offset=$((part / 2048)) "$image" $(( (512 * 1024 * 1024 - part) / 1024 )) >/dev/null
 mmd -i "$image@@$part" ::/GAMES ::/GAMES/ZK
 mcopy -i "$image@@$part" "$work/folder"/SAVE* ::/GAMES/ZK/

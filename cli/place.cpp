@@ -40,27 +40,9 @@ std::string take_image_option(const std::string& name, const std::string& value,
 
 namespace {
 
-// An image file, or a folder inside one, as a place.
+// An image file, or a folder inside one, as a place not yet opened.
 PlaceResult image_place(const std::string& text, const std::string& image, const std::optional<std::string>& folder,
                         const ImageOptions& options) {
-    pc98::disk::ImageChoice choice;
-    choice.disk = options.disk == 0 ? 1 : options.disk;
-    choice.partition = options.partition;
-    choice.folder = folder;
-    pc98::disk::ImageOpening opened = pc98::disk::open_image_volume(
-        image, choice, [](const std::string& name) { return parse_slot(name) >= 0; });
-    if (!opened.volume) {
-        PlaceResult failed;
-        // A file given alone may have been meant as anything.
-        failed = usage_error(
-            !folder && opened.error == pc98::disk::UNKNOWN_FORMAT
-                ? quote(image) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
-            : opened.error.find(pc98::disk::NOT_READ) != std::string::npos ? quote(image) + " " + opened.error
-                                                                              : quote(image) + ": " + opened.error);
-        if (!opened.usage) failed.status = EXIT_HOST_FAILURE;
-        failed.slot_folders = std::move(opened.slot_folders);
-        return failed;
-    }
     PlaceResult r;
     std::error_code ec;
     // The place as reached (a link's own folder and name); the volume's origin has the
@@ -69,13 +51,8 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
     r.place.shown = text;
     r.place.folder = absolute.parent_path().string();
     r.place.locked = image;
-    // The image's path as the host names it, its folder in UTF-8.
-    r.place.title = absolute.string() + "::" + pc98::sjis_to_utf8(opened.volume->folder());
-    r.place.volume = std::move(opened.volume);
-    r.place.folder_chosen = opened.folder_chosen;
-    r.place.slot_files = !opened.slot_folders.empty();
-    r.place.note = std::move(opened.note);
-    r.slot_folders = std::move(opened.slot_folders);
+    r.place.title = image;
+    r.place.image = ImageRequest{image, folder, options};
     return r;
 }
 
@@ -128,7 +105,7 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
 
 }  // namespace
 
-PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image) {
+PlaceResult find_place(const std::optional<std::string>& argument, const ImageOptions& image) {
     // No PLACE given: ZKEDIT_PLACE when it is set (./run.sh hands its sample copy over so).
     const char* from_environment = std::getenv("ZKEDIT_PLACE");
     PlaceResult r = resolve_any_place(argument || !from_environment || !*from_environment
@@ -140,6 +117,50 @@ PlaceResult resolve_place(const std::optional<std::string>& argument, const Imag
         r.place.title = r.place.folder;
     }
     return r;
+}
+
+PlaceResult open_place(Place place) {
+    PlaceResult r;
+    if (!place.image || place.volume) {
+        r.place = std::move(place);
+        return r;
+    }
+    const ImageRequest& request = *place.image;
+    pc98::disk::ImageChoice choice;
+    choice.disk = request.options.disk == 0 ? 1 : request.options.disk;
+    choice.partition = request.options.partition;
+    choice.folder = request.folder;
+    pc98::disk::ImageOpening opened = pc98::disk::open_image_volume(
+        request.file, choice, [](const std::string& name) { return parse_slot(name) >= 0; });
+    if (!opened.volume) {
+        // A file given alone may have been meant as anything.
+        r = usage_error(!request.folder && opened.error == pc98::disk::UNKNOWN_FORMAT
+                            ? quote(request.file) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " +
+                                  opened.error
+                        : opened.error.find(pc98::disk::NOT_READ) != std::string::npos
+                            ? quote(request.file) + " " + opened.error
+                            : quote(request.file) + ": " + opened.error);
+        if (!opened.usage) r.status = EXIT_HOST_FAILURE;
+        r.slot_folders = std::move(opened.slot_folders);
+        return r;
+    }
+    // The image's path as the host names it (as reached, a link's own name), its folder
+    // in UTF-8.
+    std::error_code ec;
+    place.title = fs::absolute(request.file, ec).lexically_normal().string() + "::" +
+                  pc98::sjis_to_utf8(opened.volume->folder());
+    place.volume = std::move(opened.volume);
+    place.folder_chosen = opened.folder_chosen;
+    place.slot_files = !opened.slot_folders.empty();
+    place.note = std::move(opened.note);
+    r.place = std::move(place);
+    r.slot_folders = std::move(opened.slot_folders);
+    return r;
+}
+
+PlaceResult resolve_place(const std::optional<std::string>& argument, const ImageOptions& image) {
+    PlaceResult r = find_place(argument, image);
+    return r.error.empty() ? open_place(std::move(r.place)) : r;
 }
 
 void configure_machine(const Place& place, pc98::MachineConfig& config) {

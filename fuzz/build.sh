@@ -9,11 +9,14 @@ out="$ZK_ROOT/build-fuzz"
 . "$ZK_ROOT/.ci/setup.sh"
 zk_install_missing "$ZK_FUZZ_PACKAGES"
 
-flags="-g -O1 -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
-if [ ! -f "$out/CMakeCache.txt" ]; then
+# No optimisation level here: the libraries and targets build at the Release level of
+# CMakeLists.txt, -O2, which runs more inputs a second than -O1 for the same coverage.
+flags="-g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+zk_cache
+if [ ! -f "$out/CMakeCache.txt" ] || [ "$(cat "$out/.zk-options" 2>/dev/null)" != "$flags $ZK_LAUNCHER" ]; then
   cmake -S "$ZK_ROOT" -B "$out" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_RELEASE="-O1" \
-    -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS="$flags" $ZK_LAUNCHER -DZK_FUZZ=ON -DZK_TESTS=OFF -DZK_BENCH=OFF >/dev/null
+  echo "$flags $ZK_LAUNCHER" >"$out/.zk-options"
 else
   cmake "$out" >/dev/null   # knows the targets added since the folder was configured
 fi

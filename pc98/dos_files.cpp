@@ -13,8 +13,6 @@ namespace {
 
 constexpr int16_t FIRST_HANDLE = 5;   // 0-4 are the standard devices
 constexpr int16_t LAST_HANDLE = 254;
-// Files are held whole in memory; nothing the program opens comes near this.
-constexpr uint64_t MAX_FILE_BYTES = 16u << 20;
 
 struct Located {
     Volume* volume = nullptr;   // null: a folder of the name is missing
@@ -73,7 +71,11 @@ void DosFiles::set_path(const std::string& variable) {
 
 bool DosFiles::exists(const std::string& name) {
     const Located at = locate(*current, host_root_, name);
-    return at.volume != nullptr && at.volume->find(at.folder, at.leaf, false).has_value();
+    const bool found = at.volume != nullptr && at.volume->find(at.folder, at.leaf, false).has_value();
+    last_error = found                                                   ? VolumeError::none
+                 : at.volume && at.volume->fault() != VolumeError::none ? at.volume->fault()
+                                                                        : VolumeError::not_found;
+    return found;
 }
 
 int16_t DosFiles::open(const std::string& name, int mode, bool create, bool truncate) {
@@ -82,8 +84,13 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
     while (handle <= LAST_HANDLE && open_files.count(handle)) ++handle;
     if (handle > LAST_HANDLE) return -1;
 
+    last_error = VolumeError::not_found;
     const Located at = locate(*current, host_root_, name);
     if (at.volume == nullptr || at.leaf.empty()) return -1;
+    auto refused = [&](VolumeError why) {
+        last_error = why == VolumeError::none ? VolumeError::not_found : why;
+        return int16_t{-1};
+    };
     OpenFile f;
     f.volume = at.volume;
     f.folder = at.folder;
@@ -91,17 +98,20 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
     f.writable = mode != 0;
     if (own_file && own_file(at.leaf)) {
         if (const auto link = at.volume->find_link(at.folder, at.leaf)) {
-            if (!create || !at.volume->takes_new_files(at.folder)) return -1;
+            if (!create) return refused(VolumeError::not_found);
+            if (!at.volume->takes_new_files(at.folder)) return refused(at.volume->fault());
             f.name = *link;
             f.unstored = true;
             f.over_link = true;
             open_files.emplace(handle, std::move(f));
+            last_error = VolumeError::none;
             return handle;
         }
     }
     if (const auto entry = at.volume->find(at.folder, at.leaf, false)) {
-        if ((f.writable && entry->read_only) || entry->size > MAX_FILE_BYTES) return -1;
-        if (!at.volume->read_file(at.folder, entry->name, f.held)) return -1;
+        if (f.writable && entry->read_only) return refused(VolumeError::read_only_file);
+        if (entry->size > MAX_FILE_BYTES) return refused(VolumeError::too_large);
+        if (!at.volume->read_file(at.folder, entry->name, f.held)) return refused(at.volume->fault());
         f.name = entry->name;
         f.exists = true;
         // A file this program saw before and finds other now was written by someone else.
@@ -111,13 +121,14 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
         if (truncate) f.unstored = true;
         else f.bytes = f.held;
     } else {
-        if (!create || at.volume->find(at.folder, at.leaf, true) ||
-            !at.volume->takes_new_files(at.folder))
-            return -1;
+        if (at.volume->fault() != VolumeError::none) return refused(at.volume->fault());
+        if (!create || at.volume->find(at.folder, at.leaf, true)) return refused(VolumeError::not_found);
+        if (!at.volume->takes_new_files(at.folder)) return refused(at.volume->fault());
         f.name = at.leaf;
         f.unstored = true;
     }
     open_files.emplace(handle, std::move(f));
+    last_error = VolumeError::none;
     return handle;
 }
 
@@ -145,6 +156,7 @@ int32_t DosFiles::write(int16_t handle, const void* data, uint16_t n) {
     const uint64_t end = uint64_t(f->position) + n;
     if (faults.fails(FileStep::write) || end > MAX_FILE_BYTES) {
         f->unstored = false;   // the program was told; the close leaves the file as it was
+        last_error = end > MAX_FILE_BYTES ? VolumeError::too_large : VolumeError::io;
         return -1;
     }
     if (n == 0) return 0;
@@ -185,6 +197,8 @@ bool DosFiles::store(OpenFile& f) {
     } else {
         stored = f.volume->create_file(f.folder, f.name, f.bytes, faults);
     }
+    last_error = stored ? VolumeError::none : f.volume->fault();
+    if (!stored && last_error == VolumeError::none) last_error = VolumeError::io;
     if (stored) {
         f.held = f.bytes;
         f.exists = true;

@@ -7,7 +7,7 @@
 // host environment, split on ':'. A file marked read-only cannot be opened for writing;
 // a folder that takes no new files refuses a create.
 //
-// Files are whole: an open reads the file, reads, writes and seeks work on its contents
+// Files are whole: an open reads the file (one larger than MAX_FILE_BYTES is refused), reads, writes and seeks work on its contents
 // in memory, and a commit (or the close, when something is left) hands the whole new
 // contents to the volume, which replaces the file as one step. A file created by an open
 // appears only then. After a failed write or commit the file stays as it was: the close
@@ -66,6 +66,9 @@ struct DosFiles {
     std::vector<std::string> path;
     std::map<int16_t, OpenFile> open_files;
     FileFaults faults;             // test hook: fail the n-th read, write, flush or rename
+    // Why the last open, write, commit or close failed (as DOS's extended error keeps it);
+    // none after one that succeeded.
+    VolumeError last_error = VolumeError::none;
     BeforeReplace before_replace;  // the host's history; none: nothing is kept
     // Whether a name (its last component) is of a file the program makes for itself;
     // none: every link is followed.

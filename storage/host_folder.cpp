@@ -131,6 +131,7 @@ std::string HostFolder::origin(const std::string& folder) const {
 }
 
 bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
+    fault_ = VolumeError::none;
     const std::string dir = host_path(folder);
     DIR* d = ::opendir(dir.c_str());
     if (d == nullptr) return false;
@@ -146,6 +147,7 @@ bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entri
 
 std::optional<VolumeEntry> HostFolder::find(const std::string& folder, const std::string& name,
                                             bool want_folder) const {
+    fault_ = VolumeError::none;
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     if (auto exact = entry_of(host_path(folder, name), name); exact && exact->folder == want_folder)
         return exact;
@@ -155,39 +157,54 @@ std::optional<VolumeEntry> HostFolder::find(const std::string& folder, const std
 bool HostFolder::read_file(const std::string& folder, const std::string& name,
                            std::vector<uint8_t>& bytes) const {
     HostFile file(::open(host_path(folder, name).c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd() < 0) return false;
-    bytes.clear();
+    if (file.fd() < 0) return fail(errno == ENOENT ? VolumeError::not_found : VolumeError::io, false);
+    // A sparse file of gigabytes is refused by its size, and one that grows while it is
+    // read by what was read.
+    struct stat st;
+    if (::fstat(file.fd(), &st) != 0) return fail(VolumeError::io, false);
+    if (static_cast<uint64_t>(st.st_size) > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
+    std::vector<uint8_t> read;
     uint8_t buffer[8192];
     for (;;) {
         const ssize_t r = ::read(file.fd(), buffer, sizeof buffer);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) return true;
-        bytes.insert(bytes.end(), buffer, buffer + r);
+        if (r < 0) return fail(VolumeError::io, false);
+        if (r == 0) break;
+        if (read.size() + static_cast<size_t>(r) > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
+        read.insert(read.end(), buffer, buffer + r);
     }
+    bytes = std::move(read);
+    return fail(VolumeError::none, true);
 }
 
 bool HostFolder::takes_new_files(const std::string& folder) const {
     struct stat st;
-    return stat_of(host_path(folder), st) && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
+    if (!stat_of(host_path(folder), st) || !S_ISDIR(st.st_mode)) return fail(VolumeError::not_found, false);
+    return (st.st_mode & S_IWUSR) ? fail(VolumeError::none, true) : fail(VolumeError::read_only_folder, false);
 }
 
 bool HostFolder::replace_file(const std::string& folder, const std::string& name,
                               const std::vector<uint8_t>& bytes, FileFaults& faults) {
     char target[PATH_MAX];
-    if (::realpath(host_path(folder, name).c_str(), target) == nullptr) return false;
+    if (::realpath(host_path(folder, name).c_str(), target) == nullptr) return fail(VolumeError::not_found, false);
     struct stat st;
-    if (!stat_of(target, st) || !S_ISREG(st.st_mode)) return false;
+    if (!stat_of(target, st) || !S_ISREG(st.st_mode)) return fail(VolumeError::not_found, false);
     const std::string temporary =
         write_new_file(folder_of(target), leaf_of(target), bytes, st.st_mode & 07777, &st, faults);
-    return !temporary.empty() && put_in_place(temporary, target, true, faults);
+    const bool done = !temporary.empty() && put_in_place(temporary, target, true, faults);
+    return fail(done ? VolumeError::none : errno == EACCES || errno == EROFS ? VolumeError::read_only_folder
+                                                                            : VolumeError::io,
+                done);
 }
 
 bool HostFolder::create_file(const std::string& folder, const std::string& name,
                              const std::vector<uint8_t>& bytes, FileFaults& faults) {
     const std::string dir = host_path(folder);
     const std::string temporary = write_new_file(dir, name, bytes, new_file_mode(), nullptr, faults);
-    return !temporary.empty() && put_in_place(temporary, dir + "/" + name, false, faults);
+    const bool done = !temporary.empty() && put_in_place(temporary, dir + "/" + name, false, faults);
+    return fail(done ? VolumeError::none : errno == EACCES || errno == EROFS ? VolumeError::read_only_folder
+                                                                            : VolumeError::io,
+                done);
 }
 
 std::optional<std::string> HostFolder::find_link(const std::string& folder, const std::string& name) const {
@@ -214,10 +231,13 @@ bool HostFolder::replace_link(const std::string& folder, const std::string& name
                               FileFaults& faults) {
     const std::string dir = host_path(folder);
     struct stat st;
-    if (::lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+    if (::lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return fail(VolumeError::not_found, false);
     // rename replaces the link itself: its last component is never followed.
     const std::string temporary = write_new_file(dir, name, bytes, new_file_mode(), nullptr, faults);
-    return !temporary.empty() && put_in_place(temporary, dir + "/" + name, true, faults);
+    const bool done = !temporary.empty() && put_in_place(temporary, dir + "/" + name, true, faults);
+    return fail(done ? VolumeError::none : errno == EACCES || errno == EROFS ? VolumeError::read_only_folder
+                                                                            : VolumeError::io,
+                done);
 }
 
 }  // namespace pc98

@@ -10,6 +10,24 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b) {
            std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+const char* volume_error_text(VolumeError error) {
+    switch (error) {
+    case VolumeError::none: return "no error";
+    case VolumeError::not_found: return "it does not exist";
+    case VolumeError::read_only_file: return "it is read-only";
+    case VolumeError::read_only: return "the image file is read-only";
+    case VolumeError::read_only_folder: return "the folder is read-only";
+    case VolumeError::write_protected: return "the image is write-protected";
+    case VolumeError::too_large: return "it is larger than 16 MiB, too large to be a slot file";
+    case VolumeError::damaged_file: return "its cluster chain in the image is damaged";
+    case VolumeError::damaged_folder: return "its folder in the image is damaged";
+    case VolumeError::full: return "the disk is full";
+    case VolumeError::changed: return "another program changed the image meanwhile";
+    case VolumeError::io: return "the disk cannot be read or written";
+    }
+    return "unknown error";
+}
+
 std::optional<VolumeEntry> Volume::find(const std::string& folder, const std::string& name,
                                         bool want_folder) const {
     std::vector<VolumeEntry> entries;

@@ -8,12 +8,14 @@
 // Folders are named by a path of their stored names from the volume's root, joined by
 // '/' ("" is the root, "GAMES/ZK" a folder two deep); a name is one component as stored.
 // Every operation that changes the volume takes the fault hook and asks it before each
-// step, so that tests can fail any step of a save.
+// step, so that tests can fail any step of a save. After an operation fails, fault()
+// says why, for messages that name the cause.
 //
 // Errors, throughout storage/: nothing throws. A step returns bool, false when it failed
-// (and, for a change, left what was there); what is opened or mounted comes back as
-// std::optional, or in a result beside it, with a one-line `error` that names the cause
-// for the caller to show. What the host system said is kept in errno where it matters.
+// (and, for a change, left what was there; fault() then names the cause); what is opened
+// or mounted comes back as std::optional, or in a result beside it, with a one-line
+// `error` that names the cause for the caller to show. What the host system said is kept
+// in errno where it matters.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +51,29 @@ struct FileFaults {
     }
 };
 
+// Files are held whole in memory; no slot file or other file the program opens comes
+// near this, and a file larger is refused unread.
+constexpr uint64_t MAX_FILE_BYTES = 16u << 20;
+
+// Why the last operation of a volume failed; none after one that succeeded.
+enum class VolumeError : uint8_t {
+    none,
+    not_found,
+    read_only_file,    // the file's read-only attribute (a host file without write permission)
+    read_only,         // the image file cannot be written (no write permission, a read-only file system)
+    read_only_folder,  // a host folder without the owner's write permission takes no new file
+    write_protected,   // the image's own write-protect flag
+    too_large,         // larger than MAX_FILE_BYTES
+    damaged_file,      // its cluster chain starts outside the volume, is broken or is shorter than its size
+    damaged_folder,    // a folder's cluster chain is broken or loops
+    full,              // no room for the file or its entry
+    changed,           // another program changed the image during the operation; nothing of it was kept
+    io,                // the host could not read or write
+};
+
+// The cause in a few words for a message ("its cluster chain is damaged").
+const char* volume_error_text(VolumeError error);
+
 struct VolumeEntry {
     std::string name;         // as stored
     bool folder = false;
@@ -70,7 +95,8 @@ public:
     // those that differ only in case. By default found in list().
     virtual std::optional<VolumeEntry> find(const std::string& folder, const std::string& name,
                                             bool want_folder) const;
-    // The whole contents of a file; false when it cannot be read.
+    // The whole contents of a file; false when it cannot be read, or it holds more than
+    // MAX_FILE_BYTES (too_large: nothing of it is read into memory).
     virtual bool read_file(const std::string& folder, const std::string& name,
                            std::vector<uint8_t>& bytes) const = 0;
     // Whether `folder` takes a new file (a host folder with the owner's write permission;
@@ -100,6 +126,19 @@ public:
     // the link stays, except when only the last flush failed (as for replace_file).
     virtual bool replace_link(const std::string& folder, const std::string& name,
                               const std::vector<uint8_t>& bytes, FileFaults& faults);
+
+    // Why the last operation failed (none when it did not); find() gives none for a name
+    // that is not there and damaged_folder when the folder could not be searched.
+    VolumeError fault() const { return fault_; }
+
+protected:
+    // Sets the cause and gives `result`, for the implementations' returns.
+    template <typename T>
+    T fail(VolumeError why, T result) const {
+        fault_ = why;
+        return result;
+    }
+    mutable VolumeError fault_ = VolumeError::none;
 };
 
 // ASCII letters folded, every other byte (a Shift-JIS trail byte among them) as it is.

@@ -29,16 +29,30 @@ struct SlotNow {
     std::string file;    // as stored, or SAVEn.ZKN when there is none
     bool present = false;
     Bytes bytes;
+    std::string unread;   // present but not read: "too large" or "damaged"; "" when read
+    pc98::VolumeError cause = pc98::VolumeError::none;
+    int64_t size = -1;
 };
 
+// A slot file too large or damaged is present and unread, never read into memory (nor
+// kept in the history); a folder that cannot be searched, or a file the host cannot
+// read, ends the verb.
 SlotNow slot_now(pc98::Machine& machine, int slot) {
     SlotNow now;
     now.file = slot_name(slot);
-    if (const auto entry = machine.files.current->find("", now.file, false)) {
-        now.file = entry->name;
-        now.present = machine.files.current->read_file("", entry->name, now.bytes);
-        if (!now.present) fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be read");
-    }
+    pc98::Volume& place = *machine.files.current;
+    const auto entry = place.find("", now.file, false);
+    if (!entry && place.fault() == pc98::VolumeError::damaged_folder)
+        fail(EXIT_HOST_FAILURE, slot_file_fault(now.file, place.fault()));
+    if (!entry) return now;
+    now.file = entry->name;
+    now.present = true;
+    if (place.read_file("", entry->name, now.bytes)) return now;
+    now.cause = place.fault();
+    now.size = static_cast<int64_t>(entry->size);
+    if (now.cause == pc98::VolumeError::too_large) now.unread = "too large";
+    else if (now.cause == pc98::VolumeError::damaged_file) now.unread = "damaged";
+    else fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be read");
     return now;
 }
 
@@ -66,7 +80,7 @@ json version_entry(const Version& v, const std::string& file, const Bytes& bytes
         j["weapons"] = names.size();
         j["names"] = names;
     }
-    j["same_as_now"] = now.present ? json(bytes == now.bytes) : json(nullptr);
+    j["same_as_now"] = now.present && now.unread.empty() ? json(bytes == now.bytes) : json(nullptr);
     j["path"] = v.path;
     return j;
 }
@@ -170,9 +184,10 @@ int verb_history(const VerbArgs& args) {
                 (!changes[i]           ? "  the oldest kept"
                  : changes[i]->empty() ? "  the same as the version before"
                                        : "  changed " + changes_text(*changes[i])) +
-                (!current.present         ? "  the slot file is missing\n"
-                 : bytes == current.bytes ? "  same as the slot file now\n"
-                                          : "  differs from the slot file now\n");
+                (!current.present           ? "  the slot file is missing\n"
+                 : !current.unread.empty() ? "  the slot file is " + current.unread + "\n"
+                 : bytes == current.bytes  ? "  same as the slot file now\n"
+                                           : "  differs from the slot file now\n");
     }
     if (args.has("--json"))
         text = json_text(all);
@@ -190,8 +205,8 @@ int verb_restore(const VerbArgs& args) {
     // SLOT, is a version.
     const bool has_version =
         op.size() == 3 || (op.size() == 2 && parse_slot(op[1]) < 0 && is_stamp_beginning(op[1]));
-    const SlotTarget t = op.size() - has_version == 2 ? resolve_slot_target(op[0], op[1])
-                                                      : resolve_slot_target(std::nullopt, op[0]);
+    SlotTarget t = op.size() - has_version == 2 ? resolve_slot_target(op[0], op[1], false)
+                                                : resolve_slot_target(std::nullopt, op[0], false);
     const std::string version_name = has_version ? op.back() : "";
     if (has_version && !is_stamp_beginning(version_name))
         usage_failure("bad VERSION " + quote(version_name) +
@@ -199,6 +214,7 @@ int verb_restore(const VerbArgs& args) {
 
     PlaceLock lock;
     if (lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0) fail(EXIT_HOST_FAILURE, "");
+    open_verb_place(t.place);   // under the lock, as every writer
     pc98::Machine machine(verb_machine_config(t.place));
     keep_history(machine.files, args.program);
     const std::string history = history_or_fail();
@@ -208,6 +224,8 @@ int verb_restore(const VerbArgs& args) {
     if (versions.empty())
         fail(EXIT_NO_SUCH_SLOT, "no version of " + file + " in " + printable(t.place.shown) + " is kept");
     const SlotNow now = slot_now(machine, t.slot);
+    // What it holds could not be kept first, and a restore keeps it first.
+    if (!now.unread.empty()) fail(EXIT_HOST_FAILURE, slot_file_fault(printable(now.file), now.cause, now.size) + "; nothing written");
 
     // The version named, else the newest that differs from the slot file now.
     const Version* chosen = has_version ? &named_version(versions, version_name, file) : nullptr;
@@ -240,8 +258,14 @@ int verb_restore(const VerbArgs& args) {
             fail(EXIT_HOST_FAILURE, "what " + printable(now.file) + " holds now cannot be kept (" + why +
                                         "); nothing written");
     }
-    if (!write_whole(now.file, bytes))
-        fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be written (is it read-only?); it is as it was");
+    if (!write_whole(now.file, bytes)) {
+        const pc98::VolumeError cause = machine.files.last_error;
+        fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be written (" +
+                                    (cause == pc98::VolumeError::none || cause == pc98::VolumeError::not_found
+                                         ? "is it read-only?"
+                                         : pc98::volume_error_text(cause)) +
+                                    "); it is as it was");
+    }
     if (args.has("--json")) {
         const json j = {{"slot", t.slot}, {"file", now.file}, {"restored", chosen->stamp},
                         {"kept", kept.empty() ? json(nullptr) : json(kept)}};

@@ -81,7 +81,8 @@ int verb_copy(const VerbArgs& args) {
     const std::string& dst_text = op.back();
     if (const std::optional<SlotSource> d = parse_slot_source(dst_text); d && !d->version.empty())
         usage_failure("DST " + quote(dst_text) + " is a kept version; a copy goes onto a slot");
-    const SlotTarget dst = resolve_slot_target(place, dst_text);
+    // DST's place is opened by write_slot, under its lock.
+    const SlotTarget dst = resolve_slot_target(place, dst_text, false);
     // A source of another place is read now, with a machine of its own; one of DST's place
     // under DST's lock, on the machine that writes.
     std::optional<SaveImage> other;

@@ -31,12 +31,14 @@ using json = nlohmann::ordered_json;
 constexpr size_t JSON_INPUT_MAX = 1 << 20;
 
 // One slot file as a verb finds it: the DOS name it was found under (empty when
-// missing), what became of reading it, and its size in bytes when it was too short.
+// missing), what became of reading it and why, and its size in bytes when it was too
+// short or too large.
 struct SlotFile {
     int slot = 0;
     std::string file;
     SlotError state = SlotError::not_found;
-    int32_t size = -1;
+    pc98::VolumeError cause = pc98::VolumeError::none;
+    int64_t size = -1;
     SaveImage image{};
 };
 
@@ -53,9 +55,28 @@ SlotFile read_slot(int slot, pc98::OpenMode mode) {
     f.slot = slot;
     f.file = find_slot_file(static_cast<int16_t>(slot));
     f.state = read_slot_file(static_cast<int16_t>(slot), &f.image, mode);
+    pc98::DosFiles& files = pc98::machine().files;
+    f.cause = files.last_error;
     if (f.state == SlotError::too_short) f.size = file_size(f.file);
+    if (f.state == SlotError::not_found) {
+        // The search went on along PATH: ask the place's folder itself whether it could
+        // be searched at all.
+        files.current->find("", slot_name(slot), false);
+        f.cause = files.current->fault();
+    }
+    if (f.cause == pc98::VolumeError::too_large)
+        if (const auto entry = files.current->find("", f.file, false)) f.size = static_cast<int64_t>(entry->size);
     if (f.file.empty()) f.file = slot_name(slot);
     return f;
+}
+
+std::string slot_fault(const SlotFile& f) { return slot_file_fault(printable(f.file), f.cause, f.size); }
+
+// " (the image file is read-only)": the cause of a failed write for a message, "" when
+// not known.
+std::string write_cause(pc98::VolumeError cause) {
+    if (cause == pc98::VolumeError::none || cause == pc98::VolumeError::not_found) return "";
+    return std::string(" (") + pc98::volume_error_text(cause) + ")";
 }
 
 // The slot, or the failure that ends the verb: 4 when there is no such file, 1 when
@@ -66,29 +87,36 @@ SlotFile read_slot_or_fail(const SlotTarget& t, pc98::OpenMode mode) {
     switch (f.state) {
     case SlotError::done: return f;
     case SlotError::not_found:
+        if (f.cause == pc98::VolumeError::damaged_folder) fail(EXIT_HOST_FAILURE, slot_fault(f));
         fail(EXIT_NO_SUCH_SLOT, "no slot file " + file + " in " + printable(t.place.shown) + " or on PATH");
     case SlotError::too_short:
         fail(EXIT_HOST_FAILURE, file + " is too short to be a save (" + std::to_string(f.size) + " of " +
                                     std::to_string(SAVE_IMAGE_SIZE) + " bytes)");
     case SlotError::not_opened:
+        if (const std::string why = slot_fault(f); !why.empty()) fail(EXIT_HOST_FAILURE, why);
+        if (f.cause == pc98::VolumeError::read_only_file)
+            fail(EXIT_HOST_FAILURE, file + " cannot be opened for writing: it is read-only");
         fail(EXIT_HOST_FAILURE, file + " cannot be opened" +
                                     (mode == pc98::OpenMode::read ? "" : " for writing (is it read-only?)"));
     default: fail(EXIT_HOST_FAILURE, file + " cannot be read");
     }
 }
 
-const char* state_name(SlotError state) {
-    switch (state) {
+const char* state_name(const SlotFile& f) {
+    switch (f.state) {
     case SlotError::done: return "present";
-    case SlotError::not_found: return "missing";
+    case SlotError::not_found: return f.cause == pc98::VolumeError::damaged_folder ? "damaged folder" : "missing";
     case SlotError::too_short: return "too short";
-    default: return "unreadable";
+    default:
+        return f.cause == pc98::VolumeError::too_large      ? "too large"
+               : f.cause == pc98::VolumeError::damaged_file ? "damaged"
+                                                            : "unreadable";
     }
 }
 
 json list_entry(const SlotFile& f) {
-    json j = {{"slot", f.slot}, {"file", f.file}, {"state", state_name(f.state)}};
-    if (f.state == SlotError::too_short) j["size"] = f.size;
+    json j = {{"slot", f.slot}, {"file", f.file}, {"state", state_name(f)}};
+    if (f.size >= 0) j["size"] = f.size;
     if (f.state != SlotError::done) return j;
     const json names = weapon_names(f.image);
     j["weapons"] = names.size();
@@ -106,9 +134,11 @@ std::string expansions_text(const SaveImage& image) {
 
 // "0  SAVE0.ZKN  present  3 weapons: A, B, C  items not all set  expansions 10 20 30 40"
 std::string list_line(const SlotFile& f) {
-    std::string line = std::to_string(f.slot) + "  " + printable(f.file) + "  " + state_name(f.state);
+    std::string line = std::to_string(f.slot) + "  " + printable(f.file) + "  " + state_name(f);
     if (f.state == SlotError::too_short && f.size >= 0)
         line += " (" + std::to_string(f.size) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
+    else if (f.size >= 0)
+        line += " (" + std::to_string(f.size) + " bytes)";
     if (f.state != SlotError::done) return line;
     line += "  " + weapons_summary(f.image);
     line += items_all_set(f.image) ? "  items all set" : "  items not all set";
@@ -194,20 +224,24 @@ std::optional<std::string> operand(const VerbArgs& args, size_t i) {
     return i < args.operands.size() ? std::optional(args.operands[i]) : std::nullopt;
 }
 
-// [PLACE] SLOT as the first one or two of the verb's operands, of `count` in all.
-SlotTarget target_of(const VerbArgs& args, size_t count) {
-    return count == 2 ? resolve_slot_target(args.operands[0], args.operands[1])
-                      : resolve_slot_target(std::nullopt, args.operands[0]);
+// [PLACE] SLOT as the first one or two of the verb's operands, of `count` in all; an
+// image opened unless `open` is false.
+SlotTarget target_of(const VerbArgs& args, size_t count, bool open = true) {
+    return count == 2 ? resolve_slot_target(args.operands[0], args.operands[1], open)
+                      : resolve_slot_target(std::nullopt, args.operands[0], open);
 }
 
 }  // namespace
 
-int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
+int write_slot(const VerbArgs& args, const SlotTarget& target, bool dry_run,
                const std::function<void(SaveImage&)>& edit, bool may_create) {
-    // The place stays locked from the read to the write, so that no editor saves between.
+    // The place stays locked from the read to the write, so that no editor saves between;
+    // an image is mounted only under the lock, so that nothing read before it is used.
+    SlotTarget t = target;
     PlaceLock lock;
     if (!dry_run && lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0)
         fail(EXIT_HOST_FAILURE, "");
+    open_verb_place(t.place);
     pc98::Machine machine(verb_machine_config(t.place));
     keep_history(machine.files, args.program);   // what the slot held, before it is replaced
     const std::string name = slot_name(t.slot);
@@ -243,12 +277,15 @@ int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
     std::fputs(text.c_str(), stdout);
     if (dry_run || changes.empty()) return 0;
 
-    switch (write_slot_files(slot_names[t.slot], backup, &f.image, &working)) {
+    const SlotError written = write_slot_files(slot_names[t.slot], backup, &f.image, &working);
+    const std::string cause = write_cause(pc98::machine().files.last_error);
+    switch (written) {
     case SlotError::done: break;
     case SlotError::backup_not_created:
     case SlotError::backup_not_written:
-        fail(EXIT_HOST_FAILURE, "the backup " + backup_name + " cannot be written; " + name + " is unchanged");
-    default: fail(EXIT_HOST_FAILURE, name + " cannot be written; " + backup_name + " holds it as it was");
+        fail(EXIT_HOST_FAILURE,
+             "the backup " + backup_name + " cannot be written" + cause + "; " + name + " is unchanged");
+    default: fail(EXIT_HOST_FAILURE, name + " cannot be written" + cause + "; " + backup_name + " holds it as it was");
     }
     std::printf("wrote %s; %s holds it as it was\n", printable(f.file).c_str(), backup_name.c_str());
     return 0;
@@ -330,7 +367,7 @@ int verb_set(const VerbArgs& args) {
         if (!key) usage_failure("no key " + quote(arg.substr(0, eq)));
         changes.emplace_back(*key, arg.substr(eq + 1));
     }
-    return write_slot(args, target_of(args, lead), args.has("--dry-run"), [&](SaveImage& image) {
+    return write_slot(args, target_of(args, lead, false), args.has("--dry-run"), [&](SaveImage& image) {
         for (const auto& [key, value] : changes)
             if (const std::string why = set_value(image, key, value); !why.empty()) usage_failure(why);
     });
@@ -342,7 +379,7 @@ int verb_from_json(const VerbArgs& args) {
     if (n < 1 || n > 3) usage_failure(n ? "too many arguments" : "no SLOT given");
     const size_t lead = n == 3 || (n == 2 && parse_slot(args.operands[1]) >= 0) ? 2 : 1;
     const std::string file = n > lead ? args.operands[lead] : "-";
-    const SlotTarget t = target_of(args, lead);
+    const SlotTarget t = target_of(args, lead, false);
     const std::string text = read_json_input(file);
     return write_slot(args, t, args.has("--dry-run"), [&](SaveImage& image) {
         if (const std::string why = apply_json(image, text); !why.empty()) usage_failure(why);

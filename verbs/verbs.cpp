@@ -48,9 +48,10 @@ const char VERB_STATUS[] =
 const Verb VERBS[] = {
     {"list", "[--json] [PLACE]", "one line a slot: file, state, weapons, items, expansions",
      "Shows the ten slots, one line each: number, file name, state (present, missing,\n"
-     "too short, unreadable), the weapon count with the first names, whether the items\n"
-     "are all set, and the four expansion values. Slots are found as the editor finds\n"
-     "them: the folder first, then the folders of PATH, names in any case.\n"
+     "too short, too large, damaged, damaged folder, unreadable), the weapon count with\n"
+     "the first names, whether the items are all set, and the four expansion values.\n"
+     "Slots are found as the editor finds them: the folder first, then the folders of\n"
+     "PATH, names in any case.\n"
      "  --json   a JSON array of the same, one object a slot\n",
      {"--json"}, verb_list},
     {"dump", "[--json] [PLACE] SLOT", "the whole slot, readable or as JSON that from-json takes back",
@@ -253,26 +254,51 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
     }
 }
 
-Place resolve_verb_place(const std::optional<std::string>& place) {
-    PlaceResult r = resolve_place(place, current_image);
+namespace {
+
+Place place_or_fail(PlaceResult r) {
     if (!r.error.empty() && r.status != EXIT_USAGE) fail(r.status, r.error);
     if (!r.error.empty()) usage_failure(r.error);
     if (!r.place.note.empty()) std::fprintf(stderr, "%s %s: %s\n", current_program.c_str(), current_verb.c_str(), r.place.note.c_str());
-    return r.place;
+    return std::move(r.place);
 }
 
-SlotTarget resolve_slot_target(const std::optional<std::string>& place, const std::string& slot) {
+}  // namespace
+
+Place resolve_verb_place(const std::optional<std::string>& place, bool open) {
+    Place found = place_or_fail(find_place(place, current_image));
+    if (open) open_verb_place(found);
+    return found;
+}
+
+void open_verb_place(Place& place) { place = place_or_fail(open_place(std::move(place))); }
+
+SlotTarget resolve_slot_target(const std::optional<std::string>& place, const std::string& slot, bool open) {
     SlotTarget t;
     t.slot = parse_slot(slot);
     if (place || t.slot >= 0) {
-        t.place = resolve_verb_place(place);
+        t.place = resolve_verb_place(place, open);
     } else if (slot.find('/') != std::string::npos) {
         // A lone path to a slot file: its folder and its slot.
-        t.place = resolve_verb_place(slot);
+        t.place = resolve_verb_place(slot, open);
         t.slot = t.place.slot;
     }
     if (t.slot < 0) usage_failure("bad SLOT " + quote(slot) + " (0-9 or a slot file name such as SAVE3.ZKN)");
     return t;
+}
+
+std::string slot_file_fault(const std::string& file, pc98::VolumeError cause, int64_t size) {
+    switch (cause) {
+    case pc98::VolumeError::too_large:
+        return file + " is too large to be a slot file (" + (size >= 0 ? std::to_string(size) + " bytes; " : "") +
+               "more than 16 MiB is never read)";
+    case pc98::VolumeError::damaged_file:
+        return file + " is damaged: its cluster chain in the image is broken, shorter than its size, or starts "
+                      "outside the volume";
+    case pc98::VolumeError::damaged_folder:
+        return "the folder of " + file + " in the image is damaged (its cluster chain loops or is broken)";
+    default: return "";
+    }
 }
 
 pc98::MachineConfig verb_machine_config(const Place& place) {

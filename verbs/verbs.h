@@ -71,9 +71,19 @@ struct SlotTarget {
     Place place;
     int slot = -1;
 };
-SlotTarget resolve_slot_target(const std::optional<std::string>& place, const std::string& slot);
+// An image is opened unless `open` is false (a writer opens it with open_verb_place once
+// it holds the lock).
+SlotTarget resolve_slot_target(const std::optional<std::string>& place, const std::string& slot, bool open = true);
 // The place of [PLACE]; usage failure when it is none.
-Place resolve_verb_place(const std::optional<std::string>& place);
+Place resolve_verb_place(const std::optional<std::string>& place, bool open = true);
+// The image of a place found without opening it, opened (open_place); failure when it
+// cannot be.
+void open_verb_place(Place& place);
+
+// What is wrong with a slot file that cannot be read, for a verb's message: "SAVE1.ZKN
+// is too large to be a slot file (N bytes; ...)", "... is damaged: ...", "the folder of
+// ... is damaged ..."; "" for any other cause. `size` is the file's size, -1 when unknown.
+std::string slot_file_fault(const std::string& file, pc98::VolumeError cause, int64_t size = -1);
 
 // The machine a verb works on: the place's files, PATH from the environment, and no
 // display, mouse, EMS or font.

@@ -13,9 +13,11 @@ zk_build "$ZK_ROOT/build" -- zk_font_image zk_sjis_source
 # Debian's emscripten finds its JavaScript dependencies among Debian's node modules.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 dir="$ZK_ROOT/build-web"
-if [ ! -f "$dir/CMakeCache.txt" ]; then
+zk_cache   # em++ through the compiler cache too
+if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/.zk-options" 2>/dev/null)" != "$ZK_LAUNCHER" ]; then
   emcmake cmake -S "$ZK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release \
-    -DZK_NATIVE_BUILD="$ZK_ROOT/build" >/dev/null
+    -DZK_NATIVE_BUILD="$ZK_ROOT/build" $ZK_LAUNCHER >/dev/null
+  echo "$ZK_LAUNCHER" >"$dir/.zk-options"
 fi
 cmake --build "$dir" -j"$(nproc)"
 echo "Web page built in $dir/page"

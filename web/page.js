@@ -24,9 +24,13 @@ var Module;   // the program's module object, read by zkedit.js
   const choices = document.getElementById('choices');
   const context = canvas.getContext('2d', { alpha: false });
 
-  // Figures the browser test reads: page load to the first frame, key to frame.
-  const metrics = window.zkMetrics = { firstFrame: null, frames: 0, keyToFrame: [] };
-  let keyTime = null;
+  // Figures the browser test reads: page load to the first frame, key to frame, click
+  // (a button's press or release) to frame, and a beeping key to the next frame the page
+  // can show.
+  const metrics = window.zkMetrics = { firstFrame: null, frames: 0, keyToFrame: [], clickToFrame: [],
+                                       beepKeyToFrame: [] };
+  let keyTime = null, clickTime = null;   // an input whose frame is still to come
+  let lastKey = null;                     // the last key, when it is the last input
 
   // What was opened: a label for the status line, and where the files may be written
   // back (a folder handle, or handles of single files by name); for an image, its name as
@@ -56,7 +60,12 @@ var Module;   // the program's module object, read by zkedit.js
   window.addEventListener('resize', fit);
   fit();
 
-  canvas.addEventListener('mousedown', function () { keys.focus(); });
+  canvas.addEventListener('mousedown', function (e) {
+    keys.focus();
+    clickTime = e.timeStamp;
+    lastKey = null;
+  }, true);
+  window.addEventListener('mouseup', function (e) { clickTime = e.timeStamp; }, true);
   canvas.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   // ---- Typed text ----------------------------------------------------------------------
@@ -69,7 +78,7 @@ var Module;   // the program's module object, read by zkedit.js
     Module._zk_web_text(at);
     Module._free(at);
   }
-  keys.addEventListener('keydown', function (e) { keyTime = e.timeStamp; }, true);
+  keys.addEventListener('keydown', function (e) { keyTime = lastKey = e.timeStamp; }, true);
   keys.addEventListener('input', function (e) {
     if (e.isComposing) return;   // the input method's text arrives whole at its end
     if (e.inputType === 'insertText') type(e.data);
@@ -397,7 +406,56 @@ var Module;   // the program's module object, read by zkedit.js
   }
 
   let shots = 0;
-  let audio = null;
+
+  // ---- The beep ------------------------------------------------------------------------
+
+  // Making an audio context starts the browser's audio service: tens of milliseconds of
+  // the main thread, too long inside the handling of a key. It is made ahead of the first
+  // beep, just after the page's first frame, before the user acts (made at the
+  // first gesture instead, it could fall on the key typed right after a click); so a
+  // beep is a cheap call. A browser that wants a gesture before sound keeps it suspended
+  // until the first beep resumes it, in answer to a key; between beeps it is suspended,
+  // so that the idle page runs no audio.
+  let audio = null, audioFailed = false, tones = 0;
+  function makeAudio() {
+    if (audio || audioFailed) return;
+    try {
+      audio = new AudioContext();
+      audio.suspend();
+    } catch (e) {
+      audioFailed = true;   // no sound on this browser
+    }
+  }
+  // Just after the first frame is on the screen (the task after the next paint).
+  function makeAudioAfterFrame() {
+    requestAnimationFrame(function () { setTimeout(makeAudio, 0); });
+  }
+
+  function beep() {
+    makeAudio();   // here only when the beep came before the page was idle
+    if (audio) {
+      try {
+        audio.resume();   // also after a suspend still under way
+        const tone = audio.createOscillator(), gain = audio.createGain();
+        tone.type = 'square';
+        tone.frequency.value = 2000;   // the PC-98 buzzer's pitch
+        gain.gain.value = 0.1;
+        tone.connect(gain).connect(audio.destination);
+        tone.onended = function () { if (--tones === 0) audio.suspend(); };
+        tone.start();
+        tone.stop(audio.currentTime + 0.1);
+        ++tones;
+      } catch (e) { /* no sound on this browser */ }
+    }
+    // A key that beeps may draw nothing: its figure is the next frame the page can show,
+    // and a later frame is not the key's.
+    const key = lastKey;
+    if (key === null) return;
+    requestAnimationFrame(function () {
+      metrics.beepKeyToFrame.push(performance.now() - key);
+      if (keyTime === key) keyTime = null;
+    });
+  }
 
   Module = {
     canvas: canvas,
@@ -420,24 +478,18 @@ var Module;   // the program's module object, read by zkedit.js
           metrics.firstFrame = now;
           say('Open a folder of slot files, or slot files, or drop them here.');
           keys.focus();
+          makeAudioAfterFrame();
         }
         if (keyTime !== null) {
           metrics.keyToFrame.push(now - keyTime);
           keyTime = null;
         }
+        if (clickTime !== null) {
+          metrics.clickToFrame.push(now - clickTime);
+          clickTime = null;
+        }
       },
-      beep: function () {
-        try {
-          audio = audio || new AudioContext();
-          const tone = audio.createOscillator(), gain = audio.createGain();
-          tone.type = 'square';
-          tone.frequency.value = 2000;   // the PC-98 buzzer's pitch
-          gain.gain.value = 0.1;
-          tone.connect(gain).connect(audio.destination);
-          tone.start();
-          tone.stop(audio.currentTime + 0.1);
-        } catch (e) { /* no sound on this browser */ }
-      },
+      beep: beep,
       screenshot: function () {
         canvas.toBlob(function (blob) {
           const a = document.createElement('a');

@@ -69,7 +69,7 @@ int main(int argc, char** argv, int (*program)()) {
         return output_checked(0, name);
     }
 
-    const PlaceResult place = resolve_place(o.directory, o.image);
+    PlaceResult place = find_place(o.directory, o.image);
     if (!place.error.empty()) {
         std::string why = place.error;
         if (o.directory && *o.directory == args[0])
@@ -77,8 +77,17 @@ int main(int argc, char** argv, int (*program)()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), why.c_str());
         return place.status;
     }
+    // One zkedit at a time on a folder or image, or a second one's saves would undo the
+    // first's; an image is mounted only under the lock, so that nothing read before is used.
+    PlaceLock lock;
+    if (lock_or_report(place.place.locked, name, lock) != 0) return EXIT_HOST_FAILURE;
+    place = open_place(std::move(place.place));
+    if (!place.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), place.error.c_str());
+        return place.status;
+    }
     if (!place.place.note.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), place.place.note.c_str());
-    const std::string& directory = place.place.folder;
+    const std::string directory = place.place.folder;
     std::error_code ec;
     if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {
         std::fprintf(stderr, "%s: %s (--shot-dir) is not a folder\n", name.c_str(), quote(o.shot_dir).c_str());
@@ -102,9 +111,6 @@ int main(int argc, char** argv, int (*program)()) {
         script = std::move(r.script);
     }
 
-    // One zkedit at a time on a folder or image, or a second one's saves would undo the first's.
-    PlaceLock lock;
-    if (lock_or_report(place.place.locked, name, lock) != 0) return EXIT_HOST_FAILURE;
 
     pc98::MachineConfig config;
     config.mouse_installed = !o.no_mouse;

@@ -1,5 +1,6 @@
 #include "hosts/common/png.h"
 
+#include <dlfcn.h>
 #include <png.h>
 
 #include <cerrno>
@@ -19,11 +20,55 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// libpng, loaded when a PNG is first written or read rather than at the program's start,
+// so that the verbs never load it. It stays loaded until the end.
+#define ZK_PNG_CALLS(X) \
+    X(png_create_write_struct) X(png_create_read_struct) X(png_create_info_struct) \
+    X(png_destroy_write_struct) X(png_destroy_read_struct) X(png_set_longjmp_fn) \
+    X(png_longjmp) X(png_get_error_ptr) X(png_init_io) X(png_set_IHDR) X(png_write_info) \
+    X(png_write_row) X(png_write_end) X(png_read_info) X(png_set_expand) \
+    X(png_set_strip_16) X(png_set_strip_alpha) X(png_set_gray_to_rgb) \
+    X(png_set_interlace_handling) X(png_read_update_info) X(png_get_image_width) \
+    X(png_get_image_height) X(png_get_rowbytes) X(png_read_image) X(png_read_end)
+struct Png {
+#define ZK_PNG_POINTER(name) decltype(&::name) name = nullptr;
+    ZK_PNG_CALLS(ZK_PNG_POINTER)
+#undef ZK_PNG_POINTER
+};
+// The library its headers name (libpng16.so.16 for libpng 1.6).
+#define ZK_PNG_TEXT(x) #x
+#define ZK_PNG_SONAME(dll, so) "libpng" ZK_PNG_TEXT(dll) ".so." ZK_PNG_TEXT(so)
+constexpr const char* PNG_LIBRARY = ZK_PNG_SONAME(PNG_LIBPNG_VER_DLLNUM, PNG_LIBPNG_VER_SONUM);
+
+// The calls, or nullptr with the reason in `error` when the library or one of them
+// cannot be found.
+const Png* libpng(std::string& error) {
+    static const std::pair<Png, std::string> loaded = [] {
+        std::pair<Png, std::string> r;
+        void* library = ::dlopen(PNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            r.second = ::dlerror();
+            return r;
+        }
+#define ZK_PNG_LOOKUP(name)                                                                 \
+        r.first.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));         \
+        if (!r.first.name && r.second.empty()) r.second = std::string(#name) + " is missing";
+        ZK_PNG_CALLS(ZK_PNG_LOOKUP)
+#undef ZK_PNG_LOOKUP
+        return r;
+    }();
+    if (loaded.second.empty()) return &loaded.first;
+    error = std::string("libpng (") + PNG_LIBRARY + ") cannot be loaded: " + loaded.second;
+    return nullptr;
+}
+
 // libpng reports errors through longjmp; the handlers keep the message for the caller.
 void on_error(png_structp png, png_const_charp message) {
-    auto* error = static_cast<std::string*>(png_get_error_ptr(png));
+    std::string unused;
+    const Png& lib = *libpng(unused);   // loaded: it calls here
+    auto* error = static_cast<std::string*>(lib.png_get_error_ptr(png));
     *error = message;
-    png_longjmp(png, 1);
+    lib.png_longjmp(png, 1);
 }
 void on_warning(png_structp, png_const_charp) {}
 
@@ -32,23 +77,29 @@ void on_warning(png_structp, png_const_charp) {}
 // The body of write_png, apart so that nothing the longjmp passes over is a parameter.
 static bool write_into(File& file, const std::string& path, const Image& image, std::string& error) {
     std::string png_error;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const Png* loaded = libpng(png_error);
+    if (!loaded) {
+        error = path + ": " + png_error;
+        return false;
+    }
+    const Png& lib = *loaded;
+    png_structp png = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
+    png_infop info = png ? lib.png_create_info_struct(png) : nullptr;
     if (!info) {
-        png_destroy_write_struct(&png, nullptr);
+        lib.png_destroy_write_struct(&png, nullptr);
         error = path + ": out of memory";
         return false;
     }
     std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
+    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        lib.png_destroy_write_struct(&png, &info);
         error = path + ": " + png_error;
         return false;
     }
-    png_init_io(png, file.get());
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+    lib.png_init_io(png, file.get());
+    lib.png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    lib.png_write_info(png, info);
     for (int y = 0; y < image.height; ++y) {
         const uint32_t* src = &image.pixels[static_cast<size_t>(y) * image.width];
         for (int x = 0; x < image.width; ++x) {
@@ -56,10 +107,10 @@ static bool write_into(File& file, const std::string& path, const Image& image, 
             row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
             row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
         }
-        png_write_row(png, row.data());
+        lib.png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    lib.png_write_end(png, nullptr);
+    lib.png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -78,10 +129,16 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
         return false;
     }
     std::string png_error;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const Png* loaded = libpng(png_error);
+    if (!loaded) {
+        error = path + ": " + png_error;
+        return false;
+    }
+    const Png& lib = *loaded;
+    png_structp png = lib.png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
+    png_infop info = png ? lib.png_create_info_struct(png) : nullptr;
     if (!info) {
-        png_destroy_read_struct(&png, nullptr, nullptr);
+        lib.png_destroy_read_struct(&png, nullptr, nullptr);
         error = path + ": out of memory";
         return false;
     }
@@ -89,28 +146,28 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
     // libpng leaves no object half-built.
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_bytep> pointers;
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
+    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
+        lib.png_destroy_read_struct(&png, &info, nullptr);
         error = path + ": " + png_error;
         return false;
     }
-    png_init_io(png, file.get());
-    png_read_info(png, info);
+    lib.png_init_io(png, file.get());
+    lib.png_read_info(png, info);
     // Whatever the file holds, read it back as 8-bit RGB.
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_strip_alpha(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    int width = static_cast<int>(png_get_image_width(png, info));
-    int height = static_cast<int>(png_get_image_height(png, info));
-    rows.assign(height, std::vector<uint8_t>(png_get_rowbytes(png, info)));
+    lib.png_set_expand(png);
+    lib.png_set_strip_16(png);
+    lib.png_set_strip_alpha(png);
+    lib.png_set_gray_to_rgb(png);
+    lib.png_set_interlace_handling(png);
+    lib.png_read_update_info(png, info);
+    int width = static_cast<int>(lib.png_get_image_width(png, info));
+    int height = static_cast<int>(lib.png_get_image_height(png, info));
+    rows.assign(height, std::vector<uint8_t>(lib.png_get_rowbytes(png, info)));
     pointers.resize(height);
     for (int y = 0; y < height; ++y) pointers[y] = rows[y].data();
-    png_read_image(png, pointers.data());
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
+    lib.png_read_image(png, pointers.data());
+    lib.png_read_end(png, nullptr);
+    lib.png_destroy_read_struct(&png, &info, nullptr);
 
     image.width = width;
     image.height = height;

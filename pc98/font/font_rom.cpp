@@ -1,5 +1,6 @@
 #include "pc98/font/font_rom.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,21 +99,59 @@ std::vector<uint8_t> read_font_file(const std::string& path) {
     return bytes;
 }
 
+// FreeType, loaded when a font ROM is first built from the fonts rather than at the
+// program's start: the verbs, and runs that find the ROM in the cache, never load it nor
+// the libraries it brings (libpng, brotli, bzip2). It stays loaded until the end.
+#define ZK_FREETYPE_CALLS(X)                                                                \
+    X(FT_Init_FreeType) X(FT_Done_FreeType) X(FT_New_Memory_Face) X(FT_Done_Face)            \
+    X(FT_Set_Charmap) X(FT_Select_Size) X(FT_Get_First_Char) X(FT_Get_Next_Char) X(FT_Load_Glyph)
+struct FreeType {
+#define ZK_FREETYPE_POINTER(name) decltype(&::name) name = nullptr;
+    ZK_FREETYPE_CALLS(ZK_FREETYPE_POINTER)
+#undef ZK_FREETYPE_POINTER
+};
+constexpr const char* FREETYPE_LIBRARY = "libfreetype.so.6";   // FreeType 2's ABI
+
+// The calls, or FontError when the library or one of them cannot be found.
+const FreeType& freetype() {
+    static const std::pair<FreeType, std::string> loaded = [] {
+        std::pair<FreeType, std::string> r;
+        void* library = ::dlopen(FREETYPE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            r.second = ::dlerror();
+            return r;
+        }
+#define ZK_FREETYPE_LOOKUP(name)                                                            \
+        r.first.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));         \
+        if (!r.first.name && r.second.empty()) r.second = std::string(#name) + " is missing";
+        ZK_FREETYPE_CALLS(ZK_FREETYPE_LOOKUP)
+#undef ZK_FREETYPE_LOOKUP
+        return r;
+    }();
+    if (!loaded.second.empty())
+        throw FontError(std::string("the fonts cannot be read: FreeType (") + FREETYPE_LIBRARY +
+                        ") cannot be loaded: " + loaded.second +
+                        "; it comes with the Debian package libfreetype6");
+    return loaded.first;
+}
+
 // One bitmap font opened with FreeType. The Shinonome PCF fonts carry a single
 // charmap whose codes are the characters' own codes (JIS X 0201 bytes, JIS X 0208
 // codes), which is exactly how the ROM is addressed.
 class BitmapFont {
 public:
-    explicit BitmapFont(const std::string& path) : path_(path), pcf_(read_font_file(path)) {
+    explicit BitmapFont(const std::string& path)
+        : ft_(freetype()), path_(path), pcf_(read_font_file(path)), library_(nullptr, {ft_}),
+          face_(nullptr, {ft_}) {
         FT_Library library = nullptr;
-        if (FT_Init_FreeType(&library) != 0) fail(path, "cannot be read (FreeType failed)");
+        if (ft_.FT_Init_FreeType(&library) != 0) fail(path, "cannot be read (FreeType failed)");
         library_.reset(library);
         FT_Face face = nullptr;
-        if (FT_New_Memory_Face(library, pcf_.data(), static_cast<FT_Long>(pcf_.size()), 0, &face) != 0)
+        if (ft_.FT_New_Memory_Face(library, pcf_.data(), static_cast<FT_Long>(pcf_.size()), 0, &face) != 0)
             fail(path, "cannot be read as a font");
         face_.reset(face);
         if (face->num_charmaps < 1 || face->num_fixed_sizes < 1 ||
-            FT_Set_Charmap(face, face->charmaps[0]) != 0 || FT_Select_Size(face, 0) != 0)
+            ft_.FT_Set_Charmap(face, face->charmaps[0]) != 0 || ft_.FT_Select_Size(face, 0) != 0)
             fail(path, "is not a bitmap font with a charmap");
         ascent_ = static_cast<int>(face->size->metrics.ascender >> 6);
     }
@@ -122,9 +161,9 @@ public:
     void each_glyph(int row_bytes, const std::function<void(uint32_t, const uint8_t*)>& take) {
         uint8_t cell[CELL_ROWS * 2];
         FT_UInt index = 0;
-        for (FT_ULong code = FT_Get_First_Char(face_.get(), &index); index != 0;
-             code = FT_Get_Next_Char(face_.get(), code, &index)) {
-            if (FT_Load_Glyph(face_.get(), index, FT_LOAD_DEFAULT) != 0) continue;
+        for (FT_ULong code = ft_.FT_Get_First_Char(face_.get(), &index); index != 0;
+             code = ft_.FT_Get_Next_Char(face_.get(), code, &index)) {
+            if (ft_.FT_Load_Glyph(face_.get(), index, FT_LOAD_DEFAULT) != 0) continue;
             const FT_GlyphSlot g = face_->glyph;
             if (g->format != FT_GLYPH_FORMAT_BITMAP || g->bitmap.pixel_mode != FT_PIXEL_MODE_MONO)
                 fail(path_, "holds a glyph that is not a one-bit bitmap");
@@ -158,15 +197,18 @@ private:
     }
 
     struct DoneLibrary {
-        void operator()(FT_Library l) const { FT_Done_FreeType(l); }
+        const FreeType& ft;
+        void operator()(FT_Library l) const { ft.FT_Done_FreeType(l); }
     };
     struct DoneFace {
-        void operator()(FT_Face f) const { FT_Done_Face(f); }
+        const FreeType& ft;
+        void operator()(FT_Face f) const { ft.FT_Done_Face(f); }
     };
 
+    const FreeType& ft_;
     std::string path_;
     std::vector<uint8_t> pcf_;                               // the face reads it: freed after
-    std::unique_ptr<FT_LibraryRec_, DoneLibrary> library_;   // declared first: freed last
+    std::unique_ptr<FT_LibraryRec_, DoneLibrary> library_;   // before the face: freed after it
     std::unique_ptr<FT_FaceRec_, DoneFace> face_;
     int ascent_ = 0;
 };

@@ -90,13 +90,26 @@ bool is_end(const FatVolume& v, uint32_t value) { return value >= (v.fat16 ? 0xF
 // when written.
 using FatEdit = std::map<uint32_t, std::vector<uint8_t>>;
 
+// The start of every public call: nothing read by an earlier one is trusted.
+void begin(FatVolume& v) {
+    v.fat_sectors.clear();
+    v.fault = FatFault::none;
+}
+
+// Records why the call fails (the first cause found stays) and gives `result`.
+template <typename T>
+T failed(FatVolume& v, FatFault why, T result) {
+    if (v.fault == FatFault::none) v.fault = why;
+    return result;
+}
+
 const std::vector<uint8_t>* fat_sector(FatVolume& v, uint32_t sector) {
     auto it = v.fat_sectors.find(sector);
     if (it != v.fat_sectors.end()) return &it->second;
     std::vector<uint8_t> bytes(v.bpb.bytes_per_sector);
     if (!device_read(*v.device, v.base + v.fat_offset + uint64_t{sector} * bytes.size(), bytes.data(),
                      bytes.size()))
-        return nullptr;
+        return failed(v, FatFault::io, nullptr);
     return &v.fat_sectors.emplace(sector, std::move(bytes)).first->second;
 }
 
@@ -144,15 +157,24 @@ bool fat_set(FatVolume& v, FatEdit& edit, uint32_t cluster, uint32_t value) {
     return true;
 }
 
-// Every copy of the FAT receives the same changed sectors, the first copy first.
+// Every copy of the FAT receives the same changed sectors, the first copy first; none
+// when the first copy no longer holds what the call read, as another program's
+// allocation would be lost under ours.
 bool fat_commit(FatVolume& v, FatEdit& edit) {
     const uint64_t copy_bytes = uint64_t{v.bpb.sectors_per_fat} * v.bpb.bytes_per_sector;
+    std::vector<uint8_t> now(v.bpb.bytes_per_sector);
+    for (const auto& [sector, bytes] : edit) {
+        if (!device_read(*v.device, v.base + v.fat_offset + uint64_t{sector} * now.size(), now.data(), now.size()))
+            return failed(v, FatFault::io, false);
+        const auto read = v.fat_sectors.find(sector);
+        if (read == v.fat_sectors.end() || read->second != now) return failed(v, FatFault::changed, false);
+    }
     for (uint32_t copy = 0; copy < v.bpb.fats; ++copy)
         for (const auto& [sector, bytes] : edit)
             if (!device_write(*v.device,
                               v.base + v.fat_offset + copy * copy_bytes + uint64_t{sector} * bytes.size(),
                               bytes.data(), bytes.size()))
-                return false;
+                return failed(v, FatFault::io, false);
     for (auto& [sector, bytes] : edit) v.fat_sectors[sector] = std::move(bytes);
     return true;
 }
@@ -161,13 +183,14 @@ bool fat_commit(FatVolume& v, FatEdit& edit) {
 std::optional<std::vector<uint32_t>> chain(FatVolume& v, uint32_t first) {
     std::vector<uint32_t> clusters;
     for (uint32_t c = first; c != 0;) {
-        if (c < 2 || c >= v.clusters + 2 || clusters.size() >= v.clusters) return std::nullopt;
+        if (c < 2 || c >= v.clusters + 2 || clusters.size() >= v.clusters)
+            return failed(v, FatFault::damaged, std::nullopt);
         clusters.push_back(c);
         const auto next = fat_get(v, c);
-        if (!next) return std::nullopt;
+        if (!next) return failed(v, FatFault::io, std::nullopt);
         if (is_end(v, *next)) break;
         c = *next;
-        if (c == 0) return std::nullopt;
+        if (c == 0) return failed(v, FatFault::damaged, std::nullopt);
     }
     return clusters;
 }
@@ -177,10 +200,10 @@ std::optional<std::vector<uint32_t>> free_clusters(FatVolume& v, size_t n) {
     std::vector<uint32_t> found;
     for (uint32_t c = 2; found.size() < n && c < v.clusters + 2; ++c) {
         const auto value = fat_get(v, c);
-        if (!value) return std::nullopt;
+        if (!value) return failed(v, FatFault::io, std::nullopt);
         if (*value == 0) found.push_back(c);
     }
-    if (found.size() < n) return std::nullopt;
+    if (found.size() < n) return failed(v, FatFault::full, std::nullopt);
     return found;
 }
 
@@ -207,7 +230,7 @@ bool for_each_slot(FatVolume& v, uint32_t folder, F f) {
     auto visit = [&](uint64_t at, uint64_t bytes, bool& go_on) {
         for (uint64_t s = 0; go_on && s < bytes; s += sector.size()) {
             const size_t n = static_cast<size_t>(std::min<uint64_t>(sector.size(), bytes - s));
-            if (!device_read(*v.device, at + s, sector.data(), n)) return false;
+            if (!device_read(*v.device, at + s, sector.data(), n)) return failed(v, FatFault::io, false);
             for (size_t i = 0; go_on && i + ENTRY <= n; i += ENTRY) go_on = f(at + s + i, &sector[i]);
         }
         return true;
@@ -227,6 +250,30 @@ void encode_entry(const FatEntry& f, uint8_t* e) {
     e[0x0B] = f.attributes;
     put_le16(e + 0x1A, static_cast<uint16_t>(f.first_cluster));
     put_le32(e + 0x1C, f.size);
+}
+
+// Reads a file's entry slot into e: true when it still holds the file (or, for a new
+// file, is still free), as another program may have used the slot since it was read.
+bool slot_still_ours(FatVolume& v, const FatEntry& file, uint8_t* e) {
+    if (!device_read(*v.device, file.entry_offset, e, ENTRY)) return failed(v, FatFault::io, false);
+    const bool free = e[0] == 0 || e[0] == FREE_MARK;
+    if (file.written ? free || folded(stored_name(e)) != folded(file.name) : !free)
+        return failed(v, FatFault::changed, false);
+    return true;
+}
+
+// Writes a file's entry as it stands, stamped, into a slot that is still its own.
+bool store_entry(FatVolume& v, FatEntry& file, DosStamp stamp) {
+    uint8_t e[ENTRY] = {};
+    if (!slot_still_ours(v, file, e)) return false;
+    if (!file.written) std::memset(e, 0, sizeof e);
+    encode_entry(file, e);
+    put_le16(e + 0x16, stamp.time);
+    put_le16(e + 0x18, stamp.date);
+    if (!device_write(*v.device, file.entry_offset, e, sizeof e)) return failed(v, FatFault::io, false);
+    if (!file.written) v.reserved_entries.erase(file.entry_offset);
+    file.written = true;
+    return true;
 }
 
 }  // namespace
@@ -284,7 +331,7 @@ std::optional<std::array<uint8_t, 11>> short_name(std::string_view name) {
     return folded(*field);
 }
 
-std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::string& error) {
+std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::string& error, uint64_t end) {
     uint8_t boot[64];
     if (!device_read(device, offset, boot, sizeof boot)) {
         error = "cannot read the boot sector";
@@ -306,6 +353,10 @@ std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::s
         error = "the FAT file system runs past the end of the disk";
         return std::nullopt;
     }
+    if (offset + bpb->total_sectors * bps > end) {
+        error = PAST_PARTITION_END;
+        return std::nullopt;
+    }
     v.fat_offset = bpb->reserved_sectors * bps;
     v.root_offset = v.fat_offset + uint64_t{bpb->fats} * bpb->sectors_per_fat * bps;
     v.data_offset = v.root_offset + (uint64_t{bpb->root_entries} * ENTRY + bps - 1) / bps * bps;
@@ -316,6 +367,7 @@ std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::s
 }
 
 std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from, std::string* stored) {
+    begin(volume);
     uint32_t folder = from;
     if (stored) stored->clear();
     size_t start = 0;
@@ -334,6 +386,7 @@ std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uin
 }
 
 std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder) {
+    begin(volume);
     std::vector<FatEntry> entries;
     if (!for_each_slot(volume, folder, [&](uint64_t at, const uint8_t* e) {
             if (is_listed(e)) entries.push_back(entry_from(e, at));
@@ -346,6 +399,10 @@ std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder
 bool fat_scan_folder(FatVolume& volume, uint32_t folder, FolderScan& scan,
                      const std::function<void(const FatEntry&)>& f) {
     FatVolume& v = volume;
+    // One walk is one operation: what it read of the FAT serves its later folders.
+    if (!scan.started) begin(v);
+    scan.started = true;
+    v.fault = FatFault::none;
     if (folder == ROOT) {
         if (scan.root_seen) return true;
         scan.root_seen = true;
@@ -358,47 +415,51 @@ bool fat_scan_folder(FatVolume& volume, uint32_t folder, FolderScan& scan,
     std::vector<uint8_t> sector(v.bpb.bytes_per_sector);
     // The chain is followed cluster by cluster, never ahead of the entries read.
     for (uint32_t c = folder;;) {
-        if (c < 2 || c >= v.clusters + 2) return false;
+        if (c < 2 || c >= v.clusters + 2) return failed(v, FatFault::damaged, false);
         if (scan.seen[c]) return true;
         scan.seen[c] = true;
         const uint64_t at = cluster_at(v, c);
         for (uint64_t s = 0; s < v.cluster_bytes; s += sector.size()) {
-            if (!device_read(*v.device, at + s, sector.data(), sector.size())) return false;
+            if (!device_read(*v.device, at + s, sector.data(), sector.size())) return failed(v, FatFault::io, false);
             for (size_t i = 0; i + ENTRY <= sector.size(); i += ENTRY) {
                 if (sector[i] == 0) return true;   // the folder's end
                 if (is_listed(&sector[i])) f(entry_from(&sector[i], at + s + i));
             }
         }
         const auto next = fat_get(v, c);
-        if (!next) return false;
+        if (!next) return failed(v, FatFault::io, false);
         if (is_end(v, *next)) return true;
         c = *next;
     }
 }
 
 std::optional<FatEntry> fat_find(FatVolume& volume, uint32_t folder, std::string_view name) {
+    begin(volume);
     const auto wanted = short_name(name);
     if (!wanted) return std::nullopt;
     std::optional<FatEntry> found;
-    for_each_slot(volume, folder, [&](uint64_t at, const uint8_t* e) {
-        if (is_listed(e) && folded(stored_name(e)) == *wanted) found = entry_from(e, at);
-        return e[0] != 0 && !found;
-    });
+    if (!for_each_slot(volume, folder, [&](uint64_t at, const uint8_t* e) {
+            if (is_listed(e) && folded(stored_name(e)) == *wanted) found = entry_from(e, at);
+            return e[0] != 0 && !found;
+        }))
+        return std::nullopt;
     return found;
 }
 
 int32_t fat_read(FatVolume& volume, const FatEntry& file, uint32_t offset, void* out, uint32_t n) {
+    begin(volume);
     if (offset >= file.size || n == 0) return 0;
-    n = std::min(n, file.size - offset);
+    n = std::min({n, file.size - offset, uint32_t{INT32_MAX}});
     const auto clusters = chain(volume, file.first_cluster);
     const uint64_t cb = volume.cluster_bytes;
-    if (!clusters || clusters->size() * cb < uint64_t{offset} + n) return -1;
+    if (!clusters) return -1;
+    if (clusters->size() * cb < uint64_t{offset} + n) return failed(volume, FatFault::damaged, -1);
     auto* bytes = static_cast<uint8_t*>(out);
     for (uint32_t done = 0; done < n;) {
         const uint64_t at = uint64_t{offset} + done;
         const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(cb - at % cb, n - done));
         if (!device_read(*volume.device, cluster_at(volume, (*clusters)[at / cb]) + at % cb, bytes + done, piece))
-            return -1;
+            return failed(volume, FatFault::io, -1);
         done += piece;
     }
     return static_cast<int32_t>(n);
@@ -406,18 +467,24 @@ int32_t fat_read(FatVolume& volume, const FatEntry& file, uint32_t offset, void*
 
 int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void* data, uint32_t n,
                   DosStamp stamp) {
-    if (!volume.device->writable || n > INT32_MAX) return -1;
+    begin(volume);
+    if (!volume.device->writable) return failed(volume, FatFault::read_only, -1);
+    if (n > INT32_MAX) return failed(volume, FatFault::full, -1);
+    // Checked before any data goes to the disk, and again when the entry is written.
+    uint8_t slot[ENTRY];
+    if (!slot_still_ours(volume, file, slot)) return -1;
     // A write past the end fills the gap with zero bytes.
     const uint32_t start = std::min(offset, file.size);
     const uint64_t end = uint64_t{offset} + n;
-    if (end > UINT32_MAX) return -1;
+    if (end > UINT32_MAX) return failed(volume, FatFault::full, -1);
     std::vector<uint8_t> bytes(offset - start, 0);
     bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
 
     const uint64_t cb = volume.cluster_bytes;
     const auto old_chain = file.first_cluster == 0 ? std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})
                                                    : chain(volume, file.first_cluster);
-    if (!old_chain || old_chain->size() * cb < file.size) return -1;
+    if (!old_chain) return -1;
+    if (old_chain->size() * cb < file.size) return failed(volume, FatFault::damaged, -1);
     const size_t needed = static_cast<size_t>((end + cb - 1) / cb);
     const size_t extra = needed > old_chain->size() ? needed - old_chain->size() : 0;
     const auto added = free_clusters(volume, extra);
@@ -429,7 +496,7 @@ int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void
         const uint64_t at = start + done;
         const size_t piece = static_cast<size_t>(std::min<uint64_t>(cb - at % cb, bytes.size() - done));
         if (!device_write(*volume.device, cluster_at(volume, clusters[at / cb]) + at % cb, &bytes[done], piece))
-            return -1;
+            return failed(volume, FatFault::io, -1);
         done += piece;
     }
     // When the write adds clusters or length, each step is on the disk before the next
@@ -437,19 +504,22 @@ int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void
     // against the data does not matter.
     const bool grows = !added->empty() || end > file.size || !file.written;
     FatEdit edit;
-    if ((grows && !device_flush(*volume.device)) || !link(volume, edit, *old_chain, *added)) return -1;
-    if (!edit.empty() && (!fat_commit(volume, edit) || !device_flush(*volume.device))) return -1;
+    if ((grows && !device_flush(*volume.device)) || !link(volume, edit, *old_chain, *added))
+        return failed(volume, FatFault::io, -1);
+    if (!edit.empty() && (!fat_commit(volume, edit) || !device_flush(*volume.device)))
+        return failed(volume, FatFault::io, -1);
     FatEntry updated = file;
     if (updated.first_cluster == 0 && !added->empty()) updated.first_cluster = added->front();
     updated.size = static_cast<uint32_t>(std::max<uint64_t>(file.size, end));
     updated.attributes |= ATTR_ARCHIVE;
-    if (!fat_store_entry(volume, updated, stamp)) return -1;
+    if (!store_entry(volume, updated, stamp)) return -1;
     file = updated;
     return static_cast<int32_t>(n);
 }
 
 bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp stamp) {
-    if (!volume.device->writable) return false;
+    begin(volume);
+    if (!volume.device->writable) return failed(volume, FatFault::read_only, false);
     if (size >= file.size) return true;
     const auto clusters = chain(volume, file.first_cluster);
     if (!clusters) return false;
@@ -458,7 +528,7 @@ bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp sta
     updated.size = size;
     updated.attributes |= ATTR_ARCHIVE;
     if (keep == 0) updated.first_cluster = 0;
-    if (!fat_store_entry(volume, updated, stamp) || !device_flush(*volume.device)) return false;
+    if (!store_entry(volume, updated, stamp) || !device_flush(*volume.device)) return failed(volume, FatFault::io, false);
     file = updated;
     FatEdit edit;
     for (size_t i = keep; i < clusters->size(); ++i)
@@ -469,8 +539,10 @@ bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp sta
 }
 
 std::optional<FatEntry> fat_create(FatVolume& volume, uint32_t folder, std::string_view name) {
+    begin(volume);
     const auto field = name_field(name);
-    if (!field || !volume.device->writable) return std::nullopt;
+    if (!field) return failed(volume, FatFault::bad_name, std::nullopt);
+    if (!volume.device->writable) return failed(volume, FatFault::read_only, std::nullopt);
     std::optional<uint64_t> slot;
     if (!for_each_slot(volume, folder, [&](uint64_t at, const uint8_t* e) {
             if ((e[0] == 0 || e[0] == FREE_MARK) && !volume.reserved_entries.count(at)) slot = at;
@@ -478,7 +550,7 @@ std::optional<FatEntry> fat_create(FatVolume& volume, uint32_t folder, std::stri
         }))
         return std::nullopt;
     if (!slot) {
-        if (folder == ROOT) return std::nullopt;
+        if (folder == ROOT) return failed(volume, FatFault::full, std::nullopt);
         // A full subfolder grows by one zeroed cluster: its bytes first, then the FAT.
         const auto clusters = chain(volume, folder);
         const auto added = free_clusters(volume, 1);
@@ -487,7 +559,7 @@ std::optional<FatEntry> fat_create(FatVolume& volume, uint32_t folder, std::stri
         FatEdit edit;
         if (!device_write(*volume.device, cluster_at(volume, added->front()), zeros.data(), zeros.size()) ||
             !device_flush(*volume.device) || !link(volume, edit, *clusters, *added) || !fat_commit(volume, edit))
-            return std::nullopt;
+            return failed(volume, FatFault::io, std::nullopt);
         slot = cluster_at(volume, added->front());
     }
     FatEntry f;
@@ -500,15 +572,8 @@ std::optional<FatEntry> fat_create(FatVolume& volume, uint32_t folder, std::stri
 }
 
 bool fat_store_entry(FatVolume& volume, FatEntry& file, DosStamp stamp) {
-    uint8_t e[ENTRY] = {};
-    if (file.written && !device_read(*volume.device, file.entry_offset, e, sizeof e)) return false;
-    encode_entry(file, e);
-    put_le16(e + 0x16, stamp.time);
-    put_le16(e + 0x18, stamp.date);
-    if (!device_write(*volume.device, file.entry_offset, e, sizeof e)) return false;
-    if (!file.written) volume.reserved_entries.erase(file.entry_offset);
-    file.written = true;
-    return true;
+    begin(volume);
+    return store_entry(volume, file, stamp);
 }
 
 }  // namespace pc98::disk

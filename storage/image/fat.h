@@ -6,10 +6,15 @@
 // written.
 //
 // Only the sectors needed are read: FAT sectors as a chain or a search for free clusters
-// reaches them (kept once read), folders and file data as asked. A write goes in the order
-// that leaves the file system consistent if it stops half-way: the file's data, then the
-// FAT sectors it changed (every copy, the same bytes), then its directory entry. A new
-// file's entry is written first by that last step, and its size grows with each write.
+// reaches them, folders and file data as asked. Nothing read outlives one call (or one
+// folder walk): each reads the FAT afresh, because other programs (an emulator, mtools)
+// write into the image without asking. Before a call writes a file it checks that the file's directory entry
+// slot still holds it (for a new file, is still free), and before it writes FAT sectors
+// that the disk still holds what it read of them; when not it fails (FatFault::changed)
+// without writing them. A write goes in the order that leaves the file system consistent
+// if it stops half-way: the file's data, then the FAT sectors it changed (every copy, the
+// same bytes), then its directory entry. A new file's entry is written first by that last
+// step, and its size grows with each write.
 #pragma once
 
 #include <array>
@@ -66,6 +71,17 @@ struct FatEntry {
     bool is_folder() const { return attributes & ATTR_FOLDER; }
 };
 
+// Why the last call on a volume failed; none after one that succeeded.
+enum class FatFault : uint8_t {
+    none,
+    damaged,     // a chain leaves the volume, loops, or is shorter than its file
+    io,          // a sector cannot be read or written
+    full,        // no free cluster or entry
+    read_only,   // the device is not writable
+    changed,     // the disk changed under the call (another program wrote into it)
+    bad_name,    // no 8.3 name
+};
+
 struct FatVolume {
     SectorDevice* device = nullptr;
     uint64_t base = 0;                // byte offset of the boot sector on the device
@@ -74,19 +90,24 @@ struct FatVolume {
     uint32_t clusters = 0;            // data clusters, numbered from 2
     uint32_t cluster_bytes = 0;
     uint64_t fat_offset = 0, root_offset = 0, data_offset = 0;   // from base
-    std::map<uint32_t, std::vector<uint8_t>> fat_sectors;       // read so far (first copy)
+    std::map<uint32_t, std::vector<uint8_t>> fat_sectors;       // read by the call under way (first copy)
     std::set<uint64_t> reserved_entries;                         // given to created files
+    FatFault fault = FatFault::none;                             // of the last call
 };
 
-// The file system whose boot sector is at byte `offset` of the device; error names what is
-// wrong when it is none. The volume keeps a pointer to the device.
-std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::string& error);
+// The file system whose boot sector is at byte `offset` of the device, which must end by
+// byte `end` (its partition's end; the disk's end in any case); error names what is wrong
+// when it is none. The volume keeps a pointer to the device.
+std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::string& error,
+                                   uint64_t end = UINT64_MAX);
+constexpr const char* PAST_PARTITION_END = "the FAT file system runs past the end of its partition";
 
 constexpr uint32_t ROOT = 0;   // the folder "cluster" of the root
 
 // The first cluster of the folder a DOS path names from folder `from` (the root unless
 // given; "", "\" or "/" is `from` itself; "." parts are skipped, ".." is not followed);
-// nullopt when a part is missing or not a folder. `stored`, when given, receives the
+// nullopt when a part is missing or not a folder (fault none), or a folder on the way
+// cannot be read (fault damaged or io). `stored`, when given, receives the
 // path's folders as stored, each after a '\' ("\GAMES\ZK"; "" for `from` itself).
 std::optional<uint32_t> fat_folder(FatVolume& volume, std::string_view path, uint32_t from = ROOT,
                                    std::string* stored = nullptr);
@@ -104,6 +125,7 @@ std::optional<std::vector<FatEntry>> fat_list(FatVolume& volume, uint32_t folder
 struct FolderScan {
     std::vector<bool> seen;   // by cluster number: read by this walk
     bool root_seen = false;
+    bool started = false;     // the FAT read by the walk's first folder serves the rest
 };
 
 // Calls f for each entry of a folder that fat_list would list, in order, reading only
@@ -113,7 +135,8 @@ struct FolderScan {
 bool fat_scan_folder(FatVolume& volume, uint32_t folder, FolderScan& scan,
                      const std::function<void(const FatEntry&)>& f);
 
-// The entry of `name` (any case) in a folder; nullopt when none.
+// The entry of `name` (any case) in a folder; nullopt when none (fault none) or when the
+// folder cannot be read (fault damaged or io).
 std::optional<FatEntry> fat_find(FatVolume& volume, uint32_t folder, std::string_view name);
 
 // Up to n bytes from `offset` of a file; the count read, or -1 when the chain is broken

@@ -27,6 +27,7 @@ std::string dos_path(const std::string& base, const std::string& folder) {
 struct SlotSearch {
     std::vector<std::pair<std::string, uint32_t>> found;   // DOS path, first cluster
     bool too_deep = false;                                 // folders below the depth left out
+    std::string damaged;                                   // the first folder that could not be read
 };
 
 SlotSearch slot_folders(FatVolume& fat, const std::function<bool(const std::string&)>& is_slot_file) {
@@ -70,6 +71,7 @@ SlotSearch slot_folders(FatVolume& fat, const std::function<bool(const std::stri
             pending.push_back(static_cast<uint32_t>(folders.size() - 1));
         });
         if (slots && read) search.found.emplace_back(path_of(index), cluster);
+        if (!read && search.damaged.empty()) search.damaged = path_of(index);
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first), pending.end());
     }
     return search;
@@ -77,7 +79,32 @@ SlotSearch slot_folders(FatVolume& fat, const std::function<bool(const std::stri
 
 ImageOpening failure(std::string error, bool usage = false) { return {nullptr, std::move(error), usage}; }
 
+ImageStepHook& step_hook() {
+    static ImageStepHook hook;
+    return hook;
+}
+
+void step(const std::string& name, const std::string& file) {
+    if (step_hook()) step_hook()(name, file);
+}
+
 }  // namespace
+
+void set_image_step_hook(ImageStepHook hook) { step_hook() = std::move(hook); }
+
+VolumeError ImageVolume::cause() const {
+    switch (disk_->fat.fault) {
+    case FatFault::none: return VolumeError::none;
+    case FatFault::damaged: return VolumeError::damaged_file;
+    case FatFault::full:
+    case FatFault::bad_name: return VolumeError::full;
+    case FatFault::read_only:
+        return disk_->device.layout.write_protected ? VolumeError::write_protected : VolumeError::read_only;
+    case FatFault::changed: return VolumeError::changed;
+    case FatFault::io: break;
+    }
+    return VolumeError::io;
+}
 
 ImageVolume::ImageVolume(std::shared_ptr<ImageDisk> disk, std::string folder, uint32_t cluster)
     : disk_(std::move(disk)), folder_(std::move(folder)), cluster_(cluster) {}
@@ -86,21 +113,36 @@ std::string ImageVolume::origin(const std::string& folder) const {
     return disk_->path + "::" + dos_path(folder_, folder);
 }
 
-std::optional<uint32_t> ImageVolume::cluster_of(const std::string& folder) const {
-    return fat_folder(disk_->fat, folder, cluster_);
+// A folder that cannot be searched is a damaged folder, whatever its chain broke on.
+VolumeError ImageVolume::search_fault(VolumeError missing) const {
+    switch (disk_->fat.fault) {
+    case FatFault::none: return missing;
+    case FatFault::io: return VolumeError::io;
+    default: return VolumeError::damaged_folder;
+    }
 }
 
+std::optional<uint32_t> ImageVolume::cluster_of(const std::string& folder) const {
+    fault_ = VolumeError::none;
+    const auto cluster = fat_folder(disk_->fat, folder, cluster_);
+    if (!cluster) return fail(search_fault(VolumeError::not_found), std::nullopt);
+    return cluster;
+}
+
+// No such entry leaves the fault none, as find() promises.
 std::optional<FatEntry> ImageVolume::entry(const std::string& folder, const std::string& name) const {
     const auto cluster = cluster_of(folder);
     if (!cluster) return std::nullopt;
-    return fat_find(disk_->fat, *cluster, name);
+    auto found = fat_find(disk_->fat, *cluster, name);
+    if (!found) return fail(search_fault(VolumeError::none), std::nullopt);
+    return found;
 }
 
 bool ImageVolume::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
     const auto cluster = cluster_of(folder);
     if (!cluster) return false;
     const auto found = fat_list(disk_->fat, *cluster);
-    if (!found) return false;
+    if (!found) return fail(search_fault(VolumeError::damaged_folder), false);
     entries.clear();
     for (const FatEntry& e : *found)
         entries.push_back({e.dos_name(), e.is_folder(), (e.attributes & ATTR_READ_ONLY) != 0, e.size});
@@ -116,42 +158,62 @@ std::optional<VolumeEntry> ImageVolume::find(const std::string& folder, const st
 
 bool ImageVolume::read_file(const std::string& folder, const std::string& name, std::vector<uint8_t>& bytes) const {
     const auto e = entry(folder, name);
-    if (!e || e->is_folder()) return false;
-    bytes.resize(e->size);
-    return fat_read(disk_->fat, *e, 0, bytes.data(), e->size) == static_cast<int32_t>(e->size);
+    if (!e) return fail(fault_ == VolumeError::none ? VolumeError::not_found : fault_, false);
+    if (e->is_folder()) return fail(VolumeError::not_found, false);
+    // The size is the entry's word, which may be anything: the cap comes before memory.
+    if (e->size > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
+    std::vector<uint8_t> read(e->size);
+    if (e->size > 0 && fat_read(disk_->fat, *e, 0, read.data(), e->size) != static_cast<int32_t>(e->size))
+        return fail(cause() == VolumeError::none ? VolumeError::io : cause(), false);
+    bytes = std::move(read);
+    step("read", e->dos_name());
+    return true;
 }
 
 bool ImageVolume::takes_new_files(const std::string& folder) const {
-    return disk_->device.writable && cluster_of(folder).has_value();
+    if (!disk_->device.writable)
+        return fail(disk_->device.layout.write_protected ? VolumeError::write_protected : VolumeError::read_only,
+                    false);
+    return cluster_of(folder).has_value();
 }
 
 bool ImageVolume::replace_file(const std::string& folder, const std::string& name,
                                const std::vector<uint8_t>& bytes, FileFaults& faults) {
+    step("change", name);
     auto e = entry(folder, name);
-    if (!e || e->is_folder() || bytes.size() > UINT32_MAX || faults.fails(FileStep::write)) return false;
+    if (!e) return fail(fault_ == VolumeError::none ? VolumeError::not_found : fault_, false);
+    if (e->is_folder()) return fail(VolumeError::not_found, false);
+    if (bytes.size() > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
+    if (faults.fails(FileStep::write)) return fail(VolumeError::io, false);
     const DosStamp stamp = dos_stamp_now();
     const uint32_t n = static_cast<uint32_t>(bytes.size());
-    if (n > 0 && fat_write(disk_->fat, *e, 0, bytes.data(), n, stamp) != static_cast<int32_t>(n)) return false;
-    if (n < e->size && !fat_truncate(disk_->fat, *e, n, stamp)) return false;
-    if (n == 0 && e->size == 0 && !fat_store_entry(disk_->fat, *e, stamp)) return false;
-    return !faults.fails(FileStep::flush) && device_flush(disk_->device);
+    if ((n > 0 && fat_write(disk_->fat, *e, 0, bytes.data(), n, stamp) != static_cast<int32_t>(n)) ||
+        (n < e->size && !fat_truncate(disk_->fat, *e, n, stamp)) ||
+        (n == 0 && e->size == 0 && !fat_store_entry(disk_->fat, *e, stamp)))
+        return fail(cause(), false);
+    if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(VolumeError::io, false);
+    return fail(VolumeError::none, true);
 }
 
 bool ImageVolume::create_file(const std::string& folder, const std::string& name,
                               const std::vector<uint8_t>& bytes, FileFaults& faults) {
+    step("change", name);
     const auto cluster = cluster_of(folder);
-    if (!cluster || bytes.size() > UINT32_MAX || faults.fails(FileStep::write)) return false;
+    if (!cluster) return false;
+    if (bytes.size() > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
+    if (faults.fails(FileStep::write)) return fail(VolumeError::io, false);
     auto e = fat_create(disk_->fat, *cluster, name);
-    if (!e) return false;
+    if (!e) return fail(cause(), false);
     const DosStamp stamp = dos_stamp_now();
     const uint32_t n = static_cast<uint32_t>(bytes.size());
     const bool written = n > 0 ? fat_write(disk_->fat, *e, 0, bytes.data(), n, stamp) == static_cast<int32_t>(n)
                                : fat_store_entry(disk_->fat, *e, stamp);
     if (!written) {
         disk_->fat.reserved_entries.erase(e->entry_offset);
-        return false;
+        return fail(cause(), false);
     }
-    return !faults.fails(FileStep::flush) && device_flush(disk_->device);
+    if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(VolumeError::io, false);
+    return fail(VolumeError::none, true);
 }
 
 ImageOpening open_image_volume(const std::string& path, const ImageChoice& choice,
@@ -172,8 +234,8 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
         SlotSearch search;
     };
     std::vector<Candidate> candidates;
-    auto mount = [&](uint32_t partition, uint64_t offset) -> bool {
-        auto fat = fat_mount(disk->device, offset, error);
+    auto mount = [&](uint32_t partition, uint64_t offset, uint64_t end) -> bool {
+        auto fat = fat_mount(disk->device, offset, error, end);
         if (!fat) return false;
         Candidate c{partition, std::move(*fat), {}};
         c.search = slot_folders(c.fat, is_slot_file);
@@ -182,7 +244,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     };
     if (disk->device.layout.floppy) {
         if (choice.partition > 1) return failure("a floppy image has no partitions", true);
-        if (!mount(0, 0)) return failure(error);
+        if (!mount(0, 0, UINT64_MAX)) return failure(error);
     } else {
         const std::vector<PartitionEntry> table = read_partition_table(disk->device);
         std::string known;
@@ -192,14 +254,22 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
             if (choice.partition != 0 && !p.is_fat())
                 return failure("partition " + std::to_string(p.number) + " is not a DOS FAT partition", true);
             if (!p.is_fat()) continue;
-            const auto offset = partition_boot_offset(disk->device, p);
+            uint64_t end = 0;
+            const auto offset = partition_boot_offset(disk->device, p, &end);
             if (!offset) {
                 if (choice.partition != 0)
                     return failure("partition " + std::to_string(p.number) + " holds no FAT file system");
                 continue;
             }
-            if (!mount(p.number, *offset) && choice.partition != 0)
-                return failure("partition " + std::to_string(p.number) + ": " + error);
+            // A file system out of its partition's bounds would be written over the next
+            // partition: such an image is damaged.
+            if (end == 0)
+                return failure("partition " + std::to_string(p.number) +
+                               ": its table entry ends before it starts (a damaged partition table)");
+            if (!mount(p.number, *offset, end)) {
+                if (choice.partition != 0 || error == PAST_PARTITION_END)
+                    return failure("partition " + std::to_string(p.number) + ": " + error);
+            }
         }
         if (candidates.empty()) {
             if (choice.partition != 0)
@@ -228,11 +298,18 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
                        " levels deep were not searched for slot files";
     std::string folder = "\\";
     uint32_t cluster = ROOT;
+    auto damaged = [](const std::string& dos_folder) {
+        return "the folder " + dos_folder + " in the image is damaged (its cluster chain loops or is broken)";
+    };
     if (choice.folder) {
         // The command line's UTF-8; a name that is no UTF-8 is taken as the bytes given.
         const std::string asked = utf8_to_sjis_exact(*choice.folder).value_or(*choice.folder);
         std::string stored;
         const auto found = fat_folder(disk->fat, asked, ROOT, &stored);
+        if (!found && disk->fat.fault != FatFault::none) {
+            opening.error = disk->fat.fault == FatFault::io ? "the image cannot be read" : damaged(*choice.folder);
+            return opening;
+        }
         if (!found) {
             opening.error = "no folder " + host::quote(*choice.folder) + " in the image";
             opening.usage = true;
@@ -251,8 +328,18 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
                 return opening;
             }
             std::tie(folder, cluster) = search.found.front();
+        } else if (search.found.empty() && !search.damaged.empty()) {
+            // The slot files may well be in the folder that cannot be read.
+            opening.error = damaged(sjis_to_utf8(search.damaged));
+            return opening;
         }
     }
+    // The folder is searched by every operation: one whose chain loops or breaks is damaged.
+    if (cluster != ROOT && !fat_list(disk->fat, cluster)) {
+        opening.error = damaged(choice.folder ? *choice.folder : sjis_to_utf8(folder));
+        return opening;
+    }
+    step("mount", "");
     opening.volume = std::make_shared<ImageVolume>(disk, folder, cluster);
     return opening;
 }

@@ -3,6 +3,8 @@
 // in its own clusters (clusters are added only when it grows); a new one gets clusters
 // and a directory entry stamped with the host's local time. The image file is flushed
 // after every change. An image opened read-only lists and reads, and fails every change.
+// Every operation reads what it needs of the FAT and the folders afresh, so that what
+// another program wrote into the image since (mtools, an emulator) is seen and kept.
 //
 // Opening an image picks its disk (--disk, D88 files only), its partition and its folder
 // as the user expects: an asked folder must exist; otherwise the root when it holds a
@@ -13,6 +15,8 @@
 // reach no deeper). Folder names are Shift-JIS in the image and UTF-8 for people: an
 // asked folder is taken as UTF-8 (half-width katakana included) and the folders named
 // back are UTF-8.
+// A partition's file system must end within the partition as its table entry gives
+// it; one that claims more, or an entry that ends before it starts, is a damaged image.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +62,8 @@ public:
 
 private:
     std::optional<uint32_t> cluster_of(const std::string& folder) const;
+    VolumeError cause() const;   // of the FAT call that failed last
+    VolumeError search_fault(VolumeError missing) const;   // of a folder search that failed
     std::optional<FatEntry> entry(const std::string& folder, const std::string& name) const;
 
     std::shared_ptr<ImageDisk> disk_;
@@ -83,6 +89,13 @@ struct ImageOpening {
     bool folder_chosen = false;   // no folder was asked: the volume's is the one found
     std::string note;             // one line the user should see: the search stopped early
 };
+
+// Test hook: called at the points where another program's write into the image is to be
+// shown harmless: ("mount", "") once open_image_volume has mounted the image, ("read",
+// NAME) after a file was read, and ("change", NAME) before a file is replaced or
+// created. None by default; one for the whole process.
+using ImageStepHook = std::function<void(const std::string& step, const std::string& name)>;
+void set_image_step_hook(ImageStepHook hook);
 
 // Opens `path` as the user chose; `is_slot_file` tells a slot file's name.
 ImageOpening open_image_volume(const std::string& path, const ImageChoice& choice,

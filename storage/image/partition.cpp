@@ -16,6 +16,9 @@ PartitionEntry decode(const uint8_t* e, uint32_t number) {
     p.sector = e[8];
     p.head = e[9];
     p.cylinder = le16(e + 10);
+    p.end_sector = e[12];
+    p.end_head = e[13];
+    p.end_cylinder = le16(e + 14);
     p.name.assign(reinterpret_cast<const char*>(e + 0x10), 16);
     while (!p.name.empty() && (p.name.back() == ' ' || p.name.back() == '\0')) p.name.pop_back();
     return p;
@@ -50,7 +53,8 @@ std::vector<PartitionEntry> read_partition_table(const SectorDevice& device) {
     return entries;
 }
 
-std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry) {
+std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry,
+                                              uint64_t* end) {
     const Geometry& own = device.layout.geometry;
     std::vector<Geometry> tries;
     if (own.heads != 0 && own.sectors != 0) tries.push_back(own);
@@ -63,7 +67,16 @@ std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const 
         uint8_t boot[64];
         if (!device_read(device, offset, boot, sizeof boot)) continue;
         const std::optional<Bpb> bpb = parse_bpb(boot);
-        if (bpb && offset + uint64_t{bpb->total_sectors} * bpb->bytes_per_sector <= disk_bytes) return offset;
+        if (!bpb || offset + uint64_t{bpb->total_sectors} * bpb->bytes_per_sector > disk_bytes) continue;
+        if (end) {
+            const bool whole_cylinder = entry.end_head == 0 && entry.end_sector == 0;
+            const uint64_t past = whole_cylinder
+                                      ? (uint64_t{entry.end_cylinder} + 1) * g.heads * g.sectors
+                                      : (uint64_t{entry.end_cylinder} * g.heads + entry.end_head) * g.sectors +
+                                            entry.end_sector + 1;
+            *end = past > lba ? past * device.layout.sector_size : 0;
+        }
+        return offset;
     }
     return std::nullopt;
 }

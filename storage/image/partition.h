@@ -4,7 +4,9 @@
 // set when active, and its low bits give the file system (01h FAT12, 11h FAT16 below 32
 // MB, 21h FAT16 of 32 MB and more); the first sector is given as sector (byte 8), head (9)
 // and cylinder (16-bit at 10), and its number is (cylinder × heads + head) × sectors per
-// track + sector. The name takes the 16 bytes from 10h.
+// track + sector; the last sector likewise at bytes 12, 13 and 14 (an end of head 0,
+// sector 0 takes in the whole end cylinder, as partitions end on a cylinder's end). The
+// name takes the 16 bytes from 10h.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,7 @@ struct PartitionEntry {
     uint8_t system = 0;    // byte 0
     uint8_t type = 0;      // byte 1
     uint32_t cylinder = 0, head = 0, sector = 0;
+    uint32_t end_cylinder = 0, end_head = 0, end_sector = 0;
     std::string name;      // Shift-JIS, trailing blanks and NULs dropped
     bool is_dos() const { return (system & 0x70) == 0x20; }
     bool is_fat() const;   // a DOS partition of FAT12 or FAT16
@@ -36,7 +39,9 @@ std::vector<PartitionEntry> read_partition_table(const SectorDevice& device);
 // The byte offset on the device of a partition's FAT boot sector: at the start the
 // header's geometry gives, else, because images with a wrong geometry exist, at the same
 // cylinder, head and sector under the first common geometry that leads to a sane boot
-// sector. nullopt when none does.
-std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry);
+// sector. nullopt when none does. `end`, when given, receives the byte offset just past
+// the partition's last sector under that geometry (0 when the entry ends before it starts).
+std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry,
+                                              uint64_t* end = nullptr);
 
 }  // namespace pc98::disk

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "disk_fixture.h"
+#include "platform/disk/fat.h"
 
 namespace {
 
@@ -112,6 +113,7 @@ Made hard_disk(const Scratch& s, Disk kind) {
     // A raw disk as DOS's installer leaves it: its partition a bootable DOS system one.
     PartitionSpec partition;
     if (kind == Disk::raw) partition.system = partition.type = 0xA1;
+    partition.end_cylinder = static_cast<uint16_t>(g.cylinders - 1);
     write_partition(disk, size, 0, partition);
     const uint64_t part = uint64_t{g.heads} * g.sectors * size;
     if (thd) mkfs(disk, part, 1024, 19 * 66, "-F 12 -s 1");
@@ -356,6 +358,202 @@ TEST(Images, AReadOnlyImageOpensAndItsSaveFailsWithTheUsualMessage) {
     EXPECT_EQ(f.status, 3) << f.err;
     ASSERT_FALSE(read_file(s.path("folder.png")).empty());
     EXPECT_EQ(read_file(s.path("image.png")), read_file(s.path("folder.png")));
+}
+
+// The entry of a slot file in \GAMES\ZK of a raw floppy image, as a byte offset.
+uint64_t slot_entry(const std::string& image, const std::string& name) {
+    std::string error;
+    auto device = pc98::disk::open_image(image, 1, error);
+    auto fat = device ? pc98::disk::fat_mount(*device, 0, error) : std::nullopt;
+    if (!fat) throw std::runtime_error(error);
+    const auto entry = pc98::disk::fat_find(*fat, *pc98::disk::fat_folder(*fat, "GAMES/ZK"), name);
+    if (!entry) throw std::runtime_error("no " + name);
+    return entry->entry_offset;
+}
+
+Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+// A raw 2HD floppy with the sample slots in \GAMES\ZK.
+std::string slot_floppy(const Scratch& s) {
+    const std::string image = s.path("game.img");
+    make_sparse(image, 1261568);
+    mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+    put_slots(image, 0, "/GAMES/ZK");
+    return image;
+}
+
+TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
+    const std::string damaged_chain =
+        "SAVE1.ZKN is damaged: its cluster chain in the image is broken, shorter than its size, or starts "
+        "outside the volume\n";
+    const std::string too_large = "SAVE1.ZKN is too large to be a slot file (4294967295 bytes; more than 16 MiB is never read)";
+    const std::string listed = "zkedit list: the slots of @DIR@/game.img::\\GAMES\\ZK\n";
+    const std::string loop = "the folder \\GAMES\\ZK in the image is damaged (its cluster chain loops or is broken)";
+    struct Case {
+        const char* name;
+        std::function<std::string(const Scratch&)> make;   // the place, damaged
+        std::vector<std::string> args;                     // PLACE for the place
+        int status;
+        std::string err;
+        std::string out = "";                              // a line the output holds
+    };
+    auto sized = [](uint32_t size, bool kept_first) {
+        return [size, kept_first](const Scratch& s) {
+            const std::string image = slot_floppy(s);
+            // A version kept first, for history and restore to have one.
+            if (kept_first) {
+                EXPECT_EQ(zkedit(s.dir, {"set", image, "1", "weapons.1.power=5"}).status, 0);
+            }
+            write_at(image, slot_entry(image, "SAVE1.ZKN") + 0x1C, le32(size));
+            return image;
+        };
+    };
+    auto looping = [](const Scratch& s) {
+        const std::string image = slot_floppy(s);
+        std::string error;
+        auto device = pc98::disk::open_image(image, 1, error);
+        auto fat = pc98::disk::fat_mount(*device, 0, error);
+        const uint32_t zk = *pc98::disk::fat_folder(*fat, "GAMES/ZK");
+        // FAT12 entries of the folder's one cluster, pointing at itself, in both copies.
+        for (uint64_t copy = 0; copy < fat->bpb.fats; ++copy) {
+            const uint64_t at = fat->fat_offset + copy * fat->bpb.sectors_per_fat * 1024 + zk * 3 / 2;
+            const Bytes pair = read_at(image, at, 2);
+            uint16_t word = static_cast<uint16_t>(pair[0] | pair[1] << 8);
+            word = zk & 1 ? static_cast<uint16_t>((word & 0x000F) | zk << 4) : static_cast<uint16_t>((word & 0xF000) | zk);
+            write_at(image, at, {uint8_t(word), uint8_t(word >> 8)});
+        }
+        return image;
+    };
+    auto sparse_folder = [](const Scratch& s) {
+        const std::string folder = s.path("saves");
+        fs::create_directory(folder);
+        for (const char* slot : SLOTS) fs::copy_file(sample(slot), folder + "/" + slot);
+        EXPECT_EQ(zkedit(s.dir, {"set", folder, "1", "weapons.1.power=5"}).status, 0);
+        fs::resize_file(folder + "/SAVE1.ZKN", 3ull << 30);
+        return folder;
+    };
+    const std::string sparse_large = "SAVE1.ZKN is too large to be a slot file (3221225472 bytes; more than 16 MiB is never read)";
+    const Case cases[] = {
+        {"a read-only image",
+         [](const Scratch& s) {
+             const std::string image = slot_floppy(s);
+             fs::permissions(image, fs::perms::owner_read | fs::perms::group_read);
+             return image;
+         },
+         {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: the backup SAVE1.old cannot be written (the image file is read-only); SAVE1.ZKN is unchanged\n"},
+        {"a write-protected D88 image",
+         [](const Scratch& s) {
+             const std::string plain = slot_floppy(s);
+             return wrap_d88(plain, s.path("game.d88"), 1024, {77, 2, 8}, true).file;
+         },
+         {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: the backup SAVE1.old cannot be written (the image is write-protected); SAVE1.ZKN is unchanged\n"},
+        {"size FFFFFFFFh, dump", sized(0xFFFFFFFF, false), {"dump", "PLACE", "1"}, 1, "zkedit dump: " + too_large + "\n"},
+        {"size FFFFFFFFh, set", sized(0xFFFFFFFF, false), {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: " + too_large + "\n"},
+        {"size FFFFFFFFh, list", sized(0xFFFFFFFF, false), {"list", "PLACE"}, 0, listed,
+         "1  SAVE1.ZKN  too large (4294967295 bytes)\n"},
+        {"size FFFFFFFFh, history", sized(0xFFFFFFFF, true), {"history", "PLACE", "1"}, 0, "",
+         "the slot file is too large\n"},
+        {"size FFFFFFFFh, restore", sized(0xFFFFFFFF, true), {"restore", "PLACE", "1"}, 1,
+         "zkedit restore: " + too_large + "; nothing written\n"},
+        {"a size past the chain, dump", sized(5000, false), {"dump", "PLACE", "1"}, 1, "zkedit dump: " + damaged_chain},
+        {"a size past the chain, set", sized(5000, false), {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: " + damaged_chain},
+        {"a size past the chain, list", sized(5000, false), {"list", "PLACE"}, 0, listed, "1  SAVE1.ZKN  damaged\n"},
+        {"a size past the chain, restore", sized(5000, true), {"restore", "PLACE", "1"}, 1,
+         "zkedit restore: " + damaged_chain.substr(0, damaged_chain.size() - 1) + "; nothing written\n"},
+        {"a folder whose chain loops", looping, {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: 'game.img': " + loop + "\n"},
+        {"a folder whose chain loops, named", looping, {"list", "PLACE::/games/zk"}, 1,
+         "zkedit list: 'game.img': the folder /games/zk in the image is damaged (its cluster chain loops or is broken)\n"},
+        {"a boot sector that claims the next partition",
+         [](const Scratch& s) {
+             constexpr Geometry G{40, 8, 17};
+             const std::string plain = s.path("plain");
+             make_sparse(plain, uint64_t{G.cylinders} * 136 * 512);
+             write_partition(plain, 512, 0, {0xA0, 0x81, 1, 0, 0, 19, "FIRST"});
+             write_partition(plain, 512, 1, {0x20, 0x81, 20, 0, 0, 39, "SECOND"});
+             mkfs(plain, 136 * 512, 512, 39 * 136, "-F 12 -s 4");
+             put_slots(plain, 136 * 512, "/GAMES/ZK");
+             return wrap_hdi(plain, s.path("game.img"), 512, G).file;
+         },
+         {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: 'game.img': partition 1: the FAT file system runs past the end of its partition\n"},
+        {"a sparse slot file of 3 GiB, list", sparse_folder, {"list", "PLACE"}, 0, "",
+         "1  SAVE1.ZKN  too large (3221225472 bytes)\n"},
+        {"a sparse slot file of 3 GiB, dump", sparse_folder, {"dump", "PLACE", "1"}, 1, "zkedit dump: " + sparse_large + "\n"},
+        {"a sparse slot file of 3 GiB, history", sparse_folder, {"history", "PLACE", "1"}, 0, "",
+         "the slot file is too large\n"},
+        {"a sparse slot file of 3 GiB, restore", sparse_folder, {"restore", "PLACE", "1"}, 1,
+         "zkedit restore: " + sparse_large + "; nothing written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string place = c.make(s);
+        const std::string image = fs::is_regular_file(place) ? place : place + "/SAVE1.ZKN";
+        const uint64_t size = fs::file_size(image);
+        const Bytes before = size < (64u << 20) ? read_file(image) : Bytes{};
+        std::vector<std::string> args = c.args;
+        for (std::string& a : args)
+            if (a.rfind("PLACE", 0) == 0) a = fs::path(place).filename().string() + a.substr(5);
+        const Outcome r = zkedit(s.dir, args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        std::string err = c.err;
+        if (const size_t at = err.find("@DIR@"); at != std::string::npos) err.replace(at, 5, s.dir);
+        EXPECT_EQ(r.err, err);
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+        EXPECT_EQ(fs::file_size(image), size);
+        if (size < (64u << 20)) {
+            EXPECT_EQ(read_file(image), before);
+        }
+        // Nothing over 16 MiB is ever kept in the history.
+        std::error_code ec;
+        for (const auto& e : fs::recursive_directory_iterator(s.path("state"), ec))
+            if (e.is_regular_file()) {
+                EXPECT_LT(e.file_size(), 1u << 20) << e.path();
+            }
+    }
+}
+
+// Two real zkedit processes writing into one image at once: each either writes its slot
+// and backup whole or, finding the other's lock, writes nothing; fsck.fat never finds
+// anything to mend.
+TEST(Images, TwoWritersAtOnceLeaveTheImageWhole) {
+    Scratch s;
+    const std::string image = slot_floppy(s);
+    for (int round = 1; round <= 8; ++round) {
+        SCOPED_TRACE(round);
+        const Bytes before[2] = {mget(image, 0, "/GAMES/ZK/SAVE1.ZKN"), mget(image, 0, "/GAMES/ZK/SAVE2.ZKN")};
+        std::string script;
+        for (int w = 1; w <= 2; ++w)
+            script += "(XDG_STATE_HOME='" + s.path("state") + "' '" + ZKEDIT + "' set '" + image + "' " +
+                      std::to_string(w) + " weapons.1.power=" + std::to_string(round) + " >/dev/null 2>'" +
+                      s.path("err" + std::to_string(w)) + "'; echo $? >'" + s.path("status" + std::to_string(w)) +
+                      "') & ";
+        run(script + "wait");
+        for (int w = 1; w <= 2; ++w) {
+            const std::string slot = "/GAMES/ZK/SAVE" + std::to_string(w);
+            std::ifstream status_file(s.path("status" + std::to_string(w)));
+            int status = -1;
+            status_file >> status;
+            std::ifstream err_file(s.path("err" + std::to_string(w)));
+            const std::string err{std::istreambuf_iterator<char>(err_file), {}};
+            if (status == 0) {
+                EXPECT_EQ(err, "");
+                EXPECT_EQ(mget(image, 0, slot + ".OLD"), before[w - 1]);
+                const Outcome got = zkedit(s.dir, {"get", image, std::to_string(w), "weapons.1.power"});
+                EXPECT_EQ(got.out, std::to_string(round) + "\n");
+            } else {
+                EXPECT_EQ(status, 1);
+                EXPECT_NE(err.find("in use by another zkedit"), std::string::npos) << err;
+                EXPECT_EQ(mget(image, 0, slot + ".ZKN"), before[w - 1]);
+            }
+        }
+        EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The editor in the window host under a virtual X server (Xvfb), driven as a user drives
 # it, with xdotool: each case starts zkedit on fresh sample slots, acts, and checks what
-# the editor wrote, printed and ended with.
+# the editor wrote, printed and ended with. Each case has a folder of its own and X
+# servers of its own, so that cases run side by side (ctest runs each as a test).
 #   window_host_test.sh ZKEDIT MAKE_SAMPLES OUT_DIR [CASE...]
 set -uo pipefail
 zkedit=$(realpath "$1")
 make_samples=$(realpath "$2")
-out=$3/e2e-work/window_host
+root=$3/e2e-work/window_host
 shift 3
 for tool in Xvfb xdotool; do
     if ! command -v $tool >/dev/null 2>&1; then
@@ -14,7 +15,6 @@ for tool in Xvfb xdotool; do
         exit 77
     fi
 done
-rm -rf "$out" && mkdir -p "$out"
 export SDL_AUDIODRIVER=dummy
 
 xvfb_pid=""
@@ -27,18 +27,19 @@ cleanup() {
 trap cleanup EXIT
 
 # start_x WIDTHxHEIGHT [DEPTH]: a fresh X server (no window manager) as DISPLAY, of
-# depth 24 unless told.
+# depth 24 unless told. The server picks a free display itself (-displayfd), so that
+# servers started side by side never take the same one.
 start_x() {
     [[ -n $xvfb_pid ]] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
-    local n=$((90 + RANDOM % 800))
-    while [[ -e /tmp/.X$n-lock ]]; do n=$((n + 1)); done
-    Xvfb ":$n" -screen 0 "${1}x${2:-24}" -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    local number=$out/display
+    rm -f "$number"
+    Xvfb -displayfd 3 -screen 0 "${1}x${2:-24}" -nolisten tcp 3>"$number" >"$out/xvfb.log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 100); do
-        [[ -e /tmp/.X11-unix/X$n ]] && break
+    for _ in $(seq 200); do
+        [[ -s $number ]] && break
         sleep 0.05
     done
-    export DISPLAY=":$n"
+    export DISPLAY=":$(head -n 1 "$number")"
 }
 
 # start_app CASE [OPTIONS...]: zkedit on fresh samples in $out/CASE/slots (or on the
@@ -433,6 +434,8 @@ cases=("$@")
     keys_place_pointer title_icon in_use_title changed_slot beep_ends normal_ends pixels)
 for c in "${cases[@]}"; do
     before=$failures
+    out=$root/$c
+    rm -rf "$out" && mkdir -p "$out"
     if ! declare -F "case_$c" >/dev/null; then
         echo "no case '$c'"
         failures=$((failures + 1))

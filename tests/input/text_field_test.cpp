@@ -12,7 +12,7 @@ namespace {
 
 using test::FieldTest;
 
-constexpr int16_t COL = 6, ROW = 3;
+constexpr int16_t FIELD_COL = 6, FIELD_ROW = 3;
 
 struct TextCase {
     const char* what;
@@ -83,11 +83,11 @@ TEST_P(TextFieldTest, EditsAndShows) {
     uint8_t text[16];
     std::memset(text, '#', sizeof text);
     std::memcpy(text, c.before.data(), c.before.size());
-    show(COL, ROW, text, width);
+    show(FIELD_COL, FIELD_ROW, text, width);
     const test::Screen before = screen();
 
     script({keys(c.keys)});
-    const KeyCode e = text_field(w, text, COL, ROW, width, c.flags);
+    const KeyCode e = text_field(w, text, FIELD_COL, FIELD_ROW, width, c.flags);
 
     EXPECT_EQ(e, c.code);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), width), c.after);
@@ -96,7 +96,7 @@ TEST_P(TextFieldTest, EditsAndShows) {
     EXPECT_TRUE(machine.console.input.empty()) << "every byte was consumed";
     // What is on the screen is what is in the buffer, and nothing else changed (the
     // input strip of kanji fields is gone again).
-    EXPECT_TRUE(screen() == drawn_over(before, COL, ROW, c.after));
+    EXPECT_TRUE(screen() == drawn_over(before, FIELD_COL, FIELD_ROW, c.after));
     EXPECT_EQ(cursor_wide, 0);
     EXPECT_EQ(cursor_top_line, 0);
     EXPECT_EQ(input_strip, nullptr);
@@ -113,7 +113,7 @@ TEST_F(FieldTest, TextFieldCursorShapeFollowsTheFieldAndIsResetAfter) {
     auto look = [&] { seen.emplace_back(cursor_wide, cursor_top_line); };
     script({look, keys(RIGHT), look, keys(INS), look, keys(RIGHT), look, keys(INS), look,
             keys(ESC)});
-    text_field(w, text, COL, ROW, 6, FIELD_KANJI);
+    text_field(w, text, FIELD_COL, FIELD_ROW, 6, FIELD_KANJI);
     const std::vector<std::pair<uint16_t, int16_t>> expected = {
         {0, 0}, {1, 0}, {1, 8}, {0, 8}, {0, 0}};
     EXPECT_EQ(seen, expected);
@@ -127,11 +127,11 @@ TEST_F(FieldTest, TextFieldKeepsTheTextAttributeAndTerminates) {
     w->attr = ATTR_WIDE | ATTR_BOLD;
     const test::Screen before = screen();
     script({keys("XY" ENTER)});
-    text_field(w, text, COL, ROW, 4, FIELD_TERMINATE | FIELD_CLEAR);
+    text_field(w, text, FIELD_COL, FIELD_ROW, 4, FIELD_TERMINATE | FIELD_CLEAR);
     EXPECT_EQ(w->attr, ATTR_WIDE | ATTR_BOLD);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 4), "XY  ");
     EXPECT_EQ(text[4], 0);
-    EXPECT_TRUE(screen() == drawn_over(before, COL, ROW, "XY  ", ATTR_BOLD));
+    EXPECT_TRUE(screen() == drawn_over(before, FIELD_COL, FIELD_ROW, "XY  ", ATTR_BOLD));
 }
 
 // ---- The input strip ------------------------------------------------------------------------
@@ -139,7 +139,7 @@ TEST_F(FieldTest, TextFieldKeepsTheTextAttributeAndTerminates) {
 TEST_F(FieldTest, KanjiFieldOpensTheInputStripAndRestoresTheScreen) {
     uint8_t text[6];
     std::memcpy(text, "abcdef", 6);
-    show(COL, ROW, text, 6);
+    show(FIELD_COL, FIELD_ROW, text, 6);
     // Something under the strip, so that restoring it is seen.
     put_string_at(&root_window, 2, 24, "下の行"_sj);
     const test::Screen before = screen();
@@ -151,7 +151,7 @@ TEST_F(FieldTest, KanjiFieldOpensTheInputStripAndRestoresTheScreen) {
                 if (machine.vram.pixel(x, y) != 1) strip_filled = false;
         machine.console.type_byte(KEY_ENTER);
     }});
-    EXPECT_EQ(text_field(w, text, COL, ROW, 6, FIELD_KANJI), KEY_ENTER);
+    EXPECT_EQ(text_field(w, text, FIELD_COL, FIELD_ROW, 6, FIELD_KANJI), KEY_ENTER);
     EXPECT_TRUE(strip_open);
     EXPECT_TRUE(strip_filled) << "the strip covers the bottom 16 lines in colour 1";
     EXPECT_EQ(input_strip, nullptr);
@@ -166,23 +166,23 @@ TEST_F(FieldTest, FieldWithoutKanjiOpensNoStrip) {
         strip_open = input_strip != nullptr || window_stack != w;
         machine.console.type_byte(KEY_ENTER);
     }});
-    text_field(w, text, COL, ROW, 3, 0);
+    text_field(w, text, FIELD_COL, FIELD_ROW, 3, 0);
     EXPECT_FALSE(strip_open);
 }
 
 TEST_F(FieldTest, KanjiFieldWorksWithoutTheStripWhenItCannotOpen) {
     uint8_t text[6];
     std::memcpy(text, "abcdef", 6);
-    show(COL, ROW, text, 6);
+    show(FIELD_COL, FIELD_ROW, text, 6);
     const test::Screen before = screen();
     machine.memory.free_bytes = 0;   // no window record can be allocated
     bool strip_open = true;
     script({[&] { strip_open = input_strip != nullptr || window_stack != w; },
             keys("漢" ENTER)});
-    EXPECT_EQ(text_field(w, text, COL, ROW, 6, FIELD_KANJI), KEY_ENTER);
+    EXPECT_EQ(text_field(w, text, FIELD_COL, FIELD_ROW, 6, FIELD_KANJI), KEY_ENTER);
     EXPECT_FALSE(strip_open);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 6), "漢cdef");
-    EXPECT_TRUE(screen() == drawn_over(before, COL, ROW, "漢cdef"));
+    EXPECT_TRUE(screen() == drawn_over(before, FIELD_COL, FIELD_ROW, "漢cdef"));
 }
 
 }  // namespace

@@ -28,7 +28,4 @@ protected:
     TestHost host;
 };
 
-// A u8"..." literal as bytes (tests are compiled to Shift-JIS; u8 literals stay UTF-8).
-inline std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
-
 }  // namespace test

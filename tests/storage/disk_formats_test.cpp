@@ -37,7 +37,7 @@ struct Made {
     std::vector<uint64_t> sector_offsets;   // empty for the damaged ones
 };
 
-struct Case {
+struct FormatCase {
     const char* name;
     std::function<Made(const Scratch&)> make;
     const char* format;   // expected format, or nullptr when an error is expected
@@ -156,7 +156,7 @@ Made two_d88(const Scratch& s) {
     return {s.path("image"), second.sector_offsets};
 }
 
-const Case CASES[] = {
+const FormatCase CASES[] = {
     {"hdi", [](const Scratch& s) { return hd_in(s, false); }, "HDI", "", 512, false},
     {"hdi truncated", [](const Scratch& s) { return cut(hd_in(s, false), 1000); }, nullptr, "HDI image truncated"},
     {"hdi lying geometry", [](const Scratch& s) { return damaged(hd_in(s, false), 0x1C, le32(20)); }, nullptr,
@@ -297,7 +297,7 @@ const Case CASES[] = {
 };
 
 TEST(DiskFormats, EachFormatIsFoundByItsContentsWithEverySectorInPlace) {
-    for (const Case& c : CASES) {
+    for (const FormatCase& c : CASES) {
         SCOPED_TRACE(c.name);
         Scratch s;
         const Made made = c.make(s);

@@ -401,9 +401,53 @@ TEST(FatVolume, ADamagedChainIsAnErrorNotACrash) {
         const Bytes before = read_file(t.file);
         Bytes out(SLOT);
         EXPECT_EQ(fat_read(damaged->volume, *f, 0, out.data(), SLOT), -1);
+        EXPECT_EQ(damaged->volume.fault, FatFault::damaged);
         EXPECT_EQ(fat_write(damaged->volume, *f, 0, out.data(), SLOT, STAMP), -1);
+        EXPECT_EQ(damaged->volume.fault, FatFault::damaged);
         EXPECT_EQ(read_file(t.file), before);
     }
+}
+
+TEST(FatVolume, WhatAnotherProgramWroteSinceACallIsSeenByTheNextAndNeverWrittenOver) {
+    Scratch s;
+    const TestImage t = floppy(s, false);
+    auto o = open(t);
+    ASSERT_TRUE(o);
+    FatVolume& v = o->volume;
+    const uint32_t zk = *fat_folder(v, "GAMES/ZK");
+    ASSERT_TRUE(fat_list(v, zk));   // the FAT and the folder as they were
+    // mtools adds a file in the folder's first free entry and the first free clusters.
+    const Bytes game = random_bytes(5000, 9);
+    mput(t.file, 0, "/GAMES/ZK/GAME.DAT", game);
+    auto made = fat_create(v, zk, "SAVE0.OLD");
+    ASSERT_TRUE(made);
+    const Bytes backup = random_bytes(SLOT, 3);
+    ASSERT_EQ(fat_write(v, *made, 0, backup.data(), SLOT, STAMP), static_cast<int32_t>(SLOT));
+    EXPECT_EQ(t.fsck(), "");
+    EXPECT_EQ(t.get("/GAMES/ZK/GAME.DAT"), game);
+    EXPECT_EQ(t.get("/GAMES/ZK/SAVE0.OLD"), backup);
+
+    // A created file's entry slot taken meanwhile: nothing of the file is written.
+    auto late = fat_create(v, zk, "SAVE1.OLD");
+    ASSERT_TRUE(late);
+    const Bytes other = random_bytes(4000, 10);
+    mput(t.file, 0, "/GAMES/ZK/OTHER.DAT", other);
+    const Bytes before = read_file(t.file);
+    EXPECT_EQ(fat_write(v, *late, 0, backup.data(), SLOT, STAMP), -1);
+    EXPECT_EQ(v.fault, FatFault::changed);
+    EXPECT_EQ(read_file(t.file), before);
+    EXPECT_EQ(t.get("/GAMES/ZK/OTHER.DAT"), other);
+
+    // A file deleted meanwhile, its entry taken by another: the entry is not rewritten.
+    auto slot = fat_find(v, zk, "SAVE0.ZKN");
+    ASSERT_TRUE(slot);
+    mdel(t.file, 0, "/GAMES/ZK/SAVE0.ZKN");
+    mput(t.file, 0, "/GAMES/ZK/NEW.DAT", game);
+    const Bytes kept = read_file(t.file);
+    EXPECT_EQ(fat_write(v, *slot, 0, backup.data(), SLOT, STAMP), -1);
+    EXPECT_EQ(v.fault, FatFault::changed);
+    EXPECT_EQ(read_file(t.file), kept);
+    EXPECT_EQ(t.fsck(), "");
 }
 
 }  // namespace

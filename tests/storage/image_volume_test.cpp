@@ -22,7 +22,7 @@ bool is_slot(const std::string& name) {
 }
 
 // A 2HD floppy holding the given files (DOS paths; folders are made as needed).
-std::string floppy(const Scratch& s, const std::vector<std::string>& files) {
+std::string made_floppy(const Scratch& s, const std::vector<std::string>& files) {
     const std::string image = s.path("floppy.img");
     make_sparse(image, 1261568);
     mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
@@ -63,7 +63,7 @@ TEST(ImageVolume, TheFolderIsTheOneThatHoldsSlotFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scratch s;
-        const std::string image = floppy(s, c.files);
+        const std::string image = made_floppy(s, c.files);
         ImageChoice choice;
         choice.folder = c.asked;
         const auto opened = open_image_volume(image, choice, is_slot);
@@ -180,7 +180,7 @@ std::string u8s(const char8_t* text) { return reinterpret_cast<const char*>(text
 TEST(ImageVolume, FolderNamesAreAskedAndShownInUtf8) {
     mtools_932();
     Scratch s;
-    const std::string image = floppy(s, {});
+    const std::string image = made_floppy(s, {});
     const std::string game = mmd_sjis(image, 0, "", u8s(u8"ゲーム"));
     const std::string kana = mmd_sjis(image, 0, "", u8s(u8"ｾｰﾌﾞ"));
     EXPECT_EQ(game, "\x83\x51\x81\x5B\x83\x80");
@@ -235,7 +235,7 @@ TEST(ImageVolume, TheSearchStopsAtItsDepthAndSaysSo) {
         Scratch s;
         std::string path;
         for (uint32_t i = 0; i < levels; ++i) path += "/D";
-        const std::string image = floppy(s, {path + "/SAVE5.ZKN"});
+        const std::string image = made_floppy(s, {path + "/SAVE5.ZKN"});
         const auto opened = open_image_volume(image, {}, is_slot);
         ASSERT_TRUE(opened.volume) << opened.error;
         std::string stored = path;
@@ -261,7 +261,7 @@ TEST(ImageVolume, CrossedAndLoopingFolderChainsAreReadOnce) {
     for (int i = 0; i < 80; ++i) files.push_back("/A/F" + std::to_string(i));
     files.push_back("/A/SAVE3.ZKN");
     files.push_back("/B/README");
-    const std::string image = floppy(s, files);
+    const std::string image = made_floppy(s, files);
     auto fat12_set = [&](uint32_t cluster, uint32_t value) {
         const uint64_t at = 1024 + cluster * 3 / 2;   // the first FAT, after one reserved sector
         Bytes pair = read_at(image, at, 2);
@@ -291,7 +291,7 @@ TEST(ImageVolume, CrossedAndLoopingFolderChainsAreReadOnce) {
 
 TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
     Scratch s;
-    const std::string image = floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/GAMES/ZK/SUB/NOTE.TXT"});
+    const std::string image = made_floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/GAMES/ZK/SUB/NOTE.TXT"});
     auto opened = open_image_volume(image, {}, is_slot);
     ASSERT_TRUE(opened.volume) << opened.error;
     pc98::Volume& v = *opened.volume;
@@ -338,7 +338,7 @@ TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
 
 TEST(ImageVolume, AReadOnlyImageIsReadButNeverWritten) {
     Scratch s;
-    const std::string image = floppy(s, {"/SAVE0.ZKN"});
+    const std::string image = made_floppy(s, {"/SAVE0.ZKN"});
     fs::permissions(image, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const Bytes before = read_file(image);
     auto opened = open_image_volume(image, {}, is_slot);
@@ -348,10 +348,165 @@ TEST(ImageVolume, AReadOnlyImageIsReadButNeverWritten) {
     EXPECT_TRUE(v.read_file("", "SAVE0.ZKN", bytes));
     EXPECT_EQ(bytes.size(), 2326u);
     EXPECT_FALSE(v.takes_new_files(""));
+    EXPECT_EQ(v.fault(), pc98::VolumeError::read_only);
     pc98::FileFaults faults;
     EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", bytes, faults));
+    EXPECT_EQ(v.fault(), pc98::VolumeError::read_only);
     EXPECT_FALSE(v.create_file("", "SAVE0.old", bytes, faults));
+    EXPECT_EQ(v.fault(), pc98::VolumeError::read_only);
     EXPECT_EQ(read_file(image), before);
+}
+
+// The directory entry of a file (a DOS path) in a raw floppy image, as a byte offset.
+uint64_t entry_offset_of(const std::string& image, const std::string& folder, const std::string& name) {
+    std::string error;
+    auto device = pc98::disk::open_image(image, 1, error);
+    EXPECT_TRUE(device) << error;
+    auto fat = pc98::disk::fat_mount(*device, 0, error);
+    EXPECT_TRUE(fat) << error;
+    const auto entry = pc98::disk::fat_find(*fat, *pc98::disk::fat_folder(*fat, folder), name);
+    EXPECT_TRUE(entry);
+    return entry ? entry->entry_offset : 0;
+}
+
+Bytes le_bytes(uint32_t value, size_t n) {
+    Bytes b;
+    for (size_t i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    return b;
+}
+
+TEST(ImageVolume, SizesThatLieAndBrokenChainsAreRefusedUnreadWithTheirCause) {
+    using pc98::VolumeError;
+    struct Case {
+        const char* name;
+        uint32_t at;      // field of the entry: 1Ah the first cluster, 1Ch the size
+        uint32_t value;
+        VolumeError cause;
+    };
+    const Case cases[] = {
+        {"size FFFFFFFFh", 0x1C, 0xFFFFFFFF, VolumeError::too_large},
+        {"one byte over 16 MiB", 0x1C, (16u << 20) + 1, VolumeError::too_large},
+        {"16 MiB on a chain of three clusters", 0x1C, 16u << 20, VolumeError::damaged_file},
+        {"a size past its chain", 0x1C, 5000, VolumeError::damaged_file},
+        {"first cluster 1", 0x1A, 1, VolumeError::damaged_file},
+        {"first cluster past the volume", 0x1A, 0xFF0, VolumeError::damaged_file},
+        {"no cluster for a file of 2326 bytes", 0x1A, 0, VolumeError::damaged_file},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string image = made_floppy(s, {"/GAMES/ZK/SAVE0.ZKN"});
+        write_at(image, entry_offset_of(image, "GAMES/ZK", "SAVE0.ZKN") + c.at, le_bytes(c.value, c.at == 0x1A ? 2 : 4));
+        const Bytes before = read_file(image);
+        auto opened = open_image_volume(image, {}, is_slot);
+        ASSERT_TRUE(opened.volume) << opened.error;
+        pc98::Volume& v = *opened.volume;
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_FALSE(v.read_file("", "SAVE0.ZKN", bytes));
+        EXPECT_EQ(v.fault(), c.cause);
+        EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));   // nothing of it read
+        pc98::FileFaults faults;
+        if (c.cause == VolumeError::damaged_file) {
+            EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", random_bytes(2326, 5), faults));
+            EXPECT_EQ(v.fault(), VolumeError::damaged_file);
+        }
+        EXPECT_EQ(read_file(image), before);
+    }
+}
+
+// Sets the FAT12 entry of `cluster` in every copy of the FAT of a raw floppy image.
+void set_fat12(const std::string& image, const pc98::disk::FatVolume& fat, uint32_t cluster, uint16_t value) {
+    for (uint64_t copy = 0; copy < fat.bpb.fats; ++copy) {
+        const uint64_t at =
+            fat.fat_offset + copy * uint64_t{fat.bpb.sectors_per_fat} * fat.bpb.bytes_per_sector + cluster * 3 / 2;
+        const Bytes pair = read_at(image, at, 2);
+        uint16_t word = static_cast<uint16_t>(pair[0] | pair[1] << 8);
+        word = cluster & 1 ? static_cast<uint16_t>((word & 0x000F) | value << 4)
+                           : static_cast<uint16_t>((word & 0xF000) | value);
+        write_at(image, at, le_bytes(word, 2));
+    }
+}
+
+TEST(ImageVolume, AFolderWhoseChainLoopsIsADamagedFolderNotAMissingSlot) {
+    Scratch s;
+    const std::string image = made_floppy(s, {"/GAMES/ZK/SAVE0.ZKN", "/README.TXT"});
+    std::string error;
+    auto device = pc98::disk::open_image(image, 1, error);
+    auto fat = pc98::disk::fat_mount(*device, 0, error);
+    ASSERT_TRUE(fat) << error;
+    // The folder ZK is a chain of one cluster; it is made to point at itself.
+    const uint32_t zk = *pc98::disk::fat_folder(*fat, "GAMES/ZK");
+    set_fat12(image, *fat, zk, static_cast<uint16_t>(zk));
+
+    const std::string damaged = "the folder \\GAMES\\ZK in the image is damaged (its cluster chain loops or is broken)";
+    struct Case {
+        std::optional<std::string> asked;
+        std::string error;   // "": opens
+    };
+    const Case cases[] = {
+        {std::nullopt, damaged},   // the slot files may be in it
+        {"/GAMES/ZK", "the folder /GAMES/ZK in the image is damaged (its cluster chain loops or is broken)"},
+        {"/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked.value_or("(none)"));
+        ImageChoice choice;
+        choice.folder = c.asked;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        EXPECT_EQ(opened.error, c.error);
+        EXPECT_FALSE(opened.usage);
+        if (!opened.volume) continue;
+        // Opened at the root: the folder is there and cannot be searched.
+        EXPECT_FALSE(opened.volume->find("GAMES/ZK", "SAVE0.ZKN", false));
+        EXPECT_EQ(opened.volume->fault(), pc98::VolumeError::damaged_folder);
+        EXPECT_TRUE(opened.volume->find("", "README.TXT", false));
+        EXPECT_EQ(opened.volume->fault(), pc98::VolumeError::none);
+    }
+}
+
+TEST(ImageVolume, AFileSystemOutsideItsPartitionIsADamagedImage) {
+    // 40 cylinders of 8 heads and 17 sectors; partition 1 from cylinder 1, partition 2 from
+    // cylinder 20 to the last.
+    constexpr pc98::disk::Geometry G{40, 8, 17};
+    constexpr uint64_t CYLINDER = 136 * 512;
+    struct Case {
+        const char* name;
+        uint16_t end_cylinder;    // of partition 1
+        uint32_t claimed;         // cylinders its boot sector claims
+        uint32_t partition;       // asked for; 0 the default
+        const char* error;        // "": opens partition `partition`
+    };
+    const Case cases[] = {
+        {"within its partition", 19, 19, 0, ""},
+        {"a boot sector that claims the next partition", 19, 39, 0,
+         "partition 1: the FAT file system runs past the end of its partition"},
+        {"the same, asked for", 19, 39, 1, "partition 1: the FAT file system runs past the end of its partition"},
+        {"the same, the other partition asked for", 19, 39, 2, ""},
+        {"an entry that ends before it starts", 0, 19, 0,
+         "partition 1: its table entry ends before it starts (a damaged partition table)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string plain = s.path("plain");
+        make_sparse(plain, G.cylinders * CYLINDER);
+        write_partition(plain, 512, 0, {0xA0, 0x81, 1, 0, 0, c.end_cylinder, "FIRST"});
+        write_partition(plain, 512, 1, {0x20, 0x81, 20, 0, 0, 39, "SECOND"});
+        // The second first, so that the first's claim spans its boot sector.
+        mkfs(plain, 20 * CYLINDER, 512, 20 * 136, "-F 12 -s 4");
+        mput(plain, 20 * CYLINDER, "/SAVE2.ZKN", random_bytes(2326, 2));
+        mkfs(plain, CYLINDER, 512, c.claimed * 136, "-F 12 -s 4");
+        mput(plain, CYLINDER, "/SAVE1.ZKN", random_bytes(2326, 1));
+        const std::string image = wrap_hdi(plain, s.path("disk.hdi"), 512, G).file;
+        ImageChoice choice;
+        choice.partition = c.partition;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        EXPECT_EQ(opened.error, c.error);
+        EXPECT_FALSE(opened.usage);
+        if (opened.volume) {
+            EXPECT_EQ(opened.volume->disk().partition, c.partition == 0 ? 1u : c.partition);
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Test support on the machine level, for every unit-test program: a test host whose
 // idle hook the test sets (a wait that finds no input and no hook fails the test
 // instead of spinning), the machine configuration the tests share, and a fixture with a
-// fresh machine and that host attached.
+// fresh machine and that host attached; and a u8"..." literal as bytes.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -58,5 +59,8 @@ public:
     bool quiet = false;
     Step at_step;
 };
+
+// A u8"..." literal as bytes (tests are compiled to Shift-JIS; u8 literals stay UTF-8).
+inline std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
 }  // namespace test

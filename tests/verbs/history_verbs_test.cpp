@@ -175,7 +175,7 @@ TEST_F(HistoryVerbs, RefusalsWriteNothing) {
              setrlimit(RLIMIT_FSIZE, &small);
          }},
         // After the history has kept what it holds:
-        {{"@S@", "1"}, 1, "zkedit restore: SAVE1.ZKN cannot be written (is it read-only?); it is as it was",
+        {{"@S@", "1"}, 1, "zkedit restore: SAVE1.ZKN cannot be written (it is read-only); it is as it was",
          [this] { fs::permissions(slots / "SAVE1.ZKN", fs::perms::owner_write, fs::perm_options::remove); }},
         {{"@S@", "1"}, 1, "in use by another zkedit (process " + std::to_string(getpid()) + ")",
          [&] { held = std::move(host::lock_place(slots.string()).lock); }},

@@ -9,13 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/machine_test.h"
 #include "tools/samples.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using test::utf8;
 
 // Shift-JIS text (this file is compiled to CP932) padded with blanks to `columns`, then NUL.
 Bytes field(const char* sjis, size_t columns) {

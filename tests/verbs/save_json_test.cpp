@@ -8,13 +8,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "support/machine_test.h"
 #include "tools/samples.h"
 
 namespace {
 
 using json = nlohmann::json;
 
-std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using test::utf8;
 
 // Odd images: names without a NUL, lead bytes cut by the end of a field, control bytes
 // in names, the ends of every value's range, all bytes 00 or FF.

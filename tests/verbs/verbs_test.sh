@@ -240,5 +240,13 @@ run 0 "" "" --script "$work/script" "$work/s/save2.zkn"
 [ -f "$work/s/SAVE1.old" ] || { echo "FAIL: the editor on a slot file did not save in its folder"; failures=$((failures + 1)); }
 run 2 err "an empty name is no folder" --script "$work/script" ''
 
+# The verbs load only what they use: not FreeType, libpng or what they bring, which only
+# the editor's hosts need (the dynamic loader's own account of the files it opened).
+for args in "list s" "dump --json s 1" "set s 3 weapons.1.ammo=7"; do
+  # shellcheck disable=SC2086
+  loaded=$(cd "$work" && LD_DEBUG=files "$zkedit" $args 2>&1 >/dev/null | grep -oE 'file=[^ ]*(freetype|png|brotli)[^ ]*' | sort -u)
+  expect "zkedit $args loads no FreeType or libpng: $loaded" [ -z "$loaded" ]
+done
+
 [ "$failures" -eq 0 ] && echo "all cases passed"
 [ "$failures" -eq 0 ]

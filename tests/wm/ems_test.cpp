@@ -6,7 +6,7 @@
 
 namespace {
 
-using Frames = std::vector<pc98::EmsDriver::Frame>;
+using PageFrames = std::vector<pc98::EmsDriver::Frame>;
 
 class EmsDetect : public wmtest::WmTest {
 protected:
@@ -37,12 +37,12 @@ TEST_F(EmsDetect, FindsFourPagesAtC000hOrAbove) {
 }
 
 TEST_F(EmsDetect, SkipsLowSegmentsWhereverTheyLie) {
-    Frames low, high;
+    PageFrames low, high;
     for (const auto& f : machine.ems.frames) (f.segment >= 0xC000 ? high : low).push_back(f);
     ASSERT_GE(low.size(), 2u);
     ASSERT_EQ(high.size(), 4u);
     // High pages out of order with conventional ones between them.
-    Frames mixed = {high[0], low[0], high[2], low[1], high[1], high[3]};
+    PageFrames mixed = {high[0], low[0], high[2], low[1], high[1], high[3]};
     mixed.insert(mixed.end(), low.begin() + 2, low.end());
     machine.ems.frames = mixed;
     ASSERT_EQ(ems_detect(), 1);
@@ -53,7 +53,7 @@ TEST_F(EmsDetect, SkipsLowSegmentsWhereverTheyLie) {
 }
 
 TEST_F(EmsDetect, FewerThanFourHighPagesFail) {
-    Frames& frames = machine.ems.frames;
+    PageFrames& frames = machine.ems.frames;
     frames.erase(std::find_if(frames.begin(), frames.end(),
                               [](const auto& f) { return f.segment >= 0xC000; }));
     ASSERT_EQ(high_frames().size(), 3u);

@@ -29,11 +29,16 @@ if (!nativeBuild || !pageDir) {
 }
 
 const SLOT0 = [240, 109];          // a screen pixel on the slot menu's item SAVE0.ZKN
-// The same input for the headless host, and what the page is given below.
+// Typed over the first field's 120: its first key changes the field, so that the key's
+// figure is of a frame the key made (not of the cursor's blink).
+const VALUE = '250';
+// The same input for the headless host, and what the page is given below: the x is
+// refused by the number field with a beep.
 const SCRIPT = `move ${SLOT0[0]} ${SLOT0[1]}
 shot hover.png pointer
 click left
-type 150
+type ${VALUE}
+type x
 key ESC
 key ESC
 key ESC
@@ -156,11 +161,14 @@ async function drive() {
   await sameScreen(page, box, join(reference, 'hover.png'), 'the slot menu with SAVE0.ZKN under the pointer');
   await page.mouse.down();
   await page.mouse.up();
-  // "1" typed as a key; "50" as an input method's composition, committed whole.
-  await page.keyboard.type('1');
-  await cdp.send('Input.imeSetComposition', { text: '5', selectionStart: 1, selectionEnd: 1 });
-  await cdp.send('Input.imeSetComposition', { text: '50', selectionStart: 2, selectionEnd: 2 });
-  await cdp.send('Input.insertText', { text: '50' });
+  // The first digit typed as a key; the rest as an input method's composition, committed
+  // whole; then the key that beeps.
+  await page.keyboard.type(VALUE[0]);
+  await cdp.send('Input.imeSetComposition', { text: VALUE[1], selectionStart: 1, selectionEnd: 1 });
+  await cdp.send('Input.imeSetComposition', { text: VALUE.slice(1), selectionStart: 2, selectionEnd: 2 });
+  await cdp.send('Input.insertText', { text: VALUE.slice(1) });
+  await page.keyboard.type('x');
+  await page.waitForFunction(() => window.zkMetrics.beepKeyToFrame.length > 0, { timeout: 10000 });
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
   await sameScreen(page, box, join(reference, 'save.png'), 'the save question after the edit');
   await page.keyboard.press('y');
@@ -203,22 +211,21 @@ async function drive() {
   check(fromDisk, 'the page opened from a local folder shows the slot menu');
   await local.close();
 
-  const keys = await page.evaluate(() => window.zkMetrics.keyToFrame);
-  report(firstFrame, idleShare, keys);
+  report(firstFrame, idleShare, await page.evaluate(() => window.zkMetrics));
   return failures.length === 0;
 }
 
 // A disk image made by mkfs.fat with the sample slot 0 in it, opened as the page's one
 // file: the same edit, and the downloaded image holds the slot and its backup as the
 // headless host wrote them into a folder, with its file system clean.
-// Slot 0 opened with a click (the pointer moved onto it, so the page sees a move), 150
+// Slot 0 opened with a click (the pointer moved onto it, so the page sees a move), VALUE
 // typed into the first field, the form and both switches left, and the save taken.
 async function editSlot0(page, at) {
   await page.mouse.move(...at([SLOT0[0] + 8, SLOT0[1]]));
   await page.mouse.move(...at(SLOT0));
   await page.mouse.down();
   await page.mouse.up();
-  await page.keyboard.type('150');
+  await page.keyboard.type(VALUE);
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
   await page.keyboard.press('y');
 }
@@ -475,7 +482,7 @@ async function until(ok) {
 }
 
 // The README's figures for the page.
-function report(firstFrame, idleShare, keys) {
+function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKeyToFrame }) {
   const files = ['zkedit.js', 'zkedit-font.js', 'index.html', 'page.js', 'page.css'];
   let raw = 0, gz = 0;
   for (const f of files) {
@@ -489,5 +496,9 @@ function report(firstFrame, idleShare, keys) {
   console.log(`  page load to the first frame of the slot menu: ${firstFrame.toFixed(0)} ms`);
   console.log(`  transferred files: ${(raw / 1e6).toFixed(2)} MB, gzip -9 ${(gz / 1e6).toFixed(2)} MB`);
   console.log(`  idle page at the slot menu: ${(idleShare * 100).toFixed(2)}% of a core (TaskDuration)`);
+  // The first click opens slot 0's form; the first key is the first digit of VALUE.
+  console.log(`  click that opens the form to its frame: ${clickToFrame[0].toFixed(1)} ms`);
+  console.log(`  first key in the form (a digit over the field's) to its frame: ${keys[0].toFixed(1)} ms`);
+  console.log(`  first beep, its key to the next frame the page can show: ${beepKeyToFrame[0].toFixed(1)} ms`);
   console.log(`  key to frame: median ${median.toFixed(1)} ms, max ${sorted.length ? sorted[sorted.length - 1].toFixed(1) : NaN} ms over ${sorted.length} keys (in order: ${keys.map((k) => k.toFixed(1)).join(' ')})`);
 }

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string text_of(const fs::path& p) {
+std::string file_text(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
@@ -70,7 +70,7 @@ TEST_F(ScriptShot, AnythingElseIsLeftAsItIs) {
     fs::create_symlink(root / "real.png", root / "to-png.png");   // even to a PNG
     fs::create_directory(root / "folder.png");
     ASSERT_EQ(::mkfifo((root / "fifo.png").c_str(), 0600), 0);   // must not hang
-    const std::string real = text_of(root / "real.png");
+    const std::string real = file_text(root / "real.png");
 
     const struct {
         const char* name;
@@ -89,10 +89,10 @@ TEST_F(ScriptShot, AnythingElseIsLeftAsItIs) {
         EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
         EXPECT_NE(error.find((root / c.name).string()), std::string::npos) << c.name << ": " << error;
     }
-    EXPECT_EQ(text_of(root / "SAVE1.ZKN"), slot);
-    EXPECT_EQ(text_of(root / "slot.png"), slot);
+    EXPECT_EQ(file_text(root / "SAVE1.ZKN"), slot);
+    EXPECT_EQ(file_text(root / "slot.png"), slot);
     EXPECT_EQ(fs::file_size(root / "empty.png"), 0u);
-    EXPECT_EQ(text_of(root / "real.png"), real);
+    EXPECT_EQ(file_text(root / "real.png"), real);
     EXPECT_FALSE(fs::exists(root / "nowhere"));
     EXPECT_TRUE(fs::is_fifo(root / "fifo.png"));
 }
@@ -113,7 +113,7 @@ TEST_F(ScriptShot, HeadlessShotOverASlotFileEndsTheRun) {
     } catch (const pc98::ProgramExit& e) {
         EXPECT_EQ(e.status, 1);
     }
-    EXPECT_EQ(text_of(root / "SAVE1.PNG"), slot);
+    EXPECT_EQ(file_text(root / "SAVE1.PNG"), slot);
 }
 
 }  // namespace

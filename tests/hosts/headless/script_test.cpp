@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/machine_test.h"
+
 namespace {
 
 using host::Button;
@@ -11,7 +13,7 @@ using host::parse_script;
 using pc98::HostKey;
 
 // Test sources are compiled to Shift-JIS; scripts are UTF-8, so their kanji come from u8.
-std::string utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+using test::utf8;
 
 template <typename T>
 const T& only(const host::Script& s, size_t i = 0) {
