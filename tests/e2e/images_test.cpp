@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "disk_fixture.h"
-#include "platform/disk/fat.h"
+#include "storage/image/fat.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "disk_fixture.h"
-#include "host/verbs.h"
-#include "platform/disk/image_volume.h"
+#include "verbs/verbs.h"
+#include "storage/image/image_volume.h"
 #include "tools/samples.h"
 
 namespace {
