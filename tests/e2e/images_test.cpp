@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "disk_fixture.h"
+#include "zkedit_run.h"
 #include "storage/image/fat.h"
 
 namespace {
@@ -23,7 +24,6 @@ namespace fs = std::filesystem;
 using namespace disktest;
 using pc98::disk::Geometry;
 
-const std::string ZKEDIT = std::getenv("ZKEDIT") ? std::getenv("ZKEDIT") : "zkedit";
 const fs::path CASE = fs::path(std::getenv("ZK_E2E_CASES") ? std::getenv("ZK_E2E_CASES") : ".") / "editor_edit_values";
 const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN", "SAVE3.ZKN"};
 
@@ -47,23 +47,6 @@ struct Samples {
 fs::path sample(const std::string& slot) {
     static const Samples made;
     return made.dir / slot;
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// zkedit with the arguments (each quoted), in folder `dir`, its history of saves in
-// dir/state.
-Outcome zkedit(const std::string& dir, const std::vector<std::string>& args) {
-    std::string command = "cd '" + dir + "' && XDG_STATE_HOME='" + dir + "/state' '" + ZKEDIT + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    Outcome r;
-    r.out = run("(" + command + " 2>'" + dir + "/.err')", &r.status);
-    std::ifstream err(dir + "/.err");
-    r.err.assign(std::istreambuf_iterator<char>(err), {});
-    return r;
 }
 
 // The case's script without its shots: only the files are compared here.

@@ -17,13 +17,13 @@
 #include <gtest/gtest.h>
 
 #include "disk_fixture.h"
+#include "zkedit_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace disktest;
 
-const std::string ZKEDIT = std::getenv("ZKEDIT") ? std::getenv("ZKEDIT") : "zkedit";
 const fs::path CASE = fs::path(std::getenv("ZK_E2E_CASES") ? std::getenv("ZK_E2E_CASES") : ".") / "editor_edit_values";
 const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN"};
 // The holder's program name, as /proc shows it: a control byte in it must not reach the
@@ -58,22 +58,6 @@ struct Holder {
     Holder(const Holder&) = delete;
     Holder& operator=(const Holder&) = delete;
 };
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-// zkedit with the arguments (each quoted), in folder `dir`, its history in dir/state.
-Outcome zkedit(const std::string& dir, const std::vector<std::string>& args) {
-    std::string command = "cd '" + dir + "' && XDG_STATE_HOME='" + dir + "/state' '" + ZKEDIT + "'";
-    for (const std::string& a : args) command += " '" + a + "'";
-    Outcome r;
-    r.out = run("(" + command + " 2>'" + dir + "/.err')", &r.status);
-    std::ifstream err(dir + "/.err");
-    r.err.assign(std::istreambuf_iterator<char>(err), {});
-    return r;
-}
 
 // Every file below `dir` (the history included) with its bytes, but zkedit's stderr.
 std::map<std::string, Bytes> files_below(const std::string& dir) {
