@@ -86,11 +86,12 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
 
     last_error = VolumeError::not_found;
     const Located at = locate(*current, host_root_, name);
-    if (at.volume == nullptr || at.leaf.empty()) return -1;
     auto refused = [&](VolumeError why) {
         last_error = why == VolumeError::none ? VolumeError::not_found : why;
+        if (watch) watch(FileEvent{FileEvent::not_opened, -1, nullptr, name, create});
         return int16_t{-1};
     };
+    if (at.volume == nullptr || at.leaf.empty()) return refused(VolumeError::not_found);
     OpenFile f;
     f.volume = at.volume;
     f.folder = at.folder;
@@ -103,8 +104,9 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
             f.name = *link;
             f.unstored = true;
             f.over_link = true;
-            open_files.emplace(handle, std::move(f));
+            const OpenFile& opened = open_files.emplace(handle, std::move(f)).first->second;
             last_error = VolumeError::none;
+            if (watch) watch(FileEvent{FileEvent::opened, handle, &opened, name, create, opened.volume == current.get()});
             return handle;
         }
     }
@@ -127,9 +129,15 @@ int16_t DosFiles::open(const std::string& name, int mode, bool create, bool trun
         f.name = at.leaf;
         f.unstored = true;
     }
-    open_files.emplace(handle, std::move(f));
+    const OpenFile& opened = open_files.emplace(handle, std::move(f)).first->second;
     last_error = VolumeError::none;
+    if (watch)
+        watch(FileEvent{FileEvent::opened, handle, &opened, name, create, opened.volume == current.get()});
     return handle;
+}
+
+void DosFiles::tell(FileEvent::Kind kind, int16_t handle, const OpenFile* file, int32_t result) {
+    if (watch) watch(FileEvent{kind, handle, file, {}, false, file->volume == current.get(), result});
 }
 
 OpenFile* DosFiles::file_of(int16_t handle) {
@@ -139,11 +147,16 @@ OpenFile* DosFiles::file_of(int16_t handle) {
 
 int32_t DosFiles::read(int16_t handle, void* buffer, uint16_t n) {
     OpenFile* f = file_of(handle);
-    if (f == nullptr || !f->readable || faults.fails(FileStep::read)) return -1;
+    if (f == nullptr || !f->readable) return -1;
+    if (faults.fails(FileStep::read)) {
+        tell(FileEvent::read, handle, f, -1);
+        return -1;
+    }
     const size_t size = f->bytes.size();
     const size_t count = f->position >= size ? 0 : std::min<size_t>(n, size - f->position);
     std::copy_n(f->bytes.begin() + f->position, count, static_cast<uint8_t*>(buffer));
     f->position += static_cast<uint32_t>(count);
+    tell(FileEvent::read, handle, f, static_cast<int32_t>(count));
     return static_cast<int32_t>(count);
 }
 
@@ -157,6 +170,7 @@ int32_t DosFiles::write(int16_t handle, const void* data, uint16_t n) {
     if (faults.fails(FileStep::write) || end > MAX_FILE_BYTES) {
         f->unstored = false;   // the program was told; the close leaves the file as it was
         last_error = end > MAX_FILE_BYTES ? VolumeError::too_large : VolumeError::io;
+        tell(FileEvent::write_refused, handle, f);
         return -1;
     }
     if (n == 0) return 0;
@@ -185,8 +199,14 @@ DosFiles::SeenKey DosFiles::seen_key(const OpenFile& f) {
 }
 
 // The whole contents go to the volume in one step. A failure is not tried again.
-bool DosFiles::store(OpenFile& f) {
+bool DosFiles::store(int16_t handle, OpenFile& f) {
     f.unstored = false;
+    const bool stored = put_whole(f);
+    tell(stored ? FileEvent::stored : FileEvent::not_stored, handle, &f);
+    return stored;
+}
+
+bool DosFiles::put_whole(OpenFile& f) {
     if (may_store && !may_store(*f.volume, f.folder, f.name)) return false;
     bool stored;
     if (f.exists) {
@@ -212,13 +232,14 @@ bool DosFiles::store(OpenFile& f) {
 int16_t DosFiles::commit(int16_t handle) {
     OpenFile* f = file_of(handle);
     if (f == nullptr) return -1;
-    return !f->unstored || store(*f) ? 0 : -1;
+    return !f->unstored || store(handle, *f) ? 0 : -1;
 }
 
 int16_t DosFiles::close(int16_t handle) {
     const auto it = open_files.find(handle);
     if (it == open_files.end()) return -1;
-    const bool stored = !it->second.unstored || store(it->second);
+    const bool stored = !it->second.unstored || store(handle, it->second);
+    tell(FileEvent::closed, handle, &it->second);
     open_files.erase(it);
     return stored ? 0 : -1;
 }

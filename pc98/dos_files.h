@@ -19,7 +19,8 @@
 // machine goes. A file the host names as the program's own (own_file: the backups) is
 // never written through a symbolic link: a link of its name is taken for no file, and a
 // create puts the new file in its place. Other files that are links (the slot files)
-// have their target replaced.
+// have their target replaced. The watch hook hears of every open, read, failed write,
+// store and close, so that a host can tell the user what the program did to the files.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +61,26 @@ using BeforeReplace = std::function<bool(const Volume& volume, const std::string
 // and the commit or close fails as a failed write does.
 using MayStore = std::function<bool(const Volume& volume, const std::string& folder, const std::string& name)>;
 
+// What a file service just did, for the host's watch.
+struct FileEvent {
+    enum Kind : uint8_t {
+        opened,         // `file` is open (created by the open when `file->exists` is false)
+        not_opened,     // an open of `asked` failed; `create`: it would have made the file
+        read,           // `result`: bytes read, 0 at the file's end, -1 when the read failed
+        write_refused,  // a write failed: the file is left as it was
+        stored,         // the whole contents went to the volume
+        not_stored,     // they did not: the file holds what it held
+        closed,
+    } kind;
+    int16_t handle = -1;
+    const OpenFile* file = nullptr;   // every kind but not_opened
+    std::string asked;                // the name the program gave (opened, not_opened)
+    bool create = false;              // the open may create the file
+    bool in_current = true;           // the file is in the DOS current directory (not along PATH)
+    int32_t result = 0;
+};
+using FileWatch = std::function<void(const FileEvent& event)>;
+
 struct DosFiles {
     // The DOS current directory: the root of this volume (a host folder by default).
     std::shared_ptr<Volume> current = std::make_shared<HostFolder>(".");
@@ -74,6 +95,7 @@ struct DosFiles {
     // none: every link is followed.
     std::function<bool(const std::string& name)> own_file;
     MayStore may_store;            // the host's check for other writers; none: all stored
+    FileWatch watch;               // the host's report of the file work; none: nobody listens
 
     // Test hook of old: the n-th step of any kind from now fails.
     void fail_nth(uint64_t n) { faults.fail_nth(n); }
@@ -99,7 +121,9 @@ private:
     std::map<SeenKey, std::vector<uint8_t>> seen_;
     static SeenKey seen_key(const OpenFile& f);
     OpenFile* file_of(int16_t handle);
-    bool store(OpenFile& f);
+    bool store(int16_t handle, OpenFile& f);   // put_whole, and the watch told
+    bool put_whole(OpenFile& f);
+    void tell(FileEvent::Kind kind, int16_t handle, const OpenFile* file, int32_t result = 0);
 };
 
 }  // namespace pc98

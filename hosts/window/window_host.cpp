@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "hosts/common/file_report.h"
 #include "hosts/common/icon.h"
 #include "hosts/window/beeper.h"
 #include "hosts/common/idle_wait.h"
@@ -84,6 +85,9 @@ struct WindowHost::Impl {
     Display* x11_display = nullptr;   // the window on X11, for its title
     ::Window x11_window = 0;
     std::string title;            // the program and the place
+    FileReport report;            // what the program did to the files, after the title
+    std::string notice;           // the host's word about the place, after that
+    uint64_t report_shown = 0;
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -132,6 +136,25 @@ struct WindowHost::Impl {
         measure();
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
+        if (pc98::machine_exists()) report.watch(pc98::machine().files);
+    }
+
+    // The title again when the report has a new line: "zkedit — PLACE — saved SAVE1.ZKN
+    // (backup SAVE1.old)".
+    void show_report() {
+        if (report.changes() == report_shown) return;
+        report_shown = report.changes();
+        show_title();
+    }
+
+    // "zkedit — PLACE", what the program last did to the files and the host's notice
+    // after it, each when there is one.
+    void show_title() {
+        std::string shown = title;
+        for (const std::string* part : {&report.line(), static_cast<const std::string*>(&notice)})
+            if (!part->empty()) shown += " \xE2\x80\x94 " + *part;
+        SDL_SetWindowTitle(window, shown.c_str());
+        if (x11_display) set_utf8_title(x11_display, x11_window, shown);
     }
 
     // The scale asked for, or the largest whole scale whose window fits the usable area
@@ -161,6 +184,7 @@ struct WindowHost::Impl {
     }
 
     void release() {
+        if (pc98::machine_exists()) pc98::machine().files.watch = nullptr;   // the report goes with the window
         x11.reset();   // its GC goes with the display SDL closes
         beeper.release();
         if (window) SDL_DestroyWindow(window);
@@ -173,9 +197,8 @@ struct WindowHost::Impl {
 
     // The title with the host's word about the place after it, until the next word.
     void show_notice(const std::string& text) {
-        const std::string shown = text.empty() ? title : title + " \xE2\x80\x94 " + text;
-        SDL_SetWindowTitle(window, shown.c_str());
-        if (x11_display) set_utf8_title(x11_display, x11_window, shown);
+        notice = text;
+        show_title();
     }
 
     // Shows what changed on the screen since the last look (all of it when the window
@@ -288,6 +311,7 @@ struct WindowHost::Impl {
         if (std::exchange(m.mouse.set_by_program, false)) follow_program_pointer(m.mouse);
         // A button change held back until the program had read the move before it.
         if (pointer.feed(m.mouse)) return;
+        show_report();
         present();
         // Nothing for the program: sleep until the host has an event or the program needs
         // its next tick (see idle_wait.h); every wake costs a pump of the window system's

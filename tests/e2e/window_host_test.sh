@@ -169,7 +169,8 @@ case_image_title() {
 # A program that has the image open for writing (a shell's `exec 3<>`, as an emulator
 # holds its disk, then sleep): the title says the image is in use and saves into it are
 # refused; a save then writes nothing, fails as a failed write does, and the title says
-# why. Once the holder is gone, the next save writes and the title is plain again.
+# why. Once the holder is gone, the next save writes and the title says so, without the
+# word about the image.
 case_in_use_title() {
     start_x 1280x1024
     dir=$out/in_use_title
@@ -190,16 +191,16 @@ case_in_use_title() {
     xdotool key --delay 100 Down Down Return sleep 0.3 key --delay 80 Escape Escape Escape y sleep 0.5
     title=$(xdotool getwindowname "$window")
     check "title after the save '$title'" \
-        test "$title" = "zkedit — $image::\\ — SAVE1.old not written: game.img is in use by sleep (pid $holder)"
+        test "$title" = "zkedit — $image::\\ — save of SAVE1.ZKN failed: SAVE1.old could not be written; nothing was changed — SAVE1.old not written: game.img is in use by sleep (pid $holder)"
     check "the image was written into" cmp -s "$dir/game.img" "$dir/before.img"
     xdotool key Escape sleep 0.3   # the message
-    # Closed there, the image takes the next save, and the title is the plain one again.
+    # Closed there, the image takes the next save; the title says so, the word about it gone.
     kill $holder
     wait $holder 2>/dev/null
     xdotool mousemove --window "$window" 600 20 sleep 0.3
     xdotool key --delay 100 Down Down Return sleep 0.3 key --delay 80 Escape Escape Escape y sleep 0.5
     title=$(xdotool getwindowname "$window")
-    check "title after a save into the free image '$title'" test "$title" = "zkedit — $image::\\"
+    check "title after a save into the free image '$title'" test "$title" = "zkedit — $image::\\ — saved SAVE1.ZKN (backup SAVE1.old)"
     check "the backup in the image is not the slot as loaded" \
         cmp -s <(MTOOLS_SKIP_CHECK=1 mtype -i "$dir/game.img" ::/SAVE1.OLD) "$dir/slots/SAVE1.ZKN"
     check "fsck.fat finds damage: $(fsck.fat -n "$dir/game.img" 2>&1 | tail -3)" fsck.fat -n "$dir/game.img" >/dev/null
@@ -227,7 +228,7 @@ case_changed_slot() {
     check "exit status $status, expected 0" test "$status" -eq 0
     check "stderr does not name the version: $(cat "$dir/stderr")" test -n "$stamp" -a "$(wc -l <"$dir/stderr")" -eq 1
     check "title '$title'" test "$title" = \
-        "zkedit — $slots — SAVE1.ZKN was changed by another program: its save is kept as version $stamp"
+        "zkedit — $slots — saved SAVE1.ZKN (backup SAVE1.old) — SAVE1.ZKN was changed by another program: its save is kept as version $stamp"
     check "the slot file is not what the editor loaded (and its backup holds)" \
         cmp -s "$dir/slots/SAVE1.ZKN" "$dir/slots/SAVE1.old"
     local listed
@@ -357,6 +358,41 @@ case_title_icon() {
     ended_well
 }
 
+# title_becomes WANT: the window's UTF-8 title is WANT within a few seconds; else a failure.
+title_becomes() {
+    local got
+    for _ in $(seq 50); do
+        got=$(xprop -id "$window" _NET_WM_NAME)
+        [[ $got == "_NET_WM_NAME(UTF8_STRING) = \"$1\"" ]] && return 0
+        sleep 0.1
+    done
+    echo "wrong: the title is $got, expected \"$1\""
+    failures=$((failures + 1))
+}
+
+# The title says what the program did to the files: the slot opened, the save with its
+# backup, and a save that failed (SAVE2.old is a folder, so no backup can be made) with
+# what it left; the program's own message box of that failure is closed with RETURN.
+case_title_reports() {
+    start_x 1280x1024
+    start_app title_reports --scale 1 || return
+    local base="zkedit — $(cd "$dir/slots" && pwd)"
+    mkdir "$dir/slots/SAVE2.old"
+    check "title before anything: $(xdotool getwindowname "$window")" test "$(xdotool getwindowname "$window")" = "$base"
+    xdotool mousemove --window "$window" 240 125 sleep 0.2 click 1
+    title_becomes "$base — opened SAVE1.ZKN"
+    xdotool key --delay 80 Escape Escape Escape y
+    title_becomes "$base — saved SAVE1.ZKN (backup SAVE1.old)"
+    check "no SAVE1.old after the save" test -f "$dir/slots/SAVE1.old"
+    xdotool mousemove --window "$window" 240 141 sleep 0.2 click 1
+    title_becomes "$base — opened SAVE2.ZKN"
+    xdotool key --delay 80 Escape Escape Escape y
+    title_becomes "$base — save of SAVE2.ZKN failed: SAVE2.old cannot be created here; nothing was written"
+    xdotool key Return sleep 0.3
+    end_app
+    ended_well
+}
+
 # A normal end (the question to leave answered yes) always gives the program's status,
 # over and over. The fault this guards against (an X error on the way out, status 1) came
 # in about one run of fifty, so a single pass may miss it; ZK_WINDOW_ENDS=200 runs more.
@@ -431,7 +467,7 @@ case_pixels() {
 
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer title_icon in_use_title changed_slot beep_ends normal_ends pixels)
+    keys_place_pointer title_icon in_use_title changed_slot title_reports beep_ends normal_ends pixels)
 for c in "${cases[@]}"; do
     before=$failures
     out=$root/$c
