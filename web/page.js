@@ -2,7 +2,8 @@
 // files by picker or drop; the canvas scaled by whole device pixels; typed text, input
 // method text included; after every save, the files the program wrote offered for
 // download under their own names and, where the browser allows, written back to the
-// picked folder or files. Nothing is sent anywhere.
+// picked folder or files; the status line says what the program did to the files.
+// Nothing is sent anywhere.
 'use strict';
 
 var Module;   // the program's module object, read by zkedit.js
@@ -392,8 +393,14 @@ var Module;   // the program's module object, read by zkedit.js
       });
       offers.append(button);
     }
-    say('Saved ' + saved.map(function (f) { return f.name; }).join(', ') +
-        (opened.label ? ' (opened: ' + opened.label + ')' : '') + '.');
+  }
+
+  // What the program just did to the files (the web host's report): the slot opened, a
+  // save with its backup, what failed of one.
+  function activity(line) {
+    const where = opened.image ? ' in ' + opened.image.name : '';
+    say(line.charAt(0).toUpperCase() + line.slice(1) + where + '.' +
+        (notTaken.size ? ' Download the saved files below' + (offers.querySelector('button') ? ' or write them back.' : '.') : ''));
   }
 
   // ---- The module ----------------------------------------------------------------------
@@ -506,6 +513,7 @@ var Module;   // the program's module object, read by zkedit.js
         return [Math.min(SCREEN_W - 1, Math.max(0, x)), Math.min(SCREEN_H - 1, Math.max(0, y))];
       },
       written: written,
+      activity: activity,
       ended: function (code) {
         running = false;
         startAgain.hidden = false;

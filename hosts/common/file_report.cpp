@@ -36,8 +36,8 @@ void FileReport::watch(pc98::DosFiles& files) {
     files.watch = [this](const pc98::FileEvent& e) { seen(e); };
 }
 
+// Each time, even the same line again: a second save is news too.
 void FileReport::say(std::string line) {
-    if (line == line_) return;
     line_ = std::move(line);
     ++changes_;
 }

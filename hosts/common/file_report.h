@@ -17,14 +17,14 @@ namespace host {
 
 class FileReport {
 public:
-    // Takes in one event of the file services; the line changes on those that matter.
+    // Takes in one event of the file services; the line is said anew on those that matter.
     void seen(const pc98::FileEvent& event);
     // Hooks `files` so that their events come here (the report must outlive the hook).
     void watch(pc98::DosFiles& files);
 
     // The line; empty until the program did something to a slot file.
     const std::string& line() const { return line_; }
-    // Counts the changes of the line, so that a host shows each once.
+    // Counts the times a line was said, so that a host shows each once.
     uint64_t changes() const { return changes_; }
 
 private:

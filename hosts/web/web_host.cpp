@@ -66,6 +66,7 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int x, int y, int w, int h), {
 EM_JS(void, page_beep, (), { Module.zk.beep(); });
 EM_JS(void, page_screenshot, (), { Module.zk.screenshot(); });
 EM_JS(void, page_files_written, (const char* names), { Module.zk.written(UTF8ToString(names)); });
+EM_JS(void, page_activity, (const char* line), { Module.zk.activity(UTF8ToString(line)); });
 
 // The screen pixel under a point of the browser window (clientX, clientY), as x * 1024 + y.
 EM_JS(int, page_screen_point, (double client_x, double client_y), {
@@ -149,6 +150,11 @@ void wait_for_restart() {
 
 WebHost::WebHost(std::string folder) : folder_(std::move(folder)), seen_(folder_files(folder_)) {
     rgba_.reserve(pc98::SCREEN_W * pc98::SCREEN_H * 4);
+    report_.watch(pc98::machine().files);
+}
+
+WebHost::~WebHost() {
+    if (pc98::machine_exists()) pc98::machine().files.watch = nullptr;
 }
 
 void WebHost::idle() {
@@ -167,6 +173,10 @@ void WebHost::idle() {
     if (input_since_look_) {
         input_since_look_ = false;
         report_written_files();
+    }
+    if (report_.changes() != report_shown_) {
+        report_shown_ = report_.changes();
+        page_activity(report_.line().c_str());
     }
     // Until a page event or the tick the program said it needs next (see idle_wait.h); the
     // ticks that fell due meanwhile are delivered together at the program's next call, as

@@ -4,7 +4,8 @@
 // yields to the browser until a page event or the next timer tick (the program's stack
 // is put aside and taken up again by ASYNCIFY; nothing spins). After a wait that followed
 // input, the in-memory folder is looked at, and the files the program wrote are handed
-// to the page to offer for download and write-back.
+// to the page to offer for download and write-back; what the program did to the files
+// (the slot opened, a save and what failed of one) goes to the page's status line.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/common/file_report.h"
 #include "hosts/common/pointer_feed.h"
 #include "hosts/common/screen_watch.h"
 #include "pc98/machine.h"
@@ -36,6 +38,9 @@ public:
     // `folder` is the in-memory folder that holds what the program works on: its slot
     // files, or the disk image whose folder is the program's current directory.
     explicit WebHost(std::string folder);
+    ~WebHost() override;
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
     void idle() override;
     void bell() override;
 
@@ -51,6 +56,8 @@ private:
     std::map<std::string, std::vector<uint8_t>> seen_;  // the folder's files as last looked at
     uint64_t ticks_seen_ = 0;
     bool input_since_look_ = false;
+    FileReport report_;
+    uint64_t report_shown_ = 0;
 };
 
 }  // namespace host

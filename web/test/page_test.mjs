@@ -161,6 +161,10 @@ async function drive() {
   await sameScreen(page, box, join(reference, 'hover.png'), 'the slot menu with SAVE0.ZKN under the pointer');
   await page.mouse.down();
   await page.mouse.up();
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Opened SAVE0.ZKN.',
+                             { timeout: 10000 }).catch(() => {});
+  check(await page.$eval('#status', (e) => e.textContent) === 'Opened SAVE0.ZKN.',
+        `the status line says which slot is open (${await page.$eval('#status', (e) => e.textContent)})`);
   // The first digit typed as a key; the rest as an input method's composition, committed
   // whole; then the key that beeps.
   await page.keyboard.type(VALUE[0]);
@@ -186,8 +190,8 @@ async function drive() {
     check(readFileSync(path).equals(readFileSync(join(reference, name))),
           `downloaded ${name} is byte for byte the headless host's`);
   }
-  check(/Saved SAVE0\.old, SAVE0\.ZKN/.test(await page.$eval('#status', (e) => e.textContent)),
-        'the status line names the saved files');
+  check(/^Saved SAVE0\.ZKN \(backup SAVE0\.old\)\./.test(await page.$eval('#status', (e) => e.textContent)),
+        `the status line says what was saved (${await page.$eval('#status', (e) => e.textContent)})`);
 
   // The font ROM the page loads is the one the native build makes from the fonts.
   const script = readFileSync(join(pageDir, 'zkedit-font.js'), 'utf8');
@@ -239,6 +243,8 @@ async function editImage(page, at) {
   await page.waitForFunction(() => /^Opened image disk\.img/.test(document.getElementById('status').textContent));
   await editSlot0(page, at);
   await page.waitForFunction(() => document.querySelector('#offers a[download="disk.img"]'), { timeout: 10000 });
+  check(/^Saved SAVE0\.ZKN \(backup SAVE0\.old\) in disk\.img\./.test(await page.$eval('#status', (e) => e.textContent)),
+        `the status line names the save inside the image (${await page.$eval('#status', (e) => e.textContent)})`);
   await page.click('#offers a[download="disk.img"]');
   const path = join(downloads, 'disk.img');
   await until(() => existsSync(path) && statSync(path).size === statSync(image).size);
