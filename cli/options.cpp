@@ -2,6 +2,7 @@
 
 
 #include "cli/exit_status.h"
+#include "cli/glossary.h"
 #include "text/decimal.h"
 #include "text/quote.h"
 
@@ -148,7 +149,7 @@ std::string usage_text(const std::string& program, const std::string& verbs_usag
            "  --version        show the version\n"
            "\n"
            "Verbs, for scripts (" + program + " VERB --help describes one):\n" +
-           verbs_usage + "\n" + exit_status_text();
+           verbs_usage + "\n" + glossary_help() + "\n" + exit_status_text();
 }
 
 std::string version_text(const std::string& program) {
