@@ -80,6 +80,15 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!flag(o.version)) return r;
         } else if (name == "--fullscreen") {
             if (!flag(o.fullscreen)) return r;
+        } else if (name == "--fit") {
+            if (!flag(o.fit)) return r;
+        } else if (name == "--aspect") {
+            if (!take_value()) return r;
+            if (value != "4:3" && value != "16:10") {
+                r.error = "bad value '" + value + "' for --aspect (4:3 or 16:10)";
+                return r;
+            }
+            o.tube = value == "4:3";
         } else if (name == "--no-mouse") {
             if (!flag(o.no_mouse)) return r;
         } else if (name == "--force") {
@@ -132,7 +141,11 @@ std::string usage_text(const std::string& program, const std::string& verbs_usag
            "  --script FILE    headless: no window; input comes from FILE (- for stdin)\n"
            "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) +
            " (default: the largest that fits the screen)\n"
-           "  --fullscreen     full screen, scaled by the largest whole factor (F11 toggles)\n"
+           "  --fullscreen     full screen, filled as --fit does (F11 toggles)\n"
+           "  --fit            fill the window: past the largest whole factor with a sharp\n"
+           "                   filter (default: whole factors only)\n"
+           "  --aspect 4:3     show the picture 4:3, as PC-98 monitors did (default 16:10:\n"
+           "                   square pixels)\n"
            "  --shot-dir DIR   F12 screenshots go into DIR (default: the pictures folder, else\n"
            "                   the working directory)\n"
            "  --no-mouse       no mouse driver is installed\n"

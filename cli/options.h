@@ -16,6 +16,8 @@ struct Options {
     int scale = 0;               // window scale (interactive); 0: the largest that fits
     std::string shot_dir;        // F12 screenshots; empty: the user's pictures folder
     bool fullscreen = false;
+    bool fit = false;            // the window's picture filled past whole factors
+    bool tube = false;           // --aspect 4:3: shown as on a PC-98 monitor
     bool no_mouse = false;
     bool force = false;          // save into files other programs have open for writing
     uint16_t ems_pages = 256;    // 0: no EMS driver

@@ -140,7 +140,8 @@ int main(int argc, char** argv, int (*program)()) {
             status = run_program(machine, h, program);
         } else {
             std::unique_ptr<pc98::HostPort> w =
-                open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title, o.shot_dir});
+                open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title, o.shot_dir,
+                                          o.fit, o.tube});
             if (!notice.empty()) w->notice(notice);
             status = run_program(machine, *w, program);
         }

@@ -25,6 +25,8 @@ struct WindowOptions {
     std::string directory;   // the DOS current directory (a host folder)
     std::string place;       // named in the title: the folder, or IMAGE::\FOLDER
     std::string shot_dir;    // F12 screenshots; empty: the user's pictures folder
+    bool fit = false;        // the picture fills the window past whole factors (full screen always does)
+    bool tube = false;       // the picture 4:3, as on a PC-98 monitor
 };
 
 // The module's entry points, looked up by these names.

@@ -110,11 +110,12 @@ struct WindowHost::Impl {
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int scale = window_scale(o);
         window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  pc98::SCREEN_W * scale, pc98::SCREEN_H * scale, flags);
+                                  pc98::SCREEN_W * scale, picture_height(o) * scale, flags);
         if (!window) fail("cannot open a window");
         // Smaller, the picture would not fit; window managers keep to this, and what is
         // drawn is clipped to the window in case one does not.
-        SDL_SetWindowMinimumSize(window, pc98::SCREEN_W, pc98::SCREEN_H);
+        SDL_SetWindowMinimumSize(window, pc98::SCREEN_W, picture_height(o));
+        painter.fit = fit_now(o.fullscreen);
         Image icon = app_icon(ICON_SIZE);
         if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), ICON_SIZE, ICON_SIZE, 32,
                                                                 ICON_SIZE * 4, SDL_PIXELFORMAT_RGB888)) {
@@ -157,17 +158,23 @@ struct WindowHost::Impl {
         if (x11_display) set_utf8_title(x11_display, x11_window, shown);
     }
 
+    // The picture's height at scale 1: 400, or 480 shown 4:3.
+    static int picture_height(const WindowOptions& o) { return o.tube ? 480 : pc98::SCREEN_H; }
+
+    // Full screen always fills; a window with --fit.
+    Fit fit_now(bool fullscreen) const { return Fit{options.fit || fullscreen, options.tube}; }
+
     // The scale asked for, or the largest whole scale whose window fits the usable area
     // of the display (at least 1). A scale that does not fit still opens, with a word.
     static int window_scale(const WindowOptions& o) {
         SDL_Rect usable{0, 0, 0, 0};
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return o.scale > 0 ? o.scale : 1;
-        const int fits = std::max(1, std::min(usable.w / pc98::SCREEN_W, usable.h / pc98::SCREEN_H));
+        const int fits = std::max(1, std::min(usable.w / pc98::SCREEN_W, usable.h / picture_height(o)));
         if (o.scale == 0) return fits;
         if (o.scale > fits)
             std::fprintf(stderr, "%s: the window of --scale %d (%dx%d) is larger than the screen's %dx%d; "
                          "--scale %d fits\n", o.program.c_str(), o.scale, pc98::SCREEN_W * o.scale,
-                         pc98::SCREEN_H * o.scale, usable.w, usable.h, fits);
+                         picture_height(o) * o.scale, usable.w, usable.h, fits);
         return o.scale;
     }
 
@@ -218,17 +225,20 @@ struct WindowHost::Impl {
     }
 
     void draw(Canvas& canvas, const pc98::Machine& m, const Area& changed) {
-        placed = fit_picture(canvas.width(), canvas.height());
+        placed = fit_picture(canvas.width(), canvas.height(), painter.fit);
         painter.draw(canvas, m, changed, must_present);
         must_present = false;
     }
 
     // The window's size now, and where the picture goes in it.
     void measure() {
+        // Full screen however it came (F11, the window manager's own key).
+        const Uint32 full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        painter.fit = fit_now(full == SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_GetWindowSize(window, &size.points_w, &size.points_h);
         SDL_GetWindowSizeInPixels(window, &size.pixels_w, &size.pixels_h);
         for (int* side : {&size.points_w, &size.points_h, &size.pixels_w, &size.pixels_h}) *side = std::max(*side, 1);
-        placed = fit_picture(size.pixels_w, size.pixels_h);
+        placed = fit_picture(size.pixels_w, size.pixels_h, painter.fit);
     }
 
     // A pointer position in the window as a screen pixel (move_to clamps it to the screen).

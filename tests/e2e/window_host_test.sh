@@ -465,9 +465,70 @@ case_pixels() {
     shot_taken
 }
 
+# png_size FILE: WIDTHxHEIGHT from the PNG's header.
+png_size() { echo "$((16#$(od -An -tx1 -j16 -N4 "$1" | tr -d ' \n')))x$((16#$(od -An -tx1 -j20 -N4 "$1" | tr -d ' \n')))"; }
+
+# shows_fitted WHAT X Y W H: the window shows the newest F12 shot filled into that
+# rectangle through the sharp filter (read back from the X server).
+shows_fitted() {
+    local what=$1 shot report
+    shift
+    shot=$(ls -v "$dir"/shots/*.png | tail -1)
+    check "$what: the shot $(png_size "$shot") is not the 640x400 picture" test "$(png_size "$shot")" = 640x400
+    report=$("$ZK_WINDOW_PIXELS" "$window" "$shot" "$@" 2>&1)
+    check "$what: the window does not show $shot at $*: $report" test $? -eq 0
+}
+
+# --fit fills a 1366x768 window with the 640x400 picture (1229x768, not 640x400 in the
+# middle), --aspect 4:3 shows it 1024x768 there; by whole factors 4:3 is a 640x480
+# window; full screen (under a window manager) fills as --fit does. The F12 shot stays
+# the 640x400 picture.
+case_fit() {
+    if [[ -z ${ZK_WINDOW_PIXELS:-} ]]; then
+        echo "skipped: fit (ZK_WINDOW_PIXELS does not name zk_window_pixels)"
+        return
+    fi
+    start_x 1366x768
+    local name args rect
+    for name in fit fit_4_3; do
+        args=(--fit)
+        rect=(68 0 1229 768)
+        [[ $name == fit_4_3 ]] && args+=(--aspect 4:3) && rect=(171 0 1024 768)
+        mkdir -p "$out/$name/shots"
+        start_app "$name" "${args[@]}" --shot-dir shots || return
+        xdotool windowmove "$window" 0 0 windowsize "$window" 1366 768 sleep 0.4
+        xdotool key --delay 100 Down Right sleep 0.3 key F12 sleep 0.3
+        shows_fitted "$name" "${rect[@]}"
+        end_app
+        shot_taken
+    done
+    mkdir -p "$out/whole_4_3/shots"
+    start_app whole_4_3 --aspect 4:3 --shot-dir shots || return
+    check "--aspect 4:3 window on 1366x768 is $(geometry), expected 640x480" test "$(geometry)" = 640x480
+    xdotool windowmove "$window" 0 0 sleep 0.2 key --delay 100 Down sleep 0.3 key F12 sleep 0.3
+    shows_fitted "--aspect 4:3" 0 0 640 480
+    end_app
+    shot_taken
+    if command -v openbox >/dev/null 2>&1; then
+        openbox >/dev/null 2>&1 &
+        local wm=$!
+        sleep 0.5
+        mkdir -p "$out/fit_full/shots"
+        start_app fit_full --fullscreen --shot-dir shots || { kill $wm; return; }
+        sleep 0.3
+        check "full screen window is $(geometry), expected 1366x768" test "$(geometry)" = 1366x768
+        xdotool key --delay 100 Down sleep 0.3 key F12 sleep 0.3
+        shows_fitted "full screen" 68 0 1229 768
+        end_app
+        shot_taken
+        kill $wm
+        wait $wm 2>/dev/null
+    fi
+}
+
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(click_with_move narrow_window image_title window_size fullscreen shots console_log
-    keys_place_pointer title_icon in_use_title changed_slot title_reports beep_ends normal_ends pixels)
+    keys_place_pointer title_icon in_use_title changed_slot title_reports beep_ends normal_ends pixels fit)
 for c in "${cases[@]}"; do
     before=$failures
     out=$root/$c

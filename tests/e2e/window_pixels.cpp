@@ -1,12 +1,18 @@
-// zk_window_pixels WINDOW SHOT.png: reads an X11 window's pixels back from the server
-// (XGetImage) and compares them with a 640x400 screenshot as the window host places it:
-// each picture pixel scaled, the rest black. A visual of fewer bits a channel than 8 is
-// compared in its own bits. Exit status 0 when they agree, 1 with the first difference
-// and the count on stdout, 2 when the window or the file cannot be read.
+// zk_window_pixels WINDOW SHOT.png [X Y W H]: reads an X11 window's pixels back from the
+// server (XGetImage) and compares them with a 640x400 screenshot as the window host places
+// it: each picture pixel scaled, the rest black. With X Y W H the picture is expected in
+// that rectangle of the window, of any size: each window pixel then the average of the
+// shot's pixels under it by the share it covers (worked out here in floating point),
+// within 2 of it in each channel, and exactly a shot pixel where it lies inside one (the
+// sharp filter's solid blocks). A visual of fewer bits a channel than 8 is compared in
+// its own bits. Exit status 0 when they agree, 1 with the first difference and the count
+// on stdout, 2 when the window or the file cannot be read.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,8 +32,8 @@ struct Channel {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: zk_window_pixels WINDOW SHOT.png\n");
+    if (argc != 3 && argc != 7) {
+        std::fprintf(stderr, "usage: zk_window_pixels WINDOW SHOT.png [X Y W H]\n");
         return 2;
     }
     host::Image shot;
@@ -54,18 +60,40 @@ int main(int argc, char** argv) {
     }
     const Channel channels[] = {{a.visual->red_mask}, {a.visual->green_mask}, {a.visual->blue_mask}};
     const host::Placement p = host::fit_picture(a.width, a.height);
+    const bool given = argc == 7;
+    const int px = given ? std::atoi(argv[3]) : p.x, py = given ? std::atoi(argv[4]) : p.y;
+    const int pw = given ? std::atoi(argv[5]) : 640 * p.scale, ph = given ? std::atoi(argv[6]) : 400 * p.scale;
+    const double sx = 640.0 / pw, sy = 400.0 / ph;
     long differ = 0;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
-            const int fx = (x - p.x) / p.scale, fy = (y - p.y) / p.scale;
-            const bool on_picture = x >= p.x && y >= p.y && fx < 640 && fy < 400;
-            const uint32_t want = on_picture ? shot.pixels[fy * 640 + fx] : 0;
+            const bool on_picture = x >= px && y >= py && x < px + pw && y < py + ph;
+            // The shot's pixels under this window pixel, each by the share it covers.
+            double want[3] = {0, 0, 0};
+            int tolerance = 0;
+            if (on_picture) {
+                const double x0 = (x - px) * sx, x1 = x0 + sx, y0 = (y - py) * sy, y1 = y0 + sy;
+                int under = 0;
+                for (int fy = int(y0); fy < y1 - 1e-9 && fy < 400; ++fy)
+                    for (int fx = int(x0); fx < x1 - 1e-9 && fx < 640; ++fx) {
+                        const double share = (std::min<double>(x1, fx + 1) - std::max<double>(x0, fx)) *
+                                             (std::min<double>(y1, fy + 1) - std::max<double>(y0, fy)) / (sx * sy);
+                        const uint32_t f = shot.pixels[fy * 640 + fx];
+                        for (int c = 0; c < 3; ++c) want[c] += share * ((f >> (16 - 8 * c)) & 0xFF);
+                        ++under;
+                    }
+                tolerance = under > 1 ? 2 : 0;
+            }
             const unsigned long got = XGetPixel(image, x, y);
             bool same = true;
-            for (int c = 0; c < 3; ++c)
-                same &= channels[c].of_pixel(got) == channels[c].of_rgb((want >> (16 - 8 * c)) & 0xFF);
+            for (int c = 0; c < 3; ++c) {
+                const int expected = channels[c].of_rgb(static_cast<unsigned>(std::lround(want[c])));
+                same &= std::abs(int(channels[c].of_pixel(got)) - expected) <= tolerance;
+            }
             if (!same && differ++ == 0)
-                std::printf("%dx%d window: pixel %d,%d is %06lx, the shot's %06x\n", a.width, a.height, x, y, got, want);
+                std::printf("%dx%d window: pixel %d,%d is %06lx, expected about %02x%02x%02x\n", a.width, a.height, x, y,
+                            got, unsigned(std::lround(want[0])), unsigned(std::lround(want[1])),
+                            unsigned(std::lround(want[2])));
         }
     if (differ) std::printf("%ld pixels differ\n", differ);
     XDestroyImage(image);
