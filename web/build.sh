@@ -9,7 +9,7 @@ ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
 zk_install_missing
 zk_install_missing "$ZK_WEB_PACKAGES"
-zk_build "$ZK_ROOT/build" -- zk_font_image zk_sjis_source
+zk_build "$ZK_ROOT/build" -- zk_font_image zk_sjis_source zk_glossary zk_make_icon
 # Debian's emscripten finds its JavaScript dependencies among Debian's node modules.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 dir="$ZK_ROOT/build-web"

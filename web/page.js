@@ -2,8 +2,9 @@
 // files by picker or drop; the canvas scaled by whole device pixels; typed text, input
 // method text included; after every save, the files the program wrote offered for
 // download under their own names and, where the browser allows, written back to the
-// picked folder or files; the status line says what the program did to the files.
-// Nothing is sent anywhere.
+// picked folder or files; the status line says what the program did to the files; the
+// glossary of the screens (zkedit-glossary.js) in a panel beside the picture, folded
+// away at will. Nothing is sent anywhere.
 'use strict';
 
 var Module;   // the program's module object, read by zkedit.js
@@ -59,6 +60,47 @@ var Module;   // the program's module object, read by zkedit.js
     canvas.style.height = (SCREEN_H * factor / ratio) + 'px';
   }
   window.addEventListener('resize', fit);
+
+  // ---- The glossary ------------------------------------------------------------------
+
+  const glossary = document.getElementById('glossary');
+  function element(tag, text, className) {
+    const e = document.createElement(tag);
+    if (text) e.textContent = text;
+    if (className) e.className = className;
+    return e;
+  }
+  (function showGlossary() {
+    const data = window.ZK_GLOSSARY;
+    if (!data) return;
+    const text = document.getElementById('glossary-text');
+    text.append(element('h3', 'Keys'));
+    const keysList = element('dl');
+    for (const k of data.keys) keysList.append(element('dt', k.keys), element('dd', k.does));
+    text.append(keysList);
+    let screen = null, list = null;
+    for (const e of data.entries) {
+      if (e.screen !== screen) {
+        screen = e.screen;
+        text.append(element('h3', screen));
+        list = element('dl');
+        text.append(list);
+      }
+      const term = element('dt', e.japanese);
+      term.lang = 'ja';
+      const meaning = element('dd', e.english + (e.about ? ' ' + e.about : ''));
+      list.append(term, meaning);
+      if (e.keys) list.append(element('dd', 'Keys: ' + e.keys, 'keys'));
+    }
+  })();
+  // Folded or open as the user left it the last time (where the browser keeps it).
+  try {
+    if (window.localStorage.getItem('zkedit-glossary') === 'closed') glossary.open = false;
+  } catch (e) { /* no storage for this page */ }
+  glossary.addEventListener('toggle', function () {
+    try { window.localStorage.setItem('zkedit-glossary', glossary.open ? 'open' : 'closed'); } catch (e) { }
+    fit();
+  });
   fit();
 
   canvas.addEventListener('mousedown', function (e) {
@@ -483,7 +525,7 @@ var Module;   // the program's module object, read by zkedit.js
         const now = performance.now();
         if (metrics.firstFrame === null) {
           metrics.firstFrame = now;
-          say('Open a folder of slot files, or slot files, or drop them here.');
+          say('Open a folder of slot files, slot files or a disk image (HDI, FDI, NHD, THD, D88, …), or drop them here.');
           keys.focus();
           makeAudioAfterFrame();
         }
@@ -505,6 +547,11 @@ var Module;   // the program's module object, read by zkedit.js
           a.click();
           setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
         });
+      },
+      // F11 and Alt+Return: the picture and its page full screen, and back.
+      fullscreen: function () {
+        if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
+        else document.documentElement.requestFullscreen().catch(function () {});
       },
       screenPoint: function (clientX, clientY) {
         const r = canvas.getBoundingClientRect();

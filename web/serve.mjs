@@ -10,7 +10,7 @@ import { basename, dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const TYPES = { '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
-                '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm' };
+                '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.png': 'image/png' };
 
 // Resolves to { server, url } once it listens.
 // The file of DIR that `name` is, its contents; null when it is none: a link is followed

@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,7 @@ EM_JS(void, page_draw, (const uint8_t* rgba, int x, int y, int w, int h), {
 
 EM_JS(void, page_beep, (), { Module.zk.beep(); });
 EM_JS(void, page_screenshot, (), { Module.zk.screenshot(); });
+EM_JS(void, page_fullscreen, (), { Module.zk.fullscreen(); });
 EM_JS(void, page_files_written, (const char* names), { Module.zk.written(UTF8ToString(names)); });
 EM_JS(void, page_activity, (const char* line), { Module.zk.activity(UTF8ToString(line)); });
 
@@ -87,6 +89,7 @@ EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     case KeyAction::key: push({PageEvent::key_down, a.host_key}); return EM_TRUE;
     case KeyAction::ctrl: push({PageEvent::ctrl_letter, {}, a.letter}); return EM_TRUE;
     case KeyAction::screenshot: page_screenshot(); return EM_TRUE;
+    case KeyAction::fullscreen: page_fullscreen(); return EM_TRUE;
     case KeyAction::none: return EM_FALSE;   // a character: it comes as text
     }
     return EM_FALSE;
@@ -199,6 +202,15 @@ void WebHost::idle() {
 const std::string& page_place() { return asked_place; }
 
 void WebHost::bell() { page_beep(); }
+
+// The console's plain text only, and only text that shows something: its escape
+// sequences (the terminal set-up each start writes) and bare line ends are nothing for
+// the browser's console.
+void WebHost::console_output(const pc98::ConsoleOutput& out) {
+    if (out.text.find_first_not_of(" \n") == std::string::npos) return;
+    std::fwrite(out.text.data(), 1, out.text.size(), stdout);
+    std::fflush(stdout);
+}
 
 void WebHost::present() {
     const auto& m = pc98::machine();

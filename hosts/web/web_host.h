@@ -1,6 +1,7 @@
 // The web page's host: the machine shown in the page's canvas, the browser's keyboard,
 // typed text (an input method's included) and mouse fed to the console and the mouse
-// driver, the bell as a short beep. While the program waits with nothing new, the host
+// driver, the bell as a short beep, F11 and Alt+Return the page's full screen; of the
+// console, only its plain text goes to the browser's console. While the program waits with nothing new, the host
 // yields to the browser until a page event or the next timer tick (the program's stack
 // is put aside and taken up again by ASYNCIFY; nothing spins). After a wait that followed
 // input, the in-memory folder is looked at, and the files the program wrote are handed
@@ -43,6 +44,7 @@ public:
     WebHost& operator=(const WebHost&) = delete;
     void idle() override;
     void bell() override;
+    void console_output(const pc98::ConsoleOutput& out) override;
 
 private:
     void present();

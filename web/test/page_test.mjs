@@ -84,7 +84,7 @@ const { server, url } = await serve(pageDir);
 const downloads = join(work, 'downloads');
 const args = ['--headless', '--disable-gpu', '--disable-background-networking',
               '--disable-component-update', '--disable-sync', '--no-first-run',
-              `--user-data-dir=${join(work, 'profile')}`, '--window-size=1300,900'];
+              `--user-data-dir=${join(work, 'profile')}`, '--window-size=1400,900'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 let browser;
 try {
@@ -114,9 +114,12 @@ process.exit(status);
 
 async function drive() {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1300, height: 900, deviceScaleFactor: 1 });
+  await page.setViewport({ width: 1400, height: 900, deviceScaleFactor: 1 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  // The browser's console stays clean: no output of the program's, no policy errors.
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(`${m.type()}: ${JSON.stringify(m.text())}`));
   // A question the page asks is answered no; one that no step expects is an error.
   page.on('dialog', (d) => {
     if (expectQuestion) questions.push(d.message());
@@ -136,6 +139,8 @@ async function drive() {
   await page.goto(url);
   await page.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 });
   const firstFrame = await page.evaluate(() => window.zkMetrics.firstFrame);
+  await glossaryPanel(page);
+  check(/disk image/.test(await page.$eval('#status', (e) => e.textContent)), 'the first hint mentions disk images');
 
   // Idle: the program waits at the slot menu; the browser's own count of the time its
   // main thread spent on tasks, over a few seconds.
@@ -205,6 +210,7 @@ async function drive() {
   await writeBackOverAnotherSave(page, at);
 
   check(errors.length === 0, `no script errors on the page${errors.length ? ': ' + errors.join('; ') : ''}`);
+  check(consoleLines.length === 0, `nothing in the browser's console${consoleLines.length ? ': ' + consoleLines.join('; ') : ''}`);
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
 
   // The same page opened from disk, as a copy of the built folder would be.
@@ -217,6 +223,38 @@ async function drive() {
 
   report(firstFrame, idleShare, await page.evaluate(() => window.zkMetrics));
   return failures.length === 0;
+}
+
+// The glossary beside the picture: every text of the screens (as the native build's
+// glossary has them) in Japanese marked as such, with its meaning; the page itself marked
+// English, Japanese only on the canvas and the glossary's terms; folded away, the
+// picture takes the room. It stays folded for the rest of the test.
+async function glossaryPanel(page) {
+  const glossary = JSON.parse(execFileSync(join(nativeBuild, 'zk_glossary'), ['json'], { encoding: 'utf8' }));
+  const panel = await page.$eval('#glossary', (e) => ({
+    open: e.open, text: e.textContent,
+    terms: Array.from(e.querySelectorAll('dt[lang="ja"]'), (t) => t.textContent) }));
+  const missing = glossary.entries.filter((e) => !panel.terms.includes(e.japanese) || !panel.text.includes(e.english));
+  check(panel.open && glossary.entries.length > 0 && missing.length === 0,
+        `the glossary panel names every text of the screens${missing.length ? ': missing ' + missing.map((e) => e.japanese).join(', ') : ''}`);
+  const langs = await page.evaluate(() => ({
+    page: document.documentElement.lang,
+    japanese: Array.from(document.querySelectorAll('[lang="ja"]'))
+      .filter((e) => e.id !== 'screen' && !e.matches('#glossary dt')).length,
+    canvas: document.getElementById('screen').lang,
+  }));
+  check(langs.page === 'en' && langs.canvas === 'ja' && langs.japanese === 0, `the page is marked English, Japanese only on the canvas and the glossary's terms (${JSON.stringify(langs)})`);
+  const width = () => page.$eval('#screen', (e) => e.getBoundingClientRect().width);
+  const open = await width();
+  await page.click('#glossary summary');
+  let folded = open;
+  const deadline = Date.now() + 5000;
+  while (folded === open && Date.now() < deadline) {
+    await sleep(50);
+    folded = await width();
+  }
+  check(!await page.$eval('#glossary', (e) => e.open) && folded > open,
+        `folded away, the glossary leaves the picture more room (${open} -> ${folded} pixels wide)`);
 }
 
 // A disk image made by mkfs.fat with the sample slot 0 in it, opened as the page's one
@@ -489,7 +527,7 @@ async function until(ok) {
 
 // The README's figures for the page.
 function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKeyToFrame }) {
-  const files = ['zkedit.js', 'zkedit-font.js', 'index.html', 'page.js', 'page.css'];
+  const files = ['zkedit.js', 'zkedit-font.js', 'zkedit-glossary.js', 'zkedit.png', 'index.html', 'page.js', 'page.css'];
   let raw = 0, gz = 0;
   for (const f of files) {
     const bytes = readFileSync(join(pageDir, f));
