@@ -10,7 +10,7 @@ mtools dosfstools mame-tools bash-completion ccache"
 # sample slots' maker.
 ZK_RUN_TARGETS="zkedit zk_make_samples"
 # The web page's build and its browser test (web/build.sh, web/test.sh).
-ZK_WEB_PACKAGES="emscripten chromium nodejs"
+ZK_WEB_PACKAGES="emscripten chromium firefox-esr nodejs"
 # The fuzz targets' compiler and runtime (fuzz/build.sh).
 ZK_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 

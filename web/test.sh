@@ -1,8 +1,8 @@
 #!/bin/sh
 # web/test.sh: builds the web page and runs its browser test (web/test/page_test.mjs) in
-# Debian's Chromium, with puppeteer-core installed from the lock file into web/node_modules
-# (git ignores it). A browser that cannot start at all skips the test with a line saying
-# so; any other failure fails. Used by ./test.sh.
+# Debian's Chromium and in Debian's firefox-esr, with puppeteer-core installed from the
+# lock file into web/node_modules (git ignores it). A browser that cannot start at all
+# skips its run with a line saying so; any other failure fails. Used by ./test.sh.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
@@ -15,10 +15,14 @@ if ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json.insta
   (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
   cp "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed"
 fi
-status=0
-node "$web/test/page_test.mjs" "$ZK_ROOT/build" "$ZK_ROOT/build-web/page" || status=$?
-if [ "$status" -eq 77 ]; then
-  echo "SKIPPED: the web page's browser test (the browser could not start; see above)"
-  exit 0
-fi
-exit "$status"
+failed=0
+for browser in chromium firefox; do
+  status=0
+  node "$web/test/page_test.mjs" "$ZK_ROOT/build" "$ZK_ROOT/build-web/page" "$browser" || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "SKIPPED: the web page's browser test in $browser (the browser could not start; see above)"
+  elif [ "$status" -ne 0 ]; then
+    failed=1
+  fi
+done
+exit "$failed"

@@ -7,8 +7,12 @@
 // disk images with slot files in several folders, in none, 1000 folders deep, or of no
 // known format are named as the user gave them, and their folders offered to pick from.
 // It prints the page's figures (load to first frame, sizes, idle CPU, key to frame).
+// In Debian's Chromium (through the DevTools protocol) or Debian's firefox-esr (through
+// WebDriver BiDi): Firefox has no File System Access API, so the page offers downloads
+// only there, and the steps that need the DevTools protocol (an input method's
+// composition, the idle CPU figure) are Chromium's alone.
 //
-//   node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR
+//   node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR [chromium|firefox]
 //
 // Exit status 0 passed, 1 failed, 77 skipped: only when the browser cannot start at all.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -22,11 +26,13 @@ import puppeteer from 'puppeteer-core';
 import { serve } from '../serve.mjs';
 import { decodePng } from './png.mjs';
 
-const [nativeBuild, pageDir] = process.argv.slice(2).map((p) => resolve(p));
-if (!nativeBuild || !pageDir) {
-  console.error('usage: node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR');
+const [nativeBuild, pageDir] = process.argv.slice(2, 4).map((p) => resolve(p));
+const browserName = process.argv[4] || 'chromium';
+if (!nativeBuild || !pageDir || !['chromium', 'firefox'].includes(browserName)) {
+  console.error('usage: node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR [chromium|firefox]');
   process.exit(2);
 }
+const firefox = browserName === 'firefox';
 
 const SLOT0 = [240, 109];          // a screen pixel on the slot menu's item SAVE0.ZKN
 // Typed over the first field's 120: its first key changes the field, so that the key's
@@ -88,12 +94,25 @@ const args = ['--headless', '--disable-gpu', '--disable-background-networking',
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 let browser;
 try {
-  const executablePath = onPath('chromium');
-  if (!executablePath) throw new Error('no chromium on PATH');
-  // Headless through the flags above, not puppeteer's own choice of them.
-  browser = await puppeteer.launch({ executablePath, headless: false, args, defaultViewport: null });
+  const executablePath = onPath(firefox ? 'firefox-esr' : 'chromium');
+  if (!executablePath) throw new Error(`no ${firefox ? 'firefox-esr' : 'chromium'} on PATH`);
+  if (firefox) {
+    // Downloads go to the test's folder without a question.
+    browser = await puppeteer.launch({
+      browser: 'firefox', executablePath, headless: true, defaultViewport: null,
+      args: ['--width=1400', '--height=900'],
+      extraPrefsFirefox: {
+        'browser.download.dir': downloads, 'browser.download.folderList': 2,
+        'browser.download.useDownloadDir': true, 'browser.download.always_ask_before_handling_new_types': false,
+        'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream',
+      },
+    });
+  } else {
+    // Headless through the flags above, not puppeteer's own choice of them.
+    browser = await puppeteer.launch({ executablePath, headless: false, args, defaultViewport: null });
+  }
 } catch (e) {
-  console.log(`SKIP: the browser cannot start: ${e.message.split('\n')[0]}`);
+  console.log(`SKIP: ${browserName} cannot start: ${e.message.split('\n')[0]}`);
   server.close();
   rmSync(work, { recursive: true, force: true });
   process.exit(77);
@@ -132,9 +151,11 @@ async function drive() {
   page.on('request', (r) => {
     if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(url)) foreign.push(r.url());
   });
-  const cdp = await page.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
-  await cdp.send('Performance.enable');
+  const cdp = firefox ? null : await page.createCDPSession();
+  if (cdp) {
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await cdp.send('Performance.enable');
+  }
 
   await page.goto(url);
   await page.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 });
@@ -143,12 +164,15 @@ async function drive() {
   check(/disk image/.test(await page.$eval('#status', (e) => e.textContent)), 'the first hint mentions disk images');
 
   // Idle: the program waits at the slot menu; the browser's own count of the time its
-  // main thread spent on tasks, over a few seconds.
-  await sleep(500);
-  const before = await metrics(cdp);
-  await sleep(3000);
-  const after = await metrics(cdp);
-  const idleShare = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+  // main thread spent on tasks, over a few seconds (Chromium's DevTools protocol only).
+  let idleShare = NaN;
+  if (cdp) {
+    await sleep(500);
+    const before = await metrics(cdp);
+    await sleep(3000);
+    const after = await metrics(cdp);
+    idleShare = (after.TaskDuration - before.TaskDuration) / (after.Timestamp - before.Timestamp);
+  }
 
   // The sample slots, through the page's file input (the picker's stand-in).
   const input = await page.$('#files-input');
@@ -171,11 +195,16 @@ async function drive() {
   check(await page.$eval('#status', (e) => e.textContent) === 'Opened SAVE0.ZKN.',
         `the status line says which slot is open (${await page.$eval('#status', (e) => e.textContent)})`);
   // The first digit typed as a key; the rest as an input method's composition, committed
-  // whole; then the key that beeps.
+  // whole (where the browser can be driven so; typed as keys elsewhere); then the key
+  // that beeps.
   await page.keyboard.type(VALUE[0]);
-  await cdp.send('Input.imeSetComposition', { text: VALUE[1], selectionStart: 1, selectionEnd: 1 });
-  await cdp.send('Input.imeSetComposition', { text: VALUE.slice(1), selectionStart: 2, selectionEnd: 2 });
-  await cdp.send('Input.insertText', { text: VALUE.slice(1) });
+  if (cdp) {
+    await cdp.send('Input.imeSetComposition', { text: VALUE[1], selectionStart: 1, selectionEnd: 1 });
+    await cdp.send('Input.imeSetComposition', { text: VALUE.slice(1), selectionStart: 2, selectionEnd: 2 });
+    await cdp.send('Input.insertText', { text: VALUE.slice(1) });
+  } else {
+    await page.keyboard.type(VALUE.slice(1));
+  }
   await page.keyboard.type('x');
   await page.waitForFunction(() => window.zkMetrics.beepKeyToFrame.length > 0, { timeout: 10000 });
   for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
@@ -188,6 +217,8 @@ async function drive() {
   const offered = await page.$$eval('#offers a', (links) => links.map((a) => a.download));
   check(JSON.stringify(offered) === JSON.stringify(['SAVE0.old', 'SAVE0.ZKN']),
         `the save offers the backup and the slot file (${offered.join(', ')})`);
+  check(await page.$('#offers button') === null,
+        'files opened through the file input (no File System Access) are offered as downloads only');
   for (const name of offered) {
     await page.click(`#offers a[download="${name}"]`);
     const path = join(downloads, name);
@@ -536,10 +567,11 @@ function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKey
   }
   const sorted = [...keys].sort((a, b) => a - b);
   const median = sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
-  console.log('figures:');
+  console.log(`figures (${browserName}):`);
   console.log(`  page load to the first frame of the slot menu: ${firstFrame.toFixed(0)} ms`);
   console.log(`  transferred files: ${(raw / 1e6).toFixed(2)} MB, gzip -9 ${(gz / 1e6).toFixed(2)} MB`);
-  console.log(`  idle page at the slot menu: ${(idleShare * 100).toFixed(2)}% of a core (TaskDuration)`);
+  if (!Number.isNaN(idleShare))
+    console.log(`  idle page at the slot menu: ${(idleShare * 100).toFixed(2)}% of a core (TaskDuration)`);
   // The first click opens slot 0's form; the first key is the first digit of VALUE.
   console.log(`  click that opens the form to its frame: ${clickToFrame[0].toFixed(1)} ms`);
   console.log(`  first key in the form (a digit over the field's) to its frame: ${keys[0].toFixed(1)} ms`);
