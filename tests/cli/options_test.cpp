@@ -14,6 +14,8 @@ TEST(Options, DefaultsWithoutArguments) {
     EXPECT_EQ(r.options.scale, 0);   // the largest that fits the display
     EXPECT_EQ(r.options.shot_dir, "");
     EXPECT_FALSE(r.options.fullscreen);
+    EXPECT_FALSE(r.options.fit);    // whole factors only
+    EXPECT_FALSE(r.options.tube);   // square pixels
     EXPECT_FALSE(r.options.no_mouse);
     EXPECT_FALSE(r.options.force);
     EXPECT_EQ(r.options.ems_pages, 256);
@@ -36,6 +38,8 @@ TEST(Options, EveryOptionInBothSpellings) {
         valued("--scale", "3");
         valued("--shot-dir", "shots");
         args.push_back("--fullscreen");
+        args.push_back("--fit");
+        valued("--aspect", "4:3");
         args.push_back("--no-mouse");
         args.push_back("--force");
         valued("--ems-pages", "0");
@@ -47,6 +51,8 @@ TEST(Options, EveryOptionInBothSpellings) {
         EXPECT_EQ(r.options.scale, 3);
         EXPECT_EQ(r.options.shot_dir, "shots");
         EXPECT_TRUE(r.options.fullscreen);
+        EXPECT_TRUE(r.options.fit);
+        EXPECT_TRUE(r.options.tube);
         EXPECT_TRUE(r.options.no_mouse);
         EXPECT_TRUE(r.options.force);
         EXPECT_EQ(r.options.ems_pages, 0);
@@ -88,6 +94,10 @@ TEST(Options, BadCommandLines) {
         {{"--script="}, "--script needs a file name"},
         {{"--fullscreen=yes"}, "--fullscreen takes no value"},
         {{"--force=1"}, "--force takes no value"},
+        {{"--fit=1"}, "--fit takes no value"},
+        {{"--aspect"}, "--aspect needs a value"},
+        {{"--aspect", "4:4"}, "bad value '4:4' for --aspect (4:3 or 16:10)"},
+        {{"--aspect="}, "bad value '' for --aspect"},
         {{"--shot-dir"}, "--shot-dir needs a value"},
         {{"--shot-dir="}, "--shot-dir needs a folder"},
         {{"a", "b"}, "more than one folder"},
@@ -102,8 +112,9 @@ TEST(Options, BadCommandLines) {
 
 TEST(Options, UsageNamesEveryOption) {
     std::string usage = host::usage_text("zkedit", host::verbs_usage("zkedit"));
-    for (const char* option : {"--script FILE", "--scale N", "--fullscreen", "--shot-dir DIR", "--no-mouse", "--ems-pages N",
-                               "--conv-kb N", "--force", "--help", "--version", "[PLACE]", "list [--json] [PLACE]"})
+    for (const char* option : {"--script FILE", "--scale N", "--fullscreen", "--fit", "--aspect 4:3", "--shot-dir DIR",
+                               "--no-mouse", "--ems-pages N", "--conv-kb N", "--force", "--help", "--version", "[PLACE]",
+                               "list [--json] [PLACE]"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(host::version_text("zkedit").rfind("zkedit ", 0), 0u);
 }
