@@ -62,7 +62,8 @@ while read -r option; do
     grep -q -- "${option//-/\\\\-}" "$manual" || fail "zkedit.1 does not describe $option"
 done < <("$binary" --help | grep -o -- '--[a-z-]*' | sort -u)
 if command -v groff >/dev/null; then
-    warnings=$(groff -man -Tutf8 -ww -z "$manual" 2>&1)
+    # -k: through preconv, as man does, for the page's UTF-8 (its glossary is Japanese).
+    warnings=$(groff -k -man -Tutf8 -ww -z "$manual" 2>&1)
     [[ -z $warnings ]] || fail "zkedit.1 does not format cleanly: $warnings"
 fi
 # The completion is where bash-completion loads it from by the command's name, and it

@@ -37,6 +37,7 @@ struct ReportFolders {
 class FileReportTest : public ReportFolders, public test::MachineFixture {
 protected:
     FileReportTest() : MachineFixture(config()) { report.watch(machine.files); }
+    ~FileReportTest() override { machine.files.watch = nullptr; }   // the report goes first
 
     void put(const std::string& where, const std::string& name, size_t size) {
         std::ofstream(root / where / name, std::ios::binary) << std::string(size, 'x');
