@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/session.h"
+#include "wm/copy.h"
 
 namespace {
 
@@ -93,8 +94,9 @@ int64_t raise_moved_bytes() {
 
 // Raising the lowest of three overlapping windows; each raise makes another one lowest,
 // so the three arrangements come in turn.
-void BM_RaiseLowestOfThree(benchmark::State& state) {
+void raise_lowest(benchmark::State& state, uint16_t use_ems) {
     bench::StartedDisplay session;
+    ems_available = use_ems ? ems_available : 0;
     Window* windows[3];
     for (int i = 0; i < 3; ++i) {
         windows[i] = open_weapon_window(RAISE_AT[i][0], RAISE_AT[i][1]);
@@ -114,7 +116,10 @@ void BM_RaiseLowestOfThree(benchmark::State& state) {
     state.counters["moved_bytes"] = benchmark::Counter(double(moved));
     for (Window* w : windows) window_close(w);
 }
+void BM_RaiseLowestOfThree(benchmark::State& state) { raise_lowest(state, 1); }
 BENCHMARK(BM_RaiseLowestOfThree);
+void BM_RaiseLowestOfThreeConv(benchmark::State& state) { raise_lowest(state, 0); }
+BENCHMARK(BM_RaiseLowestOfThreeConv);
 
 // As many bytes as a raise moves, through one memcpy.
 void BM_MemcpyRaiseBytes(benchmark::State& state) {
@@ -131,31 +136,47 @@ BENCHMARK(BM_MemcpyRaiseBytes);
 
 // The floor that the shapes of the rows set: as many plane bytes as a raise exchanges,
 // rotated three ways (screen, one save-under, another) in rows as wide as the lowest
-// window and the one above it overlap (48 bytes), each row through memcpy: screen rows
-// out of 80-byte lines of four 32000-byte planes, save-under rows 53 bytes wide with the
-// four planes of a pixel row one after another. No done map, no bands, no chunks.
+// window and the one above it overlap (48 bytes): screen rows out of 80-byte lines of
+// four 32000-byte planes, save-under rows 53 bytes wide with the four planes of a pixel
+// row one after another. No done map, no bands, no chunks. A row's 48 bytes are a 32-byte
+// and a 16-byte block in each of the three places, all six loaded before any is stored,
+// in the AVX2 form the raise runs, a row's four planes one after another: the fastest of
+// the forms tried (see the README).
+constexpr int FLOOR_ROW = COLS + 1, FLOOR_LINES = 254, FLOOR_LINE = 80, FLOOR_PLANE = 32000,
+              FLOOR_PLANES = 4;
+constexpr int FLOOR_N = FLOOR_ROW - (RAISE_AT[1][0] - RAISE_AT[0][0]) / 8;
+static_assert(FLOOR_N == 48, "the floor's rows are a 32-byte and a 16-byte block");
+
+WM_COPY_CLONES void rotate_floor_rows(uint8_t* screen, uint8_t* below, uint8_t* above, int rows) {
+    using wm_copy::Block, wm_copy::load, wm_copy::store;
+    for (int y = 0; y < rows; ++y)
+        for (int k = 0; k < FLOOR_PLANES; ++k) {
+            uint8_t* s = screen + k * FLOOR_PLANE + (RAISE_AT[1][1] + y) * FLOOR_LINE +
+                         RAISE_AT[1][0] / 8;
+            uint8_t* w = below + (y * FLOOR_PLANES + k) * FLOOR_ROW + FLOOR_ROW - FLOOR_N;
+            uint8_t* q = above + (y * FLOOR_PLANES + k) * FLOOR_ROW;
+            const Block<32> q0 = load<32>(q), w0 = load<32>(w), s0 = load<32>(s);
+            const Block<16> q1 = load<16>(q + 32), w1 = load<16>(w + 32), s1 = load<16>(s + 32);
+            store<32>(q, w0);
+            store<16>(q + 32, w1);
+            store<32>(w, s0);
+            store<16>(w + 32, s1);
+            store<32>(s, q0);
+            store<16>(s + 32, q1);
+        }
+}
+
 void BM_RotateRaiseRows(benchmark::State& state) {
-    constexpr int ROW_BYTES = COLS + 1, LINES = 254, LINE = 80, PLANE = 32000, PLANES = 4;
-    constexpr int N = ROW_BYTES - (RAISE_AT[1][0] - RAISE_AT[0][0]) / 8;
-    const int64_t positions = raise_moved_bytes() / (3 * PLANES);
-    const int rows = static_cast<int>((positions + N - 1) / N);
-    std::vector<uint8_t> screen(PLANES * PLANE, 0x5A), below(ROW_BYTES * PLANES * LINES, 0x33),
-        above(ROW_BYTES * PLANES * LINES, 0x77);
-    uint8_t held[N];
+    const int64_t positions = raise_moved_bytes() / (3 * FLOOR_PLANES);
+    const int rows = static_cast<int>((positions + FLOOR_N - 1) / FLOOR_N);
+    std::vector<uint8_t> screen(FLOOR_PLANES * FLOOR_PLANE, 0x5A),
+        below(FLOOR_ROW * FLOOR_PLANES * FLOOR_LINES, 0x33),
+        above(FLOOR_ROW * FLOOR_PLANES * FLOOR_LINES, 0x77);
     for (auto _ : state) {
-        for (int y = 0; y < rows; ++y)
-            for (int k = 0; k < PLANES; ++k) {
-                uint8_t* s = &screen[k * PLANE + (RAISE_AT[1][1] + y) * LINE + RAISE_AT[1][0] / 8];
-                uint8_t* w = &below[(y * PLANES + k) * ROW_BYTES + ROW_BYTES - N];
-                uint8_t* q = &above[(y * PLANES + k) * ROW_BYTES];
-                std::memcpy(held, q, N);
-                std::memcpy(q, w, N);
-                std::memcpy(w, s, N);
-                std::memcpy(s, held, N);
-            }
+        rotate_floor_rows(screen.data(), below.data(), above.data(), rows);
         benchmark::ClobberMemory();
     }
-    const int64_t moved = int64_t(rows) * N * PLANES * 3;
+    const int64_t moved = int64_t(rows) * FLOOR_N * FLOOR_PLANES * 3;
     state.SetBytesProcessed(state.iterations() * moved);
     state.counters["moved_bytes"] = benchmark::Counter(double(moved));
 }

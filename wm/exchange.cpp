@@ -1,10 +1,17 @@
 // Raising and closing covered windows without redrawing: for every byte where a window
 // above overlaps the window taken out, the save-under of the window above, the save-under
-// of the window itself and an image of the window exchange their bytes. A done map keeps
-// each byte to one exchange, with the lowest window above that covers it. A raise
-// exchanges straight with the screen, which is where its image would go at once.
+// of the window itself and an image of the window exchange their bytes, each byte with
+// the lowest window above that covers it. A raise exchanges straight with the screen,
+// which is where its image would go at once.
+//
+// Which window a byte goes with follows from the rectangles alone: in each pixel row a
+// window's parts (body, right strip, bottom strip) make one run of byte columns, its
+// transparent corners left out, so the rows of w fall into bands in which every run stays
+// the same, and within a band each window above takes the columns of its run that no
+// lower one has taken, as a done map filled lowest window first would have them. A band
+// goes in tiles that stay within one chunk of every store, each tile exchanged with every
+// window above before the next.
 #include <algorithm>
-#include <cstring>
 
 #include "display/display.h"
 #include "pc98/pc98.h"
@@ -13,147 +20,36 @@
 
 namespace {
 
-// The done map: one bit for each byte position of w's rectangle (pixel row r, byte
-// column b at bit r x cols + b), in 64-bit words from the start of the block. The block
-// is height x cols bytes, room for a byte per position; the bits take an eighth of that
-// (a window is at least 8 rows high, so the words rounded up still fit), and only they
-// are cleared.
-uint8_t* allocate_map(const Window* w) {
-    const size_t bytes = size_t(w->height) * size_t(w->cols);
-    auto* map = static_cast<uint8_t*>(pc98::dos_alloc(bytes, bytes));
-    if (map != nullptr) std::memset(map, 0, (bytes + 63) / 64 * 8);
-    return map;
+// 128 byte columns of w's rectangle as bits (the screen is 80 wide; a wider window goes
+// 128 columns at a time).
+__extension__ typedef unsigned __int128 Mask;
+constexpr int MASK_COLUMNS = 128;
+
+// Columns from .. to - 1 of the 128 as bits, those outside them left out.
+Mask column_bits(int from, int to) {
+    from = std::max(from, 0);
+    to = std::min(to, MASK_COLUMNS);
+    if (from >= to) return 0;
+    const Mask below_to = to == MASK_COLUMNS ? ~Mask{0} : (Mask{1} << to) - 1;
+    return below_to & ~((Mask{1} << from) - 1);
 }
 
-[[gnu::always_inline]] inline uint64_t load_word(const uint8_t* map, int word) {
-    uint64_t bits;
-    std::memcpy(&bits, map + 8 * size_t(word), 8);
-    return bits;
+int lowest_bit(Mask m) {
+    const auto lo = static_cast<uint64_t>(m);
+    return lo != 0 ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(static_cast<uint64_t>(m >> 64));
 }
 
-[[gnu::always_inline]] inline void store_word(uint8_t* map, int word, uint64_t bits) {
-    std::memcpy(map + 8 * size_t(word), &bits, 8);
-}
-
-// The done bits of positions first .. first + n - 1 (n <= 64), position `first` as bit
-// 0: the one or two words that hold them, shifted together.
-[[gnu::always_inline]] inline uint64_t done_bits(const uint8_t* map, int first, int n) {
-    const int word = first >> 6, shift = first & 63;
-    uint64_t bits = load_word(map, word) >> shift;
-    if (shift + n > 64) bits |= load_word(map, word + 1) << (64 - shift);
-    return n == 64 ? bits : bits & ((uint64_t{1} << n) - 1);
-}
-
-// Sets the done bits `bits` (n positions, as done_bits gives them) in `rows` rows from
-// position `first` on, the rows `stride` positions apart: each word is built in a
-// register and written once.
-[[gnu::always_inline]] inline void mark_done(uint8_t* map, int first, int stride, int rows, int n,
-                                             uint64_t bits) {
-    int word = first >> 6;
-    uint64_t add = 0;
-    for (int r = 0; r < rows; ++r, first += stride) {
-        const int at = first >> 6, shift = first & 63;
-        if (at != word) {
-            store_word(map, word, load_word(map, word) | add);
-            word = at;
-            add = 0;
-        }
-        add |= bits << shift;
-        if (shift + n > 64) {
-            store_word(map, word, load_word(map, word) | add);
-            ++word;
-            add = bits >> (64 - shift);
-        }
-    }
-    store_word(map, word, load_word(map, word) | add);
-}
-
-// Where the current pixel row of a rectangle lies in one store, plane by plane: a
-// save-under, its next chunk fetched (an EMS one mapped into the cursor's slot) when the
-// rows reach it, or the screen planes.
-struct RowCursor {
-    Window* store = nullptr;   // null: the screen
-    int16_t slot = 0;
-    int16_t chunk = 0;
-    int rows_left = 0x7FFF;    // rows from the current one to the end of its chunk
-    int byte = 0;              // the rectangle's first byte column in a row of the store
-    ptrdiff_t step = 80;       // from one row to the next within a chunk
-    uint8_t* plane[4] = {};
-
-    // Row `row` of w's save-under from byte column `byte` on.
-    RowCursor(Window* w, int16_t slot_, int row, int byte_)
-        : store(w), slot(slot_), chunk(static_cast<int16_t>(row / w->chunk_rows)),
-          rows_left(w->chunk_rows - row % w->chunk_rows), byte(byte_),
-          step(w->cols * plane_count) {
-        aim(save_under_chunk(w, chunk, slot) + (row % w->chunk_rows) * step + byte);
-    }
-    // Screen row y from byte column c on.
-    RowCursor(int y, int c) {
-        for (int k = 0; k < plane_count; ++k) plane[k] = plane_table[k] + y * 80 + c;
-    }
-
-    void aim(uint8_t* row) {
-        for (int k = 0; k < plane_count; ++k) plane[k] = row + k * store->cols;
-    }
-    // On by `rows`, at most rows_left: reaching the end of the chunk fetches the next.
-    void advance(int rows) {
-        if (store != nullptr && (rows_left -= rows) == 0) {
-            ++chunk;
-            rows_left = store->chunk_rows;
-            aim(save_under_chunk(store, chunk, slot) + byte);
-            return;
-        }
-        for (int k = 0; k < plane_count; ++k) plane[k] += rows * step;
-    }
+// A window above w, in a list from the lowest up, its records on the stack of
+// exchange_above's recursion; `fresh` the columns it takes in the current band.
+struct Above {
+    Window* p;
+    Above* higher;
+    Mask fresh = 0;
 };
-
-// The exchange of byte columns c1 .. c1 + n - 1 (n <= 64) of rows y1 .. y2 - 1. The rows
-// go in spans that stay within one chunk of each store; within a span, neighbouring rows
-// whose done bits are the same make one run of rows, and each run of columns not yet
-// exchanged in them (found by counting trailing zeros) is rotated plane by plane over all
-// those rows at once.
-[[gnu::always_inline]] inline void exchange_band(Window* w, Window* image, Window* p,
-                                                 uint8_t* map, int c1, int n, int y1, int y2) {
-    const int planes = plane_count;
-    const int bw = c1 - w->x / 8;
-    const uint64_t all = n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-    const auto first_bit = [&](int y) { return (y - w->y) * w->cols + bw; };
-
-    // w's save-under in slot 0, then the image (conventional: no mapping) or the screen,
-    // then p's save-under in slot 1.
-    RowCursor W(w, 0, y1 - w->y, bw);
-    RowCursor I = image != nullptr ? RowCursor(image, 0, y1 - w->y, bw) : RowCursor(y1, c1);
-    RowCursor Q(p, 1, y1 - p->y, c1 - p->x / 8);
-    for (int y = y1;;) {
-        const int span = std::min({y2 - y, W.rows_left, I.rows_left, Q.rows_left});
-        for (int r = 0; r < span;) {
-            const uint64_t fresh = ~done_bits(map, first_bit(y + r), n) & all;
-            int end = r + 1;
-            while (end < span && (~done_bits(map, first_bit(y + end), n) & all) == fresh) ++end;
-            for (uint64_t left = fresh; left != 0;) {
-                const int a = __builtin_ctzll(left);
-                const uint64_t from_a = left >> a;
-                const int b = a + (~from_a == 0 ? 64 - a : __builtin_ctzll(~from_a));
-                for (int k = 0; k < planes; ++k)
-                    wm_copy::rotate_rows(Q.plane[k] + r * Q.step + a, Q.step,
-                                         W.plane[k] + r * W.step + a, W.step,
-                                         I.plane[k] + r * I.step + a, I.step, end - r, b - a);
-                left = b == 64 ? 0 : left & (~uint64_t{0} << b);
-            }
-            if (fresh != 0) mark_done(map, first_bit(y + r), w->cols, end - r, n, fresh);
-            r = end;
-        }
-        if ((y += span) == y2) break;
-        W.advance(span);
-        I.advance(span);
-        Q.advance(span);
-    }
-}
 
 // The pixel columns [from, to) of a window's parts in one of its rows.
 struct Columns {
     int from, to;
-    bool operator==(const Columns&) const = default;
 };
 
 Columns part_columns(const Window& v, int y) {
@@ -161,16 +57,67 @@ Columns part_columns(const Window& v, int y) {
     return {v.x + (y >= v.y + v.height - s ? s : 0), v.x + v.width - (y < v.y + s ? s : 0)};
 }
 
-Columns overlap(const Window& w, const Window& p, int y) {
-    const Columns a = part_columns(w, y), b = part_columns(p, y);
-    return {std::max(a.from, b.from), std::min(a.to, b.to)};
+bool has_row(const Window& v, int y) { return y >= v.y && y < v.y + v.height; }
+
+// The first row after y where a run of v's parts starts, ends or changes; `limit` when none
+// comes before it.
+int next_edge(const Window& v, int y, int limit) {
+    for (const int edge : {int(v.y), v.y + v.shadow, v.y + v.height - v.shadow, v.y + v.height})
+        if (edge > y && edge < limit) limit = edge;
+    return limit;
+}
+
+// The chunks the two mapping slots show, so that a chunk already shown is not mapped
+// again; nothing else maps them while an exchange runs.
+struct Slots {
+    const Window* window[2] = {};
+    int16_t chunk[2] = {};
+    uint8_t* address[2] = {};
+
+    uint8_t* chunk_of(Window* v, int16_t i, int16_t slot) {
+        if (v->in_ems == 0) return v->chunks[i];
+        if (window[slot] != v || chunk[slot] != i) {
+            window[slot] = v;
+            chunk[slot] = i;
+            address[slot] = save_under_chunk(v, i, slot);
+        }
+        return address[slot];
+    }
+};
+
+// Where rows from `row` on of a window's save-under lie from byte column `byte` on (a
+// chunk fetched through its slot): plane k of row row + r at plane[k] + r x step, `rows`
+// rows to the chunk's end.
+struct Rows {
+    uint8_t* plane[4];
+    ptrdiff_t step;
+    int rows;
+};
+
+Rows save_under_rows(Slots& slots, Window* v, int16_t slot, int row, int byte) {
+    const auto i = static_cast<int16_t>(row / v->chunk_rows);
+    const int within = row % v->chunk_rows;
+    Rows at;
+    at.step = v->cols * plane_count;
+    at.rows = v->chunk_rows - within;
+    uint8_t* first = slots.chunk_of(v, i, slot) + within * at.step + byte;
+    for (int k = 0; k < plane_count; ++k) at.plane[k] = first + k * v->cols;
+    return at;
+}
+
+Rows screen_rows(int y, int c) {
+    Rows at;
+    at.step = 80;
+    at.rows = 0x7FFF;
+    for (int k = 0; k < plane_count; ++k) at.plane[k] = plane_table[k] + y * 80 + c;
+    return at;
 }
 
 // The mapping slots as the exchange of w with p, made rectangle by rectangle for each
 // pair of parts (body with body, body with right strip, ... bottom strip with bottom
 // strip, in that order), would leave them: the chunks of w and of p that hold the last
-// row of the last rectangle that is not empty. Nothing when all are.
-void map_as_rectangles_leave(Window* w, Window* p) {
+// row of the last rectangle that is not empty. False, nothing mapped, when all are.
+bool map_as_rectangles_leave(Window* w, Window* p) {
     const int ax1 = w->x, ay1 = w->y, ax2 = w->x + w->width, ay2 = w->y + w->height;
     const int as = w->shadow;
     const int bx1 = p->x, by1 = p->y, bx2 = p->x + p->width, by2 = p->y + p->height;
@@ -192,17 +139,96 @@ void map_as_rectangles_leave(Window* w, Window* p) {
         if (r[0] >= r[2] || r[1] >= r[3]) continue;
         save_under_chunk(w, static_cast<int16_t>((r[3] - 1 - w->y) / w->chunk_rows), 0);
         save_under_chunk(p, static_cast<int16_t>((r[3] - 1 - p->y) / p->chunk_rows), 1);
-        return;
+        return true;
     }
+    return false;
+}
+
+// The exchange of w with every window above it, `lowest` first in the list, the third
+// party the image (conventional: no mapping) or the screen. w's save-under goes through
+// slot 0, the windows' above through slot 1.
+WM_COPY_CLONES void exchange_with(Window* w, Window* image, Above* lowest) {
+    Slots slots;
+    const int wb = w->x / 8;
+    const int end = w->y + w->height;
+    for (int y = w->y; y < end;) {
+        // The band from y: no run of any of the windows starts, ends or changes in it.
+        int band_end = next_edge(*w, y, end);
+        for (const Above* a = lowest; a != nullptr; a = a->higher)
+            band_end = next_edge(*a->p, y, band_end);
+        const Columns wc = part_columns(*w, y);
+        for (int c0 = 0; c0 < w->cols; c0 += MASK_COLUMNS) {
+            Mask taken = 0, any = 0;
+            for (Above* a = lowest; a != nullptr; a = a->higher) {
+                const Window& p = *a->p;
+                a->fresh = 0;
+                if (!has_row(p, y)) continue;
+                const Columns pc = part_columns(p, y);
+                const Mask met = column_bits(std::max(wc.from, pc.from) / 8 - wb - c0,
+                                             std::min(wc.to, pc.to) / 8 - wb - c0);
+                a->fresh = met & ~taken;
+                taken |= met;
+                any |= a->fresh;
+            }
+            // Tiles of the band, each within one chunk of every store it touches.
+            for (int t = y; any != 0 && t < band_end;) {
+                const Rows W = save_under_rows(slots, w, 0, t - w->y, c0);
+                const Rows I = image != nullptr ? save_under_rows(slots, image, 0, t - w->y, c0)
+                                                : screen_rows(t, wb + c0);
+                int rows = std::min({band_end - t, W.rows, I.rows});
+                for (const Above* a = lowest; a != nullptr; a = a->higher)
+                    if (a->fresh != 0)
+                        rows = std::min(rows, a->p->chunk_rows - (t - a->p->y) % a->p->chunk_rows);
+                for (const Above* a = lowest; a != nullptr; a = a->higher) {
+                    if (a->fresh == 0) continue;
+                    // w's byte column b is p's b + wb - p's first
+                    const Rows Q = save_under_rows(slots, a->p, 1, t - a->p->y, c0 + wb - a->p->x / 8);
+                    for (Mask left = a->fresh; left != 0;) {
+                        const int from = lowest_bit(left);
+                        const int to = from + lowest_bit(~(left >> from));
+                        for (int k = 0; k < plane_count; ++k)
+                            wm_copy::rotate_rows(Q.plane[k] + from, Q.step, W.plane[k] + from,
+                                                 W.step, I.plane[k] + from, I.step, rows,
+                                                 to - from);
+                        left &= ~Mask{0} << to;
+                    }
+                }
+                t += rows;
+            }
+        }
+        y = band_end;
+    }
+}
+
+// Pops the windows above w down to w, `higher` the list of those popped before (the
+// lowest of them first); at w, the exchange with them all. Each window goes back on the
+// stack as the recursion returns, so the stack keeps its order with w missing.
+int16_t exchange_down_to(Window* w, Window* image, Above* higher) {
+    Window* p = window_pop();
+    if (p == nullptr) return 0;
+    if (p == w) {
+        if (higher != nullptr) exchange_with(w, image, higher);
+        for (const Above* a = higher; a != nullptr; a = a->higher)
+            map_as_rectangles_leave(w, a->p);
+        return 1;
+    }
+    Above here{p, higher};
+    const int16_t found = exchange_down_to(w, image, &here);
+    window_push(p);
+    return found;
 }
 
 // w out of the stack with the save-unders above it brought up to date, the exchange
 // made with a new image window (returned) or, when `onto_screen`, with the screen
 // itself: then the screen at once shows what the image would hold, and the image
-// window, allocated all the same, is returned untouched. Null, with nothing changed,
-// when memory runs out or w is not in the stack.
+// window, allocated all the same, is returned untouched. The block of a done map (a byte
+// per byte position of w) is allocated for the length of the exchange and given back
+// unused, as is the image of a raise, so that a take-out fails for want of memory where
+// one that kept a done map would. Null, with nothing changed, when memory runs out or w
+// is not in the stack.
 Window* take_out(Window* w, bool onto_screen) {
-    uint8_t* map = allocate_map(w);
+    const size_t map_bytes = size_t(w->height) * size_t(w->cols);
+    void* map = pc98::dos_alloc(map_bytes, map_bytes);
     if (map == nullptr) return nullptr;
     Window* image = window_create(w->x, w->y, w->cols, w->rows, w->cell_w, w->cell_h,
                                   w->title_h, w->shadow, 0,
@@ -212,7 +238,7 @@ Window* take_out(Window* w, bool onto_screen) {
         return nullptr;
     }
     if (!onto_screen) save_under_capture(image);
-    const int16_t ok = exchange_above(w, onto_screen ? nullptr : image, map);
+    const int16_t ok = exchange_above(w, onto_screen ? nullptr : image);
     pc98::dos_free(map);
     if (ok == 0) {
         window_release(image);
@@ -236,48 +262,4 @@ void window_raise(Window* w) {
 
 Window* window_take_out(Window* w) { return take_out(w, false); }
 
-int16_t exchange_above(Window* w, Window* image, uint8_t* map) {
-    Window* p = window_pop();
-    if (p == nullptr) return 0;
-    if (p == w) return 1;
-    if (exchange_above(w, image, map) == 0) {
-        window_push(p);
-        return 0;
-    }
-
-    // The bytes to exchange are those where a part of w (body, right strip, bottom strip)
-    // meets a part of p. In each pixel row a window's parts make one run of columns, its
-    // transparent corners left out, so where w and p overlap the rows fall into at most
-    // five bands, each one rectangle: the bands are exchanged in one pass each, a row's
-    // bytes of body and strip together. Which window a byte goes with does not depend on
-    // the order, the done map sees to that.
-    const int top = std::max(w->y, p->y), bottom = std::min(w->y + w->height, p->y + p->height);
-    for (int y = top; y < bottom;) {
-        int next = bottom;
-        for (const Window* v : {w, p})
-            for (const int edge : {v->y + v->shadow, v->y + v->height - v->shadow})
-                if (edge > y && edge < next) next = edge;
-        const Columns c = overlap(*w, *p, y);
-        while (next < bottom && overlap(*w, *p, next) == c) {   // the same run goes on
-            int after = bottom;
-            for (const Window* v : {w, p})
-                for (const int edge : {v->y + v->shadow, v->y + v->height - v->shadow})
-                    if (edge > next && edge < after) after = edge;
-            next = after;
-        }
-        exchange_rect(w, image, p, map, static_cast<int16_t>(c.from), static_cast<int16_t>(y),
-                      static_cast<int16_t>(c.to), static_cast<int16_t>(next));
-        y = next;
-    }
-    map_as_rectangles_leave(w, p);
-    window_push(p);
-    return 1;
-}
-
-WM_COPY_CLONES void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1,
-                                  int16_t y1, int16_t x2, int16_t y2) {
-    if (x1 >= x2 || y1 >= y2) return;
-    // Bands of at most 64 byte columns, so that a row's done bits fit one word.
-    for (int c1 = x1 / 8; c1 < x2 / 8; c1 += 64)
-        exchange_band(w, image, p, map, c1, std::min(x2 / 8 - c1, 64), y1, y2);
-}
+int16_t exchange_above(Window* w, Window* image) { return exchange_down_to(w, image, nullptr); }

@@ -60,13 +60,11 @@ void window_raise(Window* w);
 // temporary image window holding w's picture, or null with nothing changed.
 Window* window_take_out(Window* w);
 // 1 when w was found in the stack (it is then out of it), 0 when not (stack unchanged).
-// The third party of each exchange is the image window, or the screen itself when image
-// is null. The done map is a block of w.height x w.cols bytes, its first
-// ceil(height x cols / 64) 64-bit words cleared: a bit per byte position of w.
-int16_t exchange_above(Window* w, Window* image, uint8_t* map);
-// The bytes of the screen rectangle where p lies over w, each exchanged once (map).
-void exchange_rect(Window* w, Window* image, Window* p, uint8_t* map, int16_t x1,
-                   int16_t y1, int16_t x2, int16_t y2);
+// Each byte where a window above meets w's parts is exchanged once, with the lowest
+// window above that covers it: that window's save-under gets w's byte, w's save-under
+// the image's (the screen's when image is null), the image the byte the window above
+// held.
+int16_t exchange_above(Window* w, Window* image);
 
 // ---- Frames -----------------------------------------------------------------------------------------
 // Afterwards w's text is text_colour on face_colour, its text position behind the blank
