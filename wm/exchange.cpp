@@ -34,13 +34,15 @@ Mask column_bits(int from, int to) {
     return below_to & ~((Mask{1} << from) - 1);
 }
 
+// The lowest bit set in m, MASK_COLUMNS when none is.
 int lowest_bit(Mask m) {
-    const auto lo = static_cast<uint64_t>(m);
-    return lo != 0 ? __builtin_ctzll(lo) : 64 + __builtin_ctzll(static_cast<uint64_t>(m >> 64));
+    const auto lo = static_cast<uint64_t>(m), hi = static_cast<uint64_t>(m >> 64);
+    return lo != 0 ? __builtin_ctzll(lo) : hi != 0 ? 64 + __builtin_ctzll(hi) : MASK_COLUMNS;
 }
 
 // A window above w, in a list from the lowest up, its records on the stack of
-// exchange_above's recursion; `fresh` the columns it takes in the current band.
+// exchange_above's recursion; `fresh` the columns it takes in the current band (of the
+// 128 from the current first one).
 struct Above {
     Window* p;
     Above* higher;
@@ -116,8 +118,8 @@ Rows screen_rows(int y, int c) {
 // The mapping slots as the exchange of w with p, made rectangle by rectangle for each
 // pair of parts (body with body, body with right strip, ... bottom strip with bottom
 // strip, in that order), would leave them: the chunks of w and of p that hold the last
-// row of the last rectangle that is not empty. False, nothing mapped, when all are.
-bool map_as_rectangles_leave(Window* w, Window* p) {
+// row of the last rectangle that is not empty. Nothing when all are.
+void map_as_rectangles_leave(Window* w, Window* p) {
     const int ax1 = w->x, ay1 = w->y, ax2 = w->x + w->width, ay2 = w->y + w->height;
     const int as = w->shadow;
     const int bx1 = p->x, by1 = p->y, bx2 = p->x + p->width, by2 = p->y + p->height;
@@ -139,9 +141,8 @@ bool map_as_rectangles_leave(Window* w, Window* p) {
         if (r[0] >= r[2] || r[1] >= r[3]) continue;
         save_under_chunk(w, static_cast<int16_t>((r[3] - 1 - w->y) / w->chunk_rows), 0);
         save_under_chunk(p, static_cast<int16_t>((r[3] - 1 - p->y) / p->chunk_rows), 1);
-        return true;
+        return;
     }
-    return false;
 }
 
 // The exchange of w with every window above it, `lowest` first in the list, the third
@@ -176,13 +177,16 @@ WM_COPY_CLONES void exchange_with(Window* w, Window* image, Above* lowest) {
                 const Rows I = image != nullptr ? save_under_rows(slots, image, 0, t - w->y, c0)
                                                 : screen_rows(t, wb + c0);
                 int rows = std::min({band_end - t, W.rows, I.rows});
-                for (const Above* a = lowest; a != nullptr; a = a->higher)
+                for (const Above* a = lowest; a != nullptr; a = a->higher) {
+                    const int chunk_rows = a->p->chunk_rows;
                     if (a->fresh != 0)
-                        rows = std::min(rows, a->p->chunk_rows - (t - a->p->y) % a->p->chunk_rows);
+                        rows = std::min(rows, chunk_rows - (t - a->p->y) % chunk_rows);
+                }
                 for (const Above* a = lowest; a != nullptr; a = a->higher) {
                     if (a->fresh == 0) continue;
-                    // w's byte column b is p's b + wb - p's first
-                    const Rows Q = save_under_rows(slots, a->p, 1, t - a->p->y, c0 + wb - a->p->x / 8);
+                    // w's byte column b is column b + wb - p.x / 8 of p.
+                    const Rows Q =
+                        save_under_rows(slots, a->p, 1, t - a->p->y, c0 + wb - a->p->x / 8);
                     for (Mask left = a->fresh; left != 0;) {
                         const int from = lowest_bit(left);
                         const int to = from + lowest_bit(~(left >> from));
@@ -190,7 +194,7 @@ WM_COPY_CLONES void exchange_with(Window* w, Window* image, Above* lowest) {
                             wm_copy::rotate_rows(Q.plane[k] + from, Q.step, W.plane[k] + from,
                                                  W.step, I.plane[k] + from, I.step, rows,
                                                  to - from);
-                        left &= ~Mask{0} << to;
+                        left = to == MASK_COLUMNS ? 0 : left & (~Mask{0} << to);
                     }
                 }
                 t += rows;

@@ -308,6 +308,36 @@ TEST_F(Exchange, EachByteIsExchangedWithTheLowestCoveringWindowOnly) {
     EXPECT_EQ(vram(2, xb, y), 0xA0);
 }
 
+// A raise writes no image and keeps no done map, yet it needs the memory of both, as a
+// take-out does: one paragraph short of it, it fails and changes nothing; with it, it
+// succeeds. The windows are in EMS, so the conventional memory is the raise's alone.
+TEST_F(Exchange, ARaiseNeedsTheMemoryOfADoneMapAndAnImage) {
+    ASSERT_EQ(ems_available, 1);
+    Window* a = open_painted(80, 80, 20, 6, true, 0x11);
+    Window* b = open_painted(120, 100, 20, 6, true, 0x22);
+    ASSERT_TRUE(a && b && a->in_ems && b->in_ems);
+    // What an image of a takes: a window created in conventional memory and released.
+    const size_t free_before = machine.memory.free_bytes;
+    Window* probe = window_create(a->x, a->y, a->cols, a->rows, a->cell_w, a->cell_h,
+                                  a->title_h, a->shadow, 0);
+    ASSERT_NE(probe, nullptr);
+    const size_t image_bytes = free_before - machine.memory.free_bytes;
+    window_release(probe);
+    const size_t map_bytes = (size_t(a->height) * size_t(a->cols) + 15) / 16 * 16;
+
+    machine.memory.free_bytes = image_bytes + map_bytes - pc98::PARAGRAPH;
+    const Snapshot before{screen(), stack_list(), machine.ems.free_pages, machine.memory.free_bytes};
+    window_raise(a);
+    EXPECT_TRUE(before == (Snapshot{screen(), stack_list(), machine.ems.free_pages,
+                                    machine.memory.free_bytes}));
+
+    machine.memory.free_bytes = image_bytes + map_bytes;
+    window_raise(a);
+    EXPECT_EQ(stack_list(), (std::vector<Window*>{a, b}));
+    EXPECT_EQ(machine.memory.free_bytes, image_bytes + map_bytes);
+    EXPECT_EQ(vram(0, a->x / 8 + 10, a->y + 30), 0x11);   // under b before, a's own now
+}
+
 TEST_F(Exchange, TransparentCornerOverABodyIsNotExchanged) {
     // B's top-right corner lies over A's body; nothing else covers those bytes.
     const Screen background = screen();
