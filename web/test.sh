@@ -15,6 +15,9 @@ if ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json.insta
   (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
   cp "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed"
 fi
+# What the test runs of zkedit keep is kept inside the build, as the unit tests' is.
+XDG_STATE_HOME="$ZK_ROOT/build/web-test-state"
+export XDG_STATE_HOME
 failed=0
 for browser in chromium firefox; do
   status=0

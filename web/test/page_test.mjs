@@ -77,7 +77,12 @@ execFileSync(join(nativeBuild, 'zk_make_samples'), [samples], { stdio: 'ignore' 
 const reference = join(work, 'reference');
 cpSync(samples, reference, { recursive: true });
 writeFileSync(join(work, 'script'), SCRIPT);
-const run = spawnSync(join(nativeBuild, 'zkedit'), ['--script', join(work, 'script'), reference]);
+// The reference run's save keeps what it replaced in a history of the build's own, never
+// in the user's (~/.local/state).
+const state = join(nativeBuild, 'web-test-state');
+const run = spawnSync(join(nativeBuild, 'zkedit'), ['--script', join(work, 'script'), reference], {
+  env: { ...process.env, XDG_STATE_HOME: state },
+});
 if (run.status !== 3) {
   console.error(`the headless host ended with ${run.status}: ${run.stderr}`);
   process.exit(1);
