@@ -10,8 +10,6 @@
 #include "save/save.h"
 #include "safety/history.h"
 #include "cli/exit_status.h"
-#include "safety/in_use.h"
-#include "safety/lock.h"
 #include "text/quote.h"
 #include "verbs/save_fields.h"
 #include "verbs/save_json.h"
@@ -122,23 +120,25 @@ bool write_whole(const std::string& file, const Bytes& bytes) {
     return handle >= 0 && pc98::dos_close(handle) == 0 && written;
 }
 
-int verb_history(const VerbArgs& args) {
-    const size_t n = args.operands.size();
+int verb_history(VerbRun& run) {
+    const size_t n = run.operands.size();
     if (n > 2) usage_failure("too many arguments");
-    Place place;
+    Place found;
     int slot = -1;
     if (n == 2) {
-        const SlotTarget t = resolve_slot_target(args.operands[0], args.operands[1]);
-        place = t.place;
+        const SlotTarget t = resolve_slot_target(run, run.operands[0], run.operands[1], false);
+        found = t.place;
         slot = t.slot;
-    } else if (n == 1 && parse_slot(args.operands[0]) >= 0) {
-        place = resolve_verb_place(std::nullopt);
-        slot = parse_slot(args.operands[0]);
+    } else if (n == 1 && parse_slot(run.operands[0]) >= 0) {
+        found = resolve_verb_place(run, std::nullopt, false);
+        slot = parse_slot(run.operands[0]);
     } else {
-        place = resolve_verb_place(n == 1 ? std::optional(args.operands[0]) : std::nullopt);
-        slot = place.slot;
+        found = resolve_verb_place(run, n == 1 ? std::optional(run.operands[0]) : std::nullopt, false);
+        slot = found.slot;
     }
-    pc98::Machine machine(verb_machine_config(place));
+    set_up(run, std::move(found));
+    const Place& place = run.place;
+    pc98::Machine& machine = *run.machine;
     const std::vector<Version> versions =
         list_versions(history_or_fail(), machine.files.current->origin(""), slot);
 
@@ -173,7 +173,7 @@ int verb_history(const VerbArgs& args) {
         looked[v.slot] = true;
         const SlotNow& current = now[v.slot];
         const Bytes& bytes = kept[i];
-        if (args.has("--json")) {
+        if (run.has("--json")) {
             json entry = version_entry(v, current.file, bytes, current);
             entry["changes"] = changes[i] ? json(*changes[i]) : json(nullptr);
             all.push_back(entry);
@@ -189,7 +189,7 @@ int verb_history(const VerbArgs& args) {
                  : bytes == current.bytes  ? "  same as the slot file now\n"
                                            : "  differs from the slot file now\n");
     }
-    if (args.has("--json"))
+    if (run.has("--json"))
         text = json_text(all);
     else if (versions.empty())
         text = "no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
@@ -198,25 +198,23 @@ int verb_history(const VerbArgs& args) {
     return 0;
 }
 
-int verb_restore(const VerbArgs& args) {
-    const std::vector<std::string>& op = args.operands;
+int verb_restore(VerbRun& run) {
+    const std::vector<std::string>& op = run.operands;
     if (op.empty() || op.size() > 3) usage_failure(op.empty() ? "no SLOT given" : "too many arguments");
     // [PLACE] SLOT [VERSION]: a second of two operands that begins a stamp, and is no
     // SLOT, is a version.
     const bool has_version =
         op.size() == 3 || (op.size() == 2 && parse_slot(op[1]) < 0 && is_stamp_beginning(op[1]));
-    SlotTarget t = op.size() - has_version == 2 ? resolve_slot_target(op[0], op[1], false)
-                                                : resolve_slot_target(std::nullopt, op[0], false);
+    const SlotTarget found = op.size() - has_version == 2 ? resolve_slot_target(run, op[0], op[1], false)
+                                                          : resolve_slot_target(run, std::nullopt, op[0], false);
     const std::string version_name = has_version ? op.back() : "";
     if (has_version && !is_stamp_beginning(version_name))
         usage_failure("bad VERSION " + quote(version_name) +
                       " (a stamp as zkedit history shows it, or a beginning of one)");
 
-    PlaceLock lock;
-    if (lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0) fail(EXIT_HOST_FAILURE, "");
-    open_verb_place(t.place);   // under the lock, as every writer
-    pc98::Machine machine(verb_machine_config(t.place));
-    keep_history(machine.files, args.program);
+    set_up(run, found.place);   // locked, then mounted, as every writer
+    const SlotTarget t{run.place, found.slot};
+    pc98::Machine& machine = *run.machine;
     const std::string history = history_or_fail();
     const std::string origin = machine.files.current->origin("");
     const std::vector<Version> versions = list_versions(history, origin, t.slot);
@@ -245,11 +243,7 @@ int verb_restore(const VerbArgs& args) {
                     stamp_time(chosen->stamp).c_str());
         return 0;
     }
-    const bool force = args.has("--force");
-    if (!force)
-        if (const std::optional<InUse> u = in_use(*machine.files.current, "", now.file))
-            fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
-    refuse_writes_in_use(machine.files, args.program + " " + args.verb, force);
+    refuse_other_writers(run, now.file);
     // A restore puts back only after what the file holds now is in the history.
     std::string kept;
     if (now.present) {
@@ -266,7 +260,7 @@ int verb_restore(const VerbArgs& args) {
                                          : pc98::volume_error_text(cause)) +
                                     "); it is as it was");
     }
-    if (args.has("--json")) {
+    if (run.has("--json")) {
         const json j = {{"slot", t.slot}, {"file", now.file}, {"restored", chosen->stamp},
                         {"kept", kept.empty() ? json(nullptr) : json(kept)}};
         std::fputs(json_text(j).c_str(), stdout);

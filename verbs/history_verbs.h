@@ -14,8 +14,8 @@
 
 namespace host {
 
-int verb_history(const VerbArgs& args);
-int verb_restore(const VerbArgs& args);
+int verb_history(VerbRun& run);
+int verb_restore(VerbRun& run);
 
 // The one version among `versions` whose stamp begins with `name`, of the slot file
 // `file` (for messages): status 4 when none does, a usage failure naming the first of

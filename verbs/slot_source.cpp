@@ -64,10 +64,9 @@ SaveImage read_here(const SlotSource& source, const Place& place) {
 
 }  // namespace
 
-SaveImage read_slot_source(const SlotSource& source, const std::optional<std::string>& verb_place,
-                           const Place* current) {
-    if (current && !source.place) return read_here(source, *current);
-    const Place place = resolve_verb_place(source.place ? source.place : verb_place);
+SaveImage read_slot_source(const VerbRun& run, const SlotSource& source, const std::optional<std::string>& verb_place) {
+    if (run.machine && !source.place) return read_here(source, run.place);
+    const Place place = resolve_verb_place(run, source.place ? source.place : verb_place);
     pc98::Machine machine(verb_machine_config(place));
     return read_here(source, place);
 }

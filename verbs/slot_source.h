@@ -14,6 +14,7 @@
 
 #include "save/save.h"
 #include "cli/place.h"
+#include "verbs/verbs.h"
 
 namespace host {
 
@@ -27,12 +28,11 @@ struct SlotSource {
 // The source an operand names; none when it names no slot (a PLACE, say).
 std::optional<SlotSource> parse_slot_source(const std::string& text);
 
-// What a source holds. A source of the verb's place is read on the machine that works on
-// it now when `current` is that place (under the lock its writer holds); any other
+// What a source holds. A source of the verb's place is read on the machine that `run`
+// set up on it (set_up, under the lock its writer holds) when there is one; any other
 // through a machine of its own, which needs that no machine exists: the verb's place is
 // then `verb_place` (none: the default PLACE). Fails as dump does: 4 no such slot file
 // or version, 1 one that cannot be read or is too short to be a save.
-SaveImage read_slot_source(const SlotSource& source, const std::optional<std::string>& verb_place,
-                           const Place* current = nullptr);
+SaveImage read_slot_source(const VerbRun& run, const SlotSource& source, const std::optional<std::string>& verb_place);
 
 }  // namespace host

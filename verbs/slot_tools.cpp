@@ -65,9 +65,9 @@ json change_json(const FieldChange& c, const SaveImage& a, const SaveImage& b) {
 
 }  // namespace
 
-int verb_copy(const VerbArgs& args) {
+int verb_copy(VerbRun& run) {
     // [PLACE] SRC DST, also SRC PLACE DST when SRC is of another place.
-    const std::vector<std::string>& op = args.operands;
+    const std::vector<std::string>& op = run.operands;
     if (op.size() < 2 || op.size() > 3) usage_failure(op.size() < 2 ? "SRC and DST are needed" : "too many arguments");
     std::optional<std::string> place;
     std::string src_text = op[0];
@@ -82,28 +82,27 @@ int verb_copy(const VerbArgs& args) {
     if (const std::optional<SlotSource> d = parse_slot_source(dst_text); d && !d->version.empty())
         usage_failure("DST " + quote(dst_text) + " is a kept version; a copy goes onto a slot");
     // DST's place is opened by write_slot, under its lock.
-    const SlotTarget dst = resolve_slot_target(place, dst_text, false);
+    const SlotTarget dst = resolve_slot_target(run, place, dst_text, false);
     // A source of another place is read now, with a machine of its own; one of DST's place
     // under DST's lock, on the machine that writes.
     std::optional<SaveImage> other;
-    if (src.place) other = read_slot_source(src, place);
+    if (src.place) other = read_slot_source(run, src, place);
     return write_slot(
-        args, dst, args.has("--dry-run"),
-        [&](SaveImage& image) { image = other ? *other : read_slot_source(src, place, &dst.place); }, true);
+        run, dst, [&](SaveImage& image) { image = other ? *other : read_slot_source(run, src, place); }, true);
 }
 
-int verb_diff(const VerbArgs& args) {
-    const std::vector<std::string>& op = args.operands;
+int verb_diff(VerbRun& run) {
+    const std::vector<std::string>& op = run.operands;
     if (op.size() < 2 || op.size() > 3 || (op.size() == 2 && !parse_slot_source(op[0])))
         usage_failure(op.size() <= 2 ? "A and B are needed" : "too many arguments");
     const std::optional<std::string> place = op.size() == 3 ? std::optional(op[0]) : std::nullopt;
     const SlotSource a = source_or_fail(op[op.size() - 2], "A");
     const SlotSource b = source_or_fail(op.back(), "B");
-    const SaveImage before = read_slot_source(a, place);
-    const SaveImage after = read_slot_source(b, place);
+    const SaveImage before = read_slot_source(run, a, place);
+    const SaveImage after = read_slot_source(run, b, place);
     const std::vector<FieldChange> changes = field_changes(before, after);
     std::string text;
-    if (args.has("--json")) {
+    if (run.has("--json")) {
         json all = json::array();
         for (const FieldChange& c : changes) all.push_back(change_json(c, before, after));
         text = json_text(all);

@@ -8,8 +8,8 @@
 
 namespace host {
 
-int verb_copy(const VerbArgs& args);
+int verb_copy(VerbRun& run);
 // 0 when the two are the same, 1 when they differ (as cmp and diff do).
-int verb_diff(const VerbArgs& args);
+int verb_diff(VerbRun& run);
 
 }  // namespace host

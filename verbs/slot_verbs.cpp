@@ -12,8 +12,6 @@
 #include "safety/history.h"
 #include "verbs/history_verbs.h"
 #include "cli/exit_status.h"
-#include "safety/in_use.h"
-#include "safety/lock.h"
 #include "text/quote.h"
 #include "verbs/save_fields.h"
 #include "verbs/save_json.h"
@@ -203,8 +201,7 @@ std::string dump_text(const SlotFile& f) {
 
 // A slot file missing in the place made whole from what `edit` makes of a blank image;
 // there is nothing to back up, and nothing for the history to keep.
-int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit,
-                const std::function<void()>& refuse_if_in_use) {
+int create_slot(const VerbRun& run, const SlotTarget& t, bool dry_run, const std::function<void(SaveImage&)>& edit) {
     SaveImage image{};
     edit(image);
     const std::string name = slot_name(t.slot);
@@ -212,7 +209,7 @@ int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(Save
         std::printf("%s is missing and would be made\ndry run: nothing written\n", name.c_str());
         return 0;
     }
-    refuse_if_in_use();
+    refuse_other_writers(run, name);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
     if (!write_whole(name, std::vector<uint8_t>(bytes, bytes + sizeof image)))
         fail(EXIT_HOST_FAILURE, name + " cannot be made in " + printable(t.place.shown));
@@ -220,46 +217,38 @@ int create_slot(const SlotTarget& t, bool dry_run, const std::function<void(Save
     return 0;
 }
 
-std::optional<std::string> operand(const VerbArgs& args, size_t i) {
-    return i < args.operands.size() ? std::optional(args.operands[i]) : std::nullopt;
+std::optional<std::string> operand(const VerbRun& run, size_t i) {
+    return i < run.operands.size() ? std::optional(run.operands[i]) : std::nullopt;
 }
 
-// [PLACE] SLOT as the first one or two of the verb's operands, of `count` in all; an
-// image opened unless `open` is false.
-SlotTarget target_of(const VerbArgs& args, size_t count, bool open = true) {
-    return count == 2 ? resolve_slot_target(args.operands[0], args.operands[1], open)
-                      : resolve_slot_target(std::nullopt, args.operands[0], open);
+// [PLACE] SLOT as the first one or two of the verb's operands, of `count` in all, found
+// and not yet opened (set_up opens it).
+SlotTarget target_of(const VerbRun& run, size_t count) {
+    return count == 2 ? resolve_slot_target(run, run.operands[0], run.operands[1], false)
+                      : resolve_slot_target(run, std::nullopt, run.operands[0], false);
+}
+
+// The verb's set-up (set_up) on the place of `target`; the target on the place as set up.
+SlotTarget set_up_target(VerbRun& run, const SlotTarget& target) {
+    set_up(run, target.place);
+    return SlotTarget{run.place, target.slot};
 }
 
 }  // namespace
 
-int write_slot(const VerbArgs& args, const SlotTarget& target, bool dry_run,
-               const std::function<void(SaveImage&)>& edit, bool may_create) {
-    // The place stays locked from the read to the write, so that no editor saves between;
-    // an image is mounted only under the lock, so that nothing read before it is used.
-    SlotTarget t = target;
-    PlaceLock lock;
-    if (!dry_run && lock_or_report(t.place.locked, args.program + " " + args.verb, lock) != 0)
-        fail(EXIT_HOST_FAILURE, "");
-    open_verb_place(t.place);
-    pc98::Machine machine(verb_machine_config(t.place));
-    keep_history(machine.files, args.program);   // what the slot held, before it is replaced
+int write_slot(VerbRun& run, const SlotTarget& target, const std::function<void(SaveImage&)>& edit,
+               bool may_create) {
+    // Locked, then mounted, with a machine on it that keeps what the slot held in the
+    // history before it is replaced: the writers' entries declare it.
+    const bool dry_run = run.has("--dry-run");
+    const SlotTarget t = set_up_target(run, target);
     const std::string name = slot_name(t.slot);
     // The editor's save writes the slot file in the place only, never along PATH.
     const std::string found = find_slot_file(static_cast<int16_t>(t.slot));
     if (!found.empty() && found != name)
         fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + printable(t.place.shown) + " (only " +
                                     printable(found) + " on PATH), where it would be written");
-    // An emulator that has the image (or the slot file) open for writing would undo the
-    // write or have its disk corrupted by it: nothing is written, unless --force.
-    const bool force = args.has("--force");
-    auto refuse_if_in_use = [&] {
-        if (!force)
-            if (const std::optional<InUse> u = in_use(*machine.files.current, "", name))
-                fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
-    };
-    refuse_writes_in_use(machine.files, args.program + " " + args.verb, force);
-    if (may_create && found.empty()) return create_slot(t, dry_run, edit, refuse_if_in_use);
+    if (may_create && found.empty()) return create_slot(run, t, dry_run, edit);
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read_write);
     SaveImage working = f.image;
     edit(working);
@@ -269,7 +258,8 @@ int write_slot(const VerbArgs& args, const SlotTarget& target, bool dry_run,
     uint8_t backup[10];
     make_backup_name(static_cast<int16_t>(t.slot), backup);
     const std::string backup_name = reinterpret_cast<const char*>(backup);
-    if (!dry_run && !changes.empty()) refuse_if_in_use();
+    // One look for other writers, for the slot file and its backup both.
+    if (!dry_run && !changes.empty()) refuse_other_writers(run, name);
     if (dry_run)
         text += changes.empty() ? "dry run: no change\n" : "dry run: nothing written\n";
     else if (changes.empty())
@@ -308,80 +298,77 @@ std::string read_json_input(const std::string& file) {
 
 }  // namespace
 
-int verb_list(const VerbArgs& args) {
-    if (args.operands.size() > 1) usage_failure("more than one PLACE");
-    const Place place = resolve_verb_place(operand(args, 0));
+int verb_list(VerbRun& run) {
+    if (run.operands.size() > 1) usage_failure("more than one PLACE");
+    set_up(run, resolve_verb_place(run, operand(run, 0), false));
     // A folder zkedit found by itself is named, apart from the listing itself.
-    if (place.folder_chosen)
-        std::fprintf(stderr, "%s list: the slots of %s\n", args.program.c_str(), place.title.c_str());
-    pc98::Machine machine(verb_machine_config(place));
+    if (run.place.folder_chosen)
+        std::fprintf(stderr, "%s list: the slots of %s\n", run.program.c_str(), run.place.title.c_str());
     json all = json::array();
     std::string text;
     for (int slot = 0; slot < 10; ++slot) {
         const SlotFile f = read_slot(slot, pc98::OpenMode::read);
-        if (args.has("--json"))
+        if (run.has("--json"))
             all.push_back(list_entry(f));
         else
             text += list_line(f) + "\n";
     }
-    if (args.has("--json")) text = json_text(all);
+    if (run.has("--json")) text = json_text(all);
     std::fputs(text.c_str(), stdout);
     return 0;
 }
 
-int verb_dump(const VerbArgs& args) {
-    const size_t n = args.operands.size();
+int verb_dump(VerbRun& run) {
+    const size_t n = run.operands.size();
     if (n < 1 || n > 2) usage_failure(n ? "too many arguments" : "no SLOT given");
-    const SlotTarget t = target_of(args, n);
-    pc98::Machine machine(verb_machine_config(t.place));
+    const SlotTarget t = set_up_target(run, target_of(run, n));
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
-    const std::string text = args.has("--json") ? image_json(f.image, f.slot, f.file) : dump_text(f);
+    const std::string text = run.has("--json") ? image_json(f.image, f.slot, f.file) : dump_text(f);
     std::fputs(text.c_str(), stdout);
     return 0;
 }
 
-int verb_get(const VerbArgs& args) {
-    const size_t n = args.operands.size();
+int verb_get(VerbRun& run) {
+    const size_t n = run.operands.size();
     if (n < 2 || n > 3) usage_failure(n < 2 ? "SLOT and KEY are needed" : "too many arguments");
-    const std::optional<Key> key = parse_key(args.operands[n - 1]);
-    if (!key) usage_failure("no key " + quote(args.operands[n - 1]));
-    const SlotTarget t = target_of(args, n - 1);
-    pc98::Machine machine(verb_machine_config(t.place));
+    const std::optional<Key> key = parse_key(run.operands[n - 1]);
+    if (!key) usage_failure("no key " + quote(run.operands[n - 1]));
+    const SlotTarget t = set_up_target(run, target_of(run, n - 1));
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
     std::printf("%s\n", printable(get_value(f.image, *key)).c_str());
     return 0;
 }
 
-int verb_set(const VerbArgs& args) {
+int verb_set(VerbRun& run) {
     // [PLACE] SLOT, then KEY=VALUE...: a slot or place never holds '=' where a PLACE SLOT
     // pair stands, so the second operand tells which.
-    const size_t n = args.operands.size();
-    const size_t lead = n >= 2 && args.operands[1].find('=') == std::string::npos ? 2 : 1;
+    const size_t n = run.operands.size();
+    const size_t lead = n >= 2 && run.operands[1].find('=') == std::string::npos ? 2 : 1;
     if (n <= lead) usage_failure(n ? "no KEY=VALUE given" : "no SLOT given");
     std::vector<std::pair<Key, std::string>> changes;
     for (size_t i = lead; i < n; ++i) {
-        const std::string& arg = args.operands[i];
+        const std::string& arg = run.operands[i];
         const size_t eq = arg.find('=');
         if (eq == std::string::npos) usage_failure(quote(arg) + " is not KEY=VALUE");
         const std::optional<Key> key = parse_key(arg.substr(0, eq));
         if (!key) usage_failure("no key " + quote(arg.substr(0, eq)));
         changes.emplace_back(*key, arg.substr(eq + 1));
     }
-    return write_slot(args, target_of(args, lead, false), args.has("--dry-run"), [&](SaveImage& image) {
+    return write_slot(run, target_of(run, lead), [&](SaveImage& image) {
         for (const auto& [key, value] : changes)
             if (const std::string why = set_value(image, key, value); !why.empty()) usage_failure(why);
     });
 }
 
-int verb_from_json(const VerbArgs& args) {
+int verb_from_json(VerbRun& run) {
     // [PLACE] SLOT [FILE|-]: of two operands, a second that is a slot makes them PLACE SLOT.
-    const size_t n = args.operands.size();
+    const size_t n = run.operands.size();
     if (n < 1 || n > 3) usage_failure(n ? "too many arguments" : "no SLOT given");
-    const size_t lead = n == 3 || (n == 2 && parse_slot(args.operands[1]) >= 0) ? 2 : 1;
-    const std::string file = n > lead ? args.operands[lead] : "-";
-    const SlotTarget t = target_of(args, lead, false);
+    const size_t lead = n == 3 || (n == 2 && parse_slot(run.operands[1]) >= 0) ? 2 : 1;
+    const std::string file = n > lead ? run.operands[lead] : "-";
+    const SlotTarget t = target_of(run, lead);
     const std::string text = read_json_input(file);
-    return write_slot(args, t, args.has("--dry-run"), [&](SaveImage& image) {
+    return write_slot(run, t, [&](SaveImage& image) {
         if (const std::string why = apply_json(image, text); !why.empty()) usage_failure(why);
     });
 }

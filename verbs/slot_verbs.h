@@ -16,19 +16,20 @@
 
 namespace host {
 
-int verb_list(const VerbArgs& args);
-int verb_dump(const VerbArgs& args);
-int verb_get(const VerbArgs& args);
-int verb_set(const VerbArgs& args);
-int verb_from_json(const VerbArgs& args);
+int verb_list(VerbRun& run);
+int verb_dump(VerbRun& run);
+int verb_get(VerbRun& run);
+int verb_set(VerbRun& run);
+int verb_from_json(VerbRun& run);
 
-// Reads slot `t` as the editor loads it, lets `edit` change it (edit throws VerbFailure
-// for what it refuses, before anything is written) and writes it as the editor's save
-// does, holding the place's lock, the slot file's old bytes kept in the history; prints
+// Sets up the verb's place on slot `t`'s place (set_up: locked, then mounted, a machine
+// keeping the history), reads slot `t` as the editor loads it, lets `edit` change it
+// (edit throws VerbFailure for what it refuses, before anything is written) and, unless
+// --dry-run, writes it as the editor's save does (refuse_other_writers first); prints
 // the changes and what was written. With `may_create`, a slot file missing in the place
 // is made from what `edit` makes of a blank image. Returns the exit status.
-int write_slot(const VerbArgs& args, const SlotTarget& t, bool dry_run,
-               const std::function<void(SaveImage&)>& edit, bool may_create = false);
+int write_slot(VerbRun& run, const SlotTarget& t, const std::function<void(SaveImage&)>& edit,
+               bool may_create = false);
 // Slot `t` on the machine that works on its place now; fails as dump does (4 missing,
 // 1 unreadable or too short).
 SaveImage read_slot_image(const SlotTarget& t);

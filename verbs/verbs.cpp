@@ -4,14 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <stdexcept>
 #include <vector>
 
 #include "cli/exit_status.h"
-#include "verbs/history_verbs.h"
+#include "safety/history.h"
+#include "safety/in_use.h"
 #include "text/quote.h"
+#include "verbs/history_verbs.h"
 #include "verbs/slot_tools.h"
 #include "verbs/slot_verbs.h"
-#include "text/quote.h"
 
 namespace host {
 
@@ -53,7 +55,7 @@ const Verb VERBS[] = {
      "Slots are found as the editor finds them: the folder first, then the folders of\n"
      "PATH, names in any case.\n"
      "  --json   a JSON array of the same, one object a slot\n",
-     {"--json"}, verb_list},
+     {"--json"}, verb_list, READS_PLACE | NEEDS_MACHINE},
     {"dump", "[--json] [PLACE] SLOT", "the whole slot, readable or as JSON that from-json takes back",
      "Shows the whole slot: the nine weapon entries (name, suffix, power, ammunition,\n"
      "consumption), the 16 item bytes, the 4 expansion values, and in hex every byte the\n"
@@ -63,12 +65,12 @@ const Verb VERBS[] = {
      "           that do not decode show as U+FFFD) and in hex (name_bytes, suffix_bytes),\n"
      "           power, ammo, consumption and the rest of the entry in hex; items,\n"
      "           expansions; head, gap and tail in hex. from-json rebuilds the file from it.\n",
-     {"--json"}, verb_dump},
+     {"--json"}, verb_dump, READS_PLACE | NEEDS_MACHINE},
     {"get", "[PLACE] SLOT KEY", "one value of a slot",
      "Prints the value of KEY:\n" KEYS_TEXT
      "A name is shown without the blanks that pad it; items and expansions give all\n"
      "their bytes.\n",
-     {}, verb_get},
+     {}, verb_get, READS_PLACE | NEEDS_MACHINE},
     {"set", "[--dry-run] [--force] [PLACE] SLOT KEY=VALUE...", "change values, with a backup first",
      "Sets each KEY to VALUE, in order, and writes the slot as the editor's save does:\n"
      "first the backup SAVEn.old with the bytes as read, then the slot file, each whole\n"
@@ -82,7 +84,7 @@ const Verb VERBS[] = {
      FORCE_TEXT
      "  --dry-run   print what would change and write nothing\n"
      "  --force     write even into a file another program has open for writing\n",
-     {"--dry-run", "--force"}, verb_set},
+     {"--dry-run", "--force"}, verb_set, WRITES_PLACE | NEEDS_MACHINE | KEEPS_HISTORY | CHECKS_OTHER_WRITERS},
     {"from-json", "[--dry-run] [--force] [PLACE] SLOT [FILE|-]", "write a slot from a JSON dump",
      "Writes the slot from a document of dump --json, read from FILE or standard input\n"
      "(-, the default), as set writes it: backup first, then the slot file. Every member\n"
@@ -94,7 +96,7 @@ const Verb VERBS[] = {
      FORCE_TEXT
      "  --dry-run   print what would change and write nothing\n"
      "  --force     write even into a file another program has open for writing\n",
-     {"--dry-run", "--force"}, verb_from_json},
+     {"--dry-run", "--force"}, verb_from_json, WRITES_PLACE | NEEDS_MACHINE | KEEPS_HISTORY | CHECKS_OTHER_WRITERS},
     {"copy", "[--dry-run] [--force] [PLACE] SRC DST", "a slot, another place's or a kept version onto a slot",
      "Writes the slot SRC holds onto the slot DST of PLACE as set writes it: DST's\n"
      "bytes as read go to its backup SAVEn.old and to the history, then the slot file,\n"
@@ -106,7 +108,7 @@ const Verb VERBS[] = {
      FORCE_TEXT
      "  --dry-run   print what would change and write nothing\n"
      "  --force     write even into a file another program has open for writing\n",
-     {"--dry-run", "--force"}, verb_copy},
+     {"--dry-run", "--force"}, verb_copy, WRITES_PLACE | NEEDS_MACHINE | KEEPS_HISTORY | CHECKS_OTHER_WRITERS},
     {"diff", "[--json] [PLACE] A B", "how two slots differ, field by field",
      "Shows what differs from A to B, a line each, in the keys of set\n"
      "(weapons.1.power: 120 -> 150, items.3: 0 -> 1); names are quoted. Bytes the\n"
@@ -115,7 +117,8 @@ const Verb VERBS[] = {
      "bytes by its length. Only the 2326 bytes of a save are compared. A and B are each\n"
      SOURCE_TEXT
      "  --json   a JSON array: {key, a, b} a field, {area, offset, count, a, b} a run\n",
-     {"--json"}, verb_diff,
+     // A and B are each read on a machine of their own, one after the other.
+     {"--json"}, verb_diff, 0,
      "Exit status: 0 A and B are the same; 1 they differ, or an I/O or image failure\n"
      "(said on standard error); 2 a usage error; 4 no such slot file (or version).\n"},
     {"history", "[--json] [PLACE] [SLOT]", "the kept versions of the slots, newest first",
@@ -129,7 +132,7 @@ const Verb VERBS[] = {
      "is the SLOT (./3 names a folder called 3).\n"
      "  --json   a JSON array of the same, one object a version, with its file's path\n"
      "           and all the keys that changed (null for the oldest)\n",
-     {"--json"}, verb_history},
+     {"--json"}, verb_history, READS_PLACE | NEEDS_MACHINE},
     {"restore", "[--json] [--force] [PLACE] SLOT [VERSION]", "put a kept version of a slot back",
      "Puts VERSION back into the slot file in PLACE, whole; by default the newest version\n"
      "that differs from the slot file now. What the file holds is kept in the history\n"
@@ -141,7 +144,7 @@ const Verb VERBS[] = {
      FORCE_TEXT
      "  --json    what was restored and kept, as JSON\n"
      "  --force   write even into a file another program has open for writing\n",
-     {"--json", "--force"}, verb_restore},
+     {"--json", "--force"}, verb_restore, WRITES_PLACE | NEEDS_MACHINE | KEEPS_HISTORY | CHECKS_OTHER_WRITERS},
 };
 
 // The text of `zkedit VERB --help`.
@@ -164,15 +167,9 @@ size_t edit_distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// The verb that runs, for resolve_verb_place: the name the binary was started as, the
-// verb's, and its --partition and --disk.
-std::string current_program;
-std::string current_verb;
-ImageOptions current_image;
-
 }  // namespace
 
-bool VerbArgs::has(const std::string& flag) const {
+bool VerbRun::has(const std::string& flag) const {
     return std::find(flags.begin(), flags.end(), flag) != flags.end();
 }
 
@@ -211,12 +208,10 @@ std::string verbs_usage(const std::string& program) {
 }
 
 int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::string& program) {
-    current_program = program;
-    current_verb = verb.name;
-    current_image = {};
-    VerbArgs a;
+    VerbRun a;
     a.program = program;
     a.verb = verb.name;
+    a.setup = verb.setup;
     try {
         bool options_ended = false;
         for (size_t i = 0; i < args.size(); ++i) {
@@ -234,7 +229,7 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
                 const bool inline_value = option.size() < arg.size();
                 if (!inline_value && i + 1 >= args.size()) usage_failure("option " + option + " needs a value");
                 const std::string value = inline_value ? arg.substr(option.size() + 1) : args[++i];
-                if (const std::string why = take_image_option(option, value, current_image); !why.empty())
+                if (const std::string why = take_image_option(option, value, a.image); !why.empty())
                     usage_failure(why);
             } else if (std::find(verb.flags.begin(), verb.flags.end(), arg) != verb.flags.end()) {
                 if (!a.has(arg)) a.flags.push_back(arg);
@@ -256,31 +251,54 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
 
 namespace {
 
-Place place_or_fail(PlaceResult r) {
+Place place_or_fail(const VerbRun& run, PlaceResult r) {
     if (!r.error.empty() && r.status != EXIT_USAGE) fail(r.status, r.error);
     if (!r.error.empty()) usage_failure(r.error);
-    if (!r.place.note.empty()) std::fprintf(stderr, "%s %s: %s\n", current_program.c_str(), current_verb.c_str(), r.place.note.c_str());
+    if (!r.place.note.empty())
+        std::fprintf(stderr, "%s %s: %s\n", run.program.c_str(), run.verb.c_str(), r.place.note.c_str());
     return std::move(r.place);
 }
 
 }  // namespace
 
-Place resolve_verb_place(const std::optional<std::string>& place, bool open) {
-    Place found = place_or_fail(find_place(place, current_image));
-    if (open) open_verb_place(found);
+Place resolve_verb_place(const VerbRun& run, const std::optional<std::string>& place, bool open) {
+    Place found = place_or_fail(run, find_place(place, run.image));
+    if (open) found = place_or_fail(run, open_place(std::move(found)));
     return found;
 }
 
-void open_verb_place(Place& place) { place = place_or_fail(open_place(std::move(place))); }
+void set_up(VerbRun& run, Place place) {
+    if (run.machine || run.setup == 0) throw std::logic_error("set_up: once a run, for a verb that declares it");
+    // The place stays locked from the read to the write, so that no editor saves between;
+    // an image is mounted only under the lock, so that nothing read before it is used.
+    if ((run.setup & WRITES_PLACE) && !run.has("--dry-run") &&
+        lock_or_report(place.locked, run.program + " " + run.verb, run.lock) != 0)
+        fail(EXIT_HOST_FAILURE, "");
+    run.place = place_or_fail(run, open_place(std::move(place)));
+    if (!(run.setup & NEEDS_MACHINE)) return;
+    run.machine.emplace(verb_machine_config(run.place));
+    if (run.setup & KEEPS_HISTORY) keep_history(run.machine->files, run.program);
+}
 
-SlotTarget resolve_slot_target(const std::optional<std::string>& place, const std::string& slot, bool open) {
+void refuse_other_writers(const VerbRun& run, const std::string& name) {
+    // An emulator that has the image (or the slot file) open for writing would undo the
+    // write or have its disk corrupted by it: nothing is written, unless --force. Looked
+    // at once, here, where the files the write goes into are known; the machine's store
+    // hook is left unset, so that the write does not look again.
+    if (!(run.setup & CHECKS_OTHER_WRITERS) || run.has("--force") || !run.machine) return;
+    if (const std::optional<InUse> u = in_use(*run.machine->files.current, "", name))
+        fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
+}
+
+SlotTarget resolve_slot_target(const VerbRun& run, const std::optional<std::string>& place, const std::string& slot,
+                               bool open) {
     SlotTarget t;
     t.slot = parse_slot(slot);
     if (place || t.slot >= 0) {
-        t.place = resolve_verb_place(place, open);
+        t.place = resolve_verb_place(run, place, open);
     } else if (slot.find('/') != std::string::npos) {
         // A lone path to a slot file: its folder and its slot.
-        t.place = resolve_verb_place(slot, open);
+        t.place = resolve_verb_place(run, slot, open);
         t.slot = t.place.slot;
     }
     if (t.slot < 0) usage_failure("bad SLOT " + quote(slot) + " (0-9 or a slot file name such as SAVE3.ZKN)");
