@@ -189,6 +189,58 @@ TEST(InUse, AnotherUsersProcessIsPassedOver) {
     EXPECT_EQ(zkedit(s.dir, {"get", image, "0", "expansions.0"}).out, "77\n");
 }
 
+// How often a traced run looked through /proc for other writers: the opens of /proc itself.
+int proc_looks(const std::string& trace) {
+    std::ifstream in(trace);
+    int looks = 0;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("\"/proc\", O_RDONLY") != std::string::npos) ++looks;
+    return looks;
+}
+
+// A verb that writes looks for other writers once, just before its write, for every
+// file the write goes into (the slot file and its backup, or the image); a run that
+// writes nothing, or writes with --force, and a verb that only reads, never look. In
+// turn on one place, so that a version is there to restore.
+TEST(InUse, AWritingVerbLooksThroughProcOnce) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot run here";
+    struct Run {
+        std::vector<std::string> args;   // after the verb, PLACE after its flags
+        int image_looks, folder_looks;
+    };
+    const Run runs[] = {
+        {{"set", "", "0", "expansions.0=77"}, 1, 1},
+        {{"set", "--dry-run", "", "0", "expansions.0=5"}, 0, 0},
+        {{"set", "", "0", "expansions.0=77"}, 0, 0},   // no change: nothing written
+        {{"set", "--force", "", "0", "expansions.0=78"}, 0, 0},
+        {{"from-json", "", "0", "doc.json"}, 1, 1},
+        {{"copy", "", "1", "0"}, 1, 1},
+        {{"copy", "", "1", "5"}, 1, 0},   // a new file in a folder: no one can hold it yet
+        {{"restore", "", "0"}, 1, 1},
+        {{"restore", "--force", "", "0"}, 0, 0},
+        {{"list", ""}, 0, 0},
+        {{"dump", "", "0"}, 0, 0},
+        {{"history", ""}, 0, 0},
+        {{"diff", "", "1", "2"}, 0, 0},
+    };
+    for (const bool image : {true, false}) {
+        Scratch s;
+        const std::string place = image ? make_floppy(s, "game.img") : folder_of_slots(s);
+        write_file(s.path("doc.json"), text(R"({"expansions": [1, 2, 3, 4]})"));
+        for (const Run& r : runs) {
+            std::vector<std::string> args = r.args;
+            for (std::string& a : args)
+                if (a.empty()) a = place;
+            std::string shown;
+            for (const std::string& a : args) shown += " " + a;
+            SCOPED_TRACE((image ? "an image:" : "a folder:") + shown);
+            const Outcome o = zkedit(s.dir, args, s.path("trace"));
+            EXPECT_EQ(o.status, args[0] == "diff" ? 1 : 0) << o.err;
+            EXPECT_EQ(proc_looks(s.path("trace")), image ? r.image_looks : r.folder_looks);
+        }
+    }
+}
+
 // The editor's edit of SAVE1 up to the answer to the save question, then a shot.
 std::string edit_until_saved(const Scratch& s, const std::string& shot) {
     std::ifstream in(CASE / "script");
