@@ -268,7 +268,8 @@ Place resolve_verb_place(const VerbRun& run, const std::optional<std::string>& p
 }
 
 void set_up(VerbRun& run, Place place) {
-    if (run.machine || run.setup == 0) throw std::logic_error("set_up: once a run, for a verb that declares it");
+    if (run.machine || !(run.setup & (READS_PLACE | WRITES_PLACE)))
+        throw std::logic_error("set_up: once a run, for a verb whose entry declares its place");
     // The place stays locked from the read to the write, so that no editor saves between;
     // an image is mounted only under the lock, so that nothing read before it is used.
     if ((run.setup & WRITES_PLACE) && !run.has("--dry-run") &&
@@ -285,7 +286,8 @@ void refuse_other_writers(const VerbRun& run, const std::string& name) {
     // write or have its disk corrupted by it: nothing is written, unless --force. Looked
     // at once, here, where the files the write goes into are known; the machine's store
     // hook is left unset, so that the write does not look again.
-    if (!(run.setup & CHECKS_OTHER_WRITERS) || run.has("--force") || !run.machine) return;
+    if (!(run.setup & CHECKS_OTHER_WRITERS) || run.has("--force")) return;
+    if (!run.machine) throw std::logic_error("refuse_other_writers: before set_up");
     if (const std::optional<InUse> u = in_use(*run.machine->files.current, "", name))
         fail(EXIT_HOST_FAILURE, in_use_text(*u) + "; close it there first, or use --force");
 }
