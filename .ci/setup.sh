@@ -2,10 +2,10 @@
 # configures and builds a CMake build folder. Sourced, not run.
 
 # mtools, dosfstools and mame-tools (floptool, chdman): the outside readers and writers the
-# image tests judge disk images by.
+# image tests judge disk images by; strace: how often a verb looks through /proc.
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
-mtools dosfstools mame-tools bash-completion ccache"
+mtools dosfstools mame-tools bash-completion ccache strace"
 # What ./run.sh builds: the editor (with what cmake --install puts beside it) and the
 # sample slots' maker.
 ZK_RUN_TARGETS="zkedit zk_make_samples"
