@@ -62,6 +62,14 @@ const Png* libpng(std::string& error) {
     return nullptr;
 }
 
+// The calls for reading or writing `path`, or nullptr with "PATH: why" in `error`.
+const Png* libpng_for(const std::string& path, std::string& error) {
+    std::string why;
+    const Png* loaded = libpng(why);
+    if (!loaded) error = path + ": " + why;
+    return loaded;
+}
+
 // libpng reports errors through longjmp; the handlers keep the message for the caller.
 void on_error(png_structp png, png_const_charp message) {
     std::string unused;
@@ -77,11 +85,8 @@ void on_warning(png_structp, png_const_charp) {}
 // The body of write_png, apart so that nothing the longjmp passes over is a parameter.
 static bool write_into(File& file, const std::string& path, const Image& image, std::string& error) {
     std::string png_error;
-    const Png* loaded = libpng(png_error);
-    if (!loaded) {
-        error = path + ": " + png_error;
-        return false;
-    }
+    const Png* loaded = libpng_for(path, error);
+    if (!loaded) return false;
     const Png& lib = *loaded;
     png_structp png = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
     png_infop info = png ? lib.png_create_info_struct(png) : nullptr;
@@ -129,11 +134,8 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
         return false;
     }
     std::string png_error;
-    const Png* loaded = libpng(png_error);
-    if (!loaded) {
-        error = path + ": " + png_error;
-        return false;
-    }
+    const Png* loaded = libpng_for(path, error);
+    if (!loaded) return false;
     const Png& lib = *loaded;
     png_structp png = lib.png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
     png_infop info = png ? lib.png_create_info_struct(png) : nullptr;
