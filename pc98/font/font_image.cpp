@@ -7,18 +7,18 @@ namespace pc98 {
 namespace {
 
 // The first bytes of an image; the digit changes whenever the layout below does.
-constexpr char MAGIC[8] = {'Z', 'K', 'F', 'O', 'N', 'T', '0', '1'};
+constexpr char IMAGE_MAGIC[8] = {'Z', 'K', 'F', 'O', 'N', 'T', '0', '1'};
 constexpr size_t ANK_BYTES = 256 * 16;
 constexpr size_t KANJI_CELLS = FontRom::JIS_CELLS * FontRom::JIS_CELLS;
 
 }  // namespace
 
-const size_t FontRom::IMAGE_BYTES = sizeof MAGIC + ANK_BYTES + KANJI_CELLS * 32 + KANJI_CELLS;
+const size_t FontRom::IMAGE_BYTES = sizeof IMAGE_MAGIC + ANK_BYTES + KANJI_CELLS * 32 + KANJI_CELLS;
 
 std::vector<uint8_t> FontRom::image() const {
     std::vector<uint8_t> out;
     out.reserve(IMAGE_BYTES);
-    out.insert(out.end(), MAGIC, MAGIC + sizeof MAGIC);
+    out.insert(out.end(), IMAGE_MAGIC, IMAGE_MAGIC + sizeof IMAGE_MAGIC);
     for (const auto& glyph : ank_) out.insert(out.end(), glyph.begin(), glyph.end());
     for (size_t i = 0; i < KANJI_CELLS; ++i) {
         static constexpr std::array<uint8_t, 32> blank = {};
@@ -31,11 +31,11 @@ std::vector<uint8_t> FontRom::image() const {
 }
 
 std::shared_ptr<const FontRom> FontRom::from_image(const uint8_t* data, size_t size) {
-    if (size != IMAGE_BYTES || !std::equal(MAGIC, MAGIC + sizeof MAGIC, data))
+    if (size != IMAGE_BYTES || !std::equal(IMAGE_MAGIC, IMAGE_MAGIC + sizeof IMAGE_MAGIC, data))
         throw FontError("the font ROM image is damaged or of another version (" + std::to_string(size) +
                         " bytes); build the page again");
     auto rom = std::make_shared<FontRom>();
-    const uint8_t* p = data + sizeof MAGIC;
+    const uint8_t* p = data + sizeof IMAGE_MAGIC;
     for (auto& glyph : rom->ank_) {
         std::copy(p, p + glyph.size(), glyph.begin());
         p += glyph.size();

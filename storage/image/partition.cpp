@@ -6,7 +6,7 @@ namespace pc98::disk {
 
 namespace {
 
-constexpr size_t ENTRY = 32;
+constexpr size_t PARTITION_ENTRY = 32;
 
 PartitionEntry decode(const uint8_t* e, uint32_t number) {
     PartitionEntry p;
@@ -25,7 +25,7 @@ PartitionEntry decode(const uint8_t* e, uint32_t number) {
 }
 
 bool unused(const uint8_t* e) {
-    for (size_t i = 0; i < ENTRY; ++i)
+    for (size_t i = 0; i < PARTITION_ENTRY; ++i)
         if (e[i] != 0) return false;
     return true;
 }
@@ -38,7 +38,7 @@ bool PartitionEntry::is_fat() const {
 }
 
 bool holds_partition_table(const uint8_t* sector, size_t size) {
-    for (size_t i = 0; i + ENTRY <= size; i += ENTRY)
+    for (size_t i = 0; i + PARTITION_ENTRY <= size; i += PARTITION_ENTRY)
         if (!unused(sector + i) && decode(sector + i, 0).is_fat()) return true;
     return false;
 }
@@ -48,8 +48,8 @@ std::vector<PartitionEntry> read_partition_table(const SectorDevice& device) {
     std::vector<uint8_t> sector(size);
     std::vector<PartitionEntry> entries;
     if (!device_read(device, size, sector.data(), size)) return entries;
-    for (size_t i = 0; i + ENTRY <= size; i += ENTRY)
-        if (!unused(&sector[i])) entries.push_back(decode(&sector[i], static_cast<uint32_t>(i / ENTRY + 1)));
+    for (size_t i = 0; i + PARTITION_ENTRY <= size; i += PARTITION_ENTRY)
+        if (!unused(&sector[i])) entries.push_back(decode(&sector[i], static_cast<uint32_t>(i / PARTITION_ENTRY + 1)));
     return entries;
 }
 

@@ -13,7 +13,7 @@ namespace pc98::disk {
 
 namespace {
 
-constexpr uint32_t HEADER = 0xA2, MAP = 160;
+constexpr uint32_t DCP_HEADER = 0xA2, MAP = 160;
 
 struct Type {
     uint8_t type;
@@ -29,17 +29,17 @@ constexpr Type TYPES[] = {
 }  // namespace
 
 Probe probe_dcp(const ImageFile& file) {
-    uint8_t h[HEADER];
+    uint8_t h[DCP_HEADER];
     if (!file.read(0, h, sizeof h)) return {};
     const Type* type = std::find_if(std::begin(TYPES), std::end(TYPES), [&](const Type& t) { return t.type == h[0]; });
-    if (type == std::end(TYPES) || std::any_of(h + 1, h + HEADER, [](uint8_t b) { return b > 1; })) return {};
+    if (type == std::end(TYPES) || std::any_of(h + 1, h + DCP_HEADER, [](uint8_t b) { return b > 1; })) return {};
     const Geometry g = type->geometry;
     const uint32_t tracks = g.cylinders * g.heads;
     if (std::any_of(h + 1 + tracks, h + 1 + MAP, [](uint8_t b) { return b != 0; })) return {};
     const uint64_t track_bytes = uint64_t{g.sectors} * type->sector_size;
     const uint32_t mapped = static_cast<uint32_t>(std::count(h + 1, h + 1 + tracks, 1));
-    const bool whole = file.size == HEADER + tracks * track_bytes;
-    if (!whole && file.size != HEADER + mapped * track_bytes) return {};
+    const bool whole = file.size == DCP_HEADER + tracks * track_bytes;
+    if (!whole && file.size != DCP_HEADER + mapped * track_bytes) return {};
 
     Layout layout;
     layout.format = "DCP";
@@ -48,11 +48,11 @@ Probe probe_dcp(const ImageFile& file) {
     layout.geometry = g;
     layout.sector_count = uint64_t{tracks} * g.sectors;
     if (whole) {
-        layout.data_offset = HEADER;
+        layout.data_offset = DCP_HEADER;
         return Probe{layout, {}};
     }
     layout.sector_offsets.assign(layout.sector_count, NO_SECTOR);
-    uint64_t at = HEADER;
+    uint64_t at = DCP_HEADER;
     for (uint32_t t = 0; t < tracks; ++t) {
         if (h[1 + t] == 0) continue;
         for (uint32_t s = 0; s < g.sectors; ++s) layout.sector_offsets[uint64_t{t} * g.sectors + s] = at + s * type->sector_size;

@@ -11,12 +11,12 @@ namespace pc98::disk {
 
 namespace {
 
-constexpr uint32_t HEADER = 0xC3FC, TABLE = 0xDC, ENTRIES = 160 * 26;
+constexpr uint32_t FDD_HEADER = 0xC3FC, FDD_TABLE = 0xDC, ENTRIES = 160 * 26;
 // Stand-ins for the offsets of sectors not stored while the layout is built: far beyond
 // any file, one per entry.
 constexpr uint64_t UNSTORED = UINT64_MAX - 2 * ENTRIES;
 
-Probe damaged(const std::string& what) { return {std::nullopt, "FDD image: " + what}; }
+Probe fdd_damaged(const std::string& what) { return {std::nullopt, "FDD image: " + what}; }
 
 }  // namespace
 
@@ -24,26 +24,26 @@ Probe probe_fdd(const ImageFile& file) {
     uint8_t sign[6];
     if (!file.read(0, sign, sizeof sign) || std::memcmp(sign, "VFD1.0", 6) != 0) return {};
     std::vector<uint8_t> table(ENTRIES * 12);
-    if (file.size < HEADER || !file.read(TABLE, table.data(), table.size())) return damaged("header truncated");
+    if (file.size < FDD_HEADER || !file.read(FDD_TABLE, table.data(), table.size())) return fdd_damaged("header truncated");
     std::vector<SectorId> ids;
     uint32_t heads = 1;
     for (uint32_t i = 0; i < ENTRIES; ++i) {
         const uint8_t* e = &table[i * 12];
         if (e[0] == 0xFF) continue;
-        if (e[3] > 7) return damaged("impossible sector size code " + std::to_string(e[3]));
+        if (e[3] > 7) return fdd_damaged("impossible sector size code " + std::to_string(e[3]));
         const uint32_t size = 128u << e[3];
         const uint32_t at = le32(e + 8);
-        if (at != 0xFFFFFFFF && (at < HEADER || at + uint64_t{size} > file.size))
-            return damaged("sector data outside the file");
+        if (at != 0xFFFFFFFF && (at < FDD_HEADER || at + uint64_t{size} > file.size))
+            return fdd_damaged("sector data outside the file");
         ids.push_back({e[0], e[1], e[2], size, at == 0xFFFFFFFF ? UNSTORED + i : at});
         if (e[1] == 1) heads = 2;
     }
     std::optional<Layout> layout = layout_from_ids("FDD", ids, heads);
-    if (!layout) return damaged("no sector 1 on cylinder 0, head 0");
+    if (!layout) return fdd_damaged("no sector 1 on cylinder 0, head 0");
     for (uint64_t& at : layout->sector_offsets)
         if (at != NO_SECTOR && at >= UNSTORED) {
             const uint64_t entry = at - UNSTORED;
-            layout->filled[&at - layout->sector_offsets.data()] = {table[entry * 12 + 4], TABLE + entry * 12};
+            layout->filled[&at - layout->sector_offsets.data()] = {table[entry * 12 + 4], FDD_TABLE + entry * 12};
             at = NO_SECTOR;
         }
     return Probe{layout, {}};

@@ -17,28 +17,28 @@ namespace pc98::disk {
 
 namespace {
 
-constexpr uint32_t TABLE = 0x120;
+constexpr uint32_t NFD_TABLE = 0x120;
 
-Probe damaged(const std::string& what) { return {std::nullopt, "NFD image: " + what}; }
+Probe nfd_damaged(const std::string& what) { return {std::nullopt, "NFD image: " + what}; }
 
 Probe revision0(const ImageFile& file, uint32_t header, uint32_t heads) {
     constexpr uint32_t TRACKS = 163, PER_TRACK = 26;
-    if (header < TABLE + TRACKS * PER_TRACK * 16) return damaged("header too short for its ID table");
+    if (header < NFD_TABLE + TRACKS * PER_TRACK * 16) return nfd_damaged("header too short for its ID table");
     std::vector<uint8_t> table(TRACKS * PER_TRACK * 16);
-    if (!file.read(TABLE, table.data(), table.size())) return damaged("truncated ID table");
+    if (!file.read(NFD_TABLE, table.data(), table.size())) return nfd_damaged("truncated ID table");
     std::vector<SectorId> ids;
     uint64_t at = header;
     for (size_t i = 0; i < TRACKS * PER_TRACK; ++i) {
         const uint8_t* s = &table[i * 16];
         if (s[0] == 0xFF) continue;
-        if (s[3] > 7) return damaged("impossible sector size code " + std::to_string(s[3]));
+        if (s[3] > 7) return nfd_damaged("impossible sector size code " + std::to_string(s[3]));
         const uint32_t size = 128u << s[3];
-        if (at + size > file.size) return damaged("truncated sector data");
+        if (at + size > file.size) return nfd_damaged("truncated sector data");
         ids.push_back({s[0], s[1], s[2], size, at});
         at += size;
     }
     std::optional<Layout> layout = layout_from_ids("NFD", ids, heads);
-    if (!layout) return damaged("no sector 1 on cylinder 0, head 0");
+    if (!layout) return nfd_damaged("no sector 1 on cylinder 0, head 0");
     return Probe{layout, {}};
 }
 
@@ -51,9 +51,9 @@ struct TrackTable {
 
 Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
     constexpr uint32_t TRACKS = 164, FIXED = 0x3C0;
-    if (header < FIXED) return damaged("header too short for its track table");
+    if (header < FIXED) return nfd_damaged("header too short for its track table");
     uint8_t offsets[TRACKS * 4];
-    if (!file.read(TABLE, offsets, sizeof offsets)) return damaged("header truncated");
+    if (!file.read(NFD_TABLE, offsets, sizeof offsets)) return nfd_damaged("header truncated");
     // Every table lies in the header after its fixed part, and no two overlap: the tables
     // read below never add up to more than the header.
     std::vector<TrackTable> tables;
@@ -62,10 +62,10 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
         if (at == 0) continue;
         uint8_t head[16];
         if (at < FIXED || at + sizeof head > header || !file.read(at, head, sizeof head))
-            return damaged("track " + std::to_string(t) + "'s table lies outside the header");
+            return nfd_damaged("track " + std::to_string(t) + "'s table lies outside the header");
         const uint32_t sectors = le16(head), specials = le16(head + 2);
         if (at + 16 + uint64_t{sectors + specials} * 16 > header)
-            return damaged("track " + std::to_string(t) + "'s table runs past the header's end");
+            return nfd_damaged("track " + std::to_string(t) + "'s table runs past the header's end");
         tables.push_back({t, at, sectors, specials});
     }
     std::vector<TrackTable> by_place = tables;
@@ -74,7 +74,7 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
     for (size_t i = 1; i < by_place.size(); ++i) {
         const TrackTable& before = by_place[i - 1];
         if (before.at + 16 + uint64_t{before.sectors + before.specials} * 16 > by_place[i].at)
-            return damaged("the tables of tracks " + std::to_string(before.track) + " and " +
+            return nfd_damaged("the tables of tracks " + std::to_string(before.track) + " and " +
                            std::to_string(by_place[i].track) + " overlap");
     }
     // The data of the tracks follow the header in track order: each sector with its
@@ -82,13 +82,13 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
     std::vector<SectorId> ids;
     std::vector<uint32_t> retries;
     uint64_t data = header;
-    const auto past_end = [&](uint32_t t) { return damaged("track " + std::to_string(t) + "'s data run past the file's end"); };
+    const auto past_end = [&](uint32_t t) { return nfd_damaged("track " + std::to_string(t) + "'s data run past the file's end"); };
     for (const TrackTable& track : tables) {
         std::vector<uint8_t> table(uint64_t{track.sectors + track.specials} * 16);
-        if (!file.read(track.at + 16, table.data(), table.size())) return damaged("header truncated");
+        if (!file.read(track.at + 16, table.data(), table.size())) return nfd_damaged("header truncated");
         for (uint32_t i = 0; i < track.sectors; ++i) {
             const uint8_t* s = &table[i * 16];
-            if (s[3] > 7) return damaged("impossible sector size code " + std::to_string(s[3]));
+            if (s[3] > 7) return nfd_damaged("impossible sector size code " + std::to_string(s[3]));
             const uint64_t bytes = (uint64_t{128} << s[3]) * (1 + uint64_t{s[10]});
             if (bytes > file.size - data) return past_end(track.track);
             ids.push_back({s[0], s[1], s[2], 128u << s[3], data});
@@ -103,7 +103,7 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
         }
     }
     std::optional<Layout> layout = layout_from_ids("NFD", ids, heads);
-    if (!layout) return damaged("no sector 1 on cylinder 0, head 0");
+    if (!layout) return nfd_damaged("no sector 1 on cylinder 0, head 0");
     // The retry copies of the sectors the layout kept (each ID's data has its own offset).
     std::map<uint64_t, uint32_t> retried;
     for (size_t i = 0; i < ids.size(); ++i)
@@ -118,13 +118,13 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
 }  // namespace
 
 Probe probe_nfd(const ImageFile& file) {
-    uint8_t h[TABLE];
+    uint8_t h[NFD_TABLE];
     if (!file.read(0, h, 16) || std::memcmp(h, "T98FDDIMAGE.R", 13) != 0 || h[14] != 0) return {};
-    if (h[13] != '0' && h[13] != '1') return damaged(std::string("unknown revision R") + char(h[13]));
-    if (!file.read(0, h, sizeof h)) return damaged("header truncated");
+    if (h[13] != '0' && h[13] != '1') return nfd_damaged(std::string("unknown revision R") + char(h[13]));
+    if (!file.read(0, h, sizeof h)) return nfd_damaged("header truncated");
     const uint32_t header = le32(h + 0x110), heads = h[0x115];
-    if (header > file.size) return damaged("header size " + std::to_string(header) + " beyond the file's end");
-    if (heads == 0 || heads > 2) return damaged("impossible head count " + std::to_string(heads));
+    if (header > file.size) return nfd_damaged("header size " + std::to_string(header) + " beyond the file's end");
+    if (heads == 0 || heads > 2) return nfd_damaged("impossible head count " + std::to_string(heads));
     Probe probe = h[13] == '0' ? revision0(file, header, heads) : revision1(file, header, heads);
     if (probe.layout) probe.layout->write_protected = h[0x114] != 0;
     return probe;
