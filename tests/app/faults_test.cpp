@@ -150,7 +150,7 @@ Outcome run_program(const pc98::MachineConfig& config, uint64_t fail_nth = 0,
     r.waits = driver.waits();
     r.message_columns = driver.message_columns;
     r.console = machine.console.stdout_log;
-    r.blocks_kept = machine.memory.blocks.size();
+    r.blocks_kept = machine.memory.block_count();
     r.ems_handles_kept = machine.ems.handles.size();
     r.windows_left = window_stack != nullptr;
     r.menu_screens = driver.menu_screens;

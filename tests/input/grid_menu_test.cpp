@@ -20,13 +20,13 @@ protected:
         set_window_colors(w, 7, 15);
         paint_window(w, 15);
         machine.mouse.move_to(20, 20);
-        blocks = machine.memory.blocks.size();
+        blocks = machine.memory.block_count();
     }
 
     int16_t run(int16_t columns, int16_t rows, int16_t initial, int16_t highlight = 1) {
         const int16_t result = grid_menu(w, items.data(), columns, rows, initial, 0, highlight);
         EXPECT_EQ(zone_lists, nullptr);
-        EXPECT_EQ(machine.memory.blocks.size(), blocks);
+        EXPECT_EQ(machine.memory.block_count(), blocks);
         EXPECT_FALSE(machine.mouse.shown);
         return result;
     }
@@ -152,7 +152,7 @@ TEST_F(GridMenuTest, MenuWindowIsRaisedFirst) {
     Window* over = window_open(200, 120, 10, 3, 8, 16, 0, false);
     ASSERT_NE(over, nullptr);
     paint_window(over, 3);
-    blocks = machine.memory.blocks.size();
+    blocks = machine.memory.block_count();
     ASSERT_EQ(window_stack, over);
     then([&] {
         EXPECT_EQ(window_stack, w);
@@ -170,7 +170,7 @@ TEST_F(GridMenuTest, MenuWindowIsRaisedFirst) {
 TEST_F(GridMenuTest, ItemCoveredByAnotherWindowCannotBeHoveredThere) {
     Window* cover = window_open(232, 154, 5, 2, 8, 18, 0, false);
     ASSERT_NE(cover, nullptr);
-    blocks = machine.memory.blocks.size();
+    blocks = machine.memory.block_count();
     machine.memory.fail_nth(2);   // the zone array succeeds, the raise does not
     then([&] {
         EXPECT_EQ(window_stack, cover);

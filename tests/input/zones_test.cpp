@@ -220,19 +220,19 @@ TEST_F(ZonesTest, WaitWithCursorBlinksAndLeavesNoBlock) {
 }
 
 TEST_F(ZonesTest, RegisterAndUnregisterKeepAStackOfRecords) {
-    const size_t blocks = machine.memory.blocks.size();
+    const size_t blocks = machine.memory.block_count();
     register_zones(a, zones_a, 5);
     register_zones(b, zones_b, 5);
     register_zones(a, zones_a, 4);
     register_zones(a, nullptr, 5);
     ASSERT_NE(zone_lists, nullptr);
     EXPECT_EQ(zone_lists->planes, 1 ^ 4);
-    EXPECT_EQ(machine.memory.blocks.size(), blocks + 3);
+    EXPECT_EQ(machine.memory.block_count(), blocks + 3);
 
     HotZone stranger[1] = {{0, 0, 0, 0}};
     unregister_zones(stranger);
     unregister_zones(nullptr);
-    EXPECT_EQ(machine.memory.blocks.size(), blocks + 3);
+    EXPECT_EQ(machine.memory.block_count(), blocks + 3);
 
     unregister_zones(zones_a);   // the newest registration of zones_a
     ASSERT_NE(zone_lists, nullptr);
@@ -242,7 +242,7 @@ TEST_F(ZonesTest, RegisterAndUnregisterKeepAStackOfRecords) {
     unregister_zones(zones_a);
     unregister_zones(zones_b);
     EXPECT_EQ(zone_lists, nullptr);
-    EXPECT_EQ(machine.memory.blocks.size(), blocks);
+    EXPECT_EQ(machine.memory.block_count(), blocks);
 }
 
 TEST_F(ZonesTest, RecordThatCannotBeAllocatedRegistersNothing) {

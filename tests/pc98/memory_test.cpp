@@ -1,5 +1,6 @@
 #include "pc98/memory.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,34 @@ TEST_F(MemoryTest, BlocksAreZeroedAndSeparate) {
         a[i] = 0xFF;
     }
     EXPECT_EQ(b[0], 0);
+}
+
+// The host memory of a block given back is used again for the next of its size: it must
+// come as a fresh block does, zero-filled but for the bytes the caller said it writes,
+// and taken from the budget again.
+TEST_F(MemoryTest, ABlockTakenAgainComesAsAFreshOne) {
+    struct Case {
+        size_t bytes, overwritten;
+    };
+    const Case cases[] = {{64, 0}, {64, 10}, {100, 100}, {16384, 16000}, {0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const size_t before = free_bytes();
+        const size_t taken = (c.bytes + 15) / 16 * 16;
+        auto* first = static_cast<uint8_t*>(pc98::dos_alloc(c.bytes));
+        ASSERT_NE(first, nullptr);
+        std::fill(first, first + std::max<size_t>(taken, 1), uint8_t{0xA5});
+        pc98::dos_free(first);
+        EXPECT_EQ(free_bytes(), before);
+        auto* again = static_cast<uint8_t*>(pc98::dos_alloc(c.bytes, c.overwritten));
+        ASSERT_EQ(again, first);   // the kept memory, not a new host block
+        EXPECT_EQ(before - free_bytes(), taken);
+        EXPECT_EQ(machine().memory.taken(again), taken);
+        for (size_t i = c.overwritten; i < std::max<size_t>(taken, 1); ++i)
+            ASSERT_EQ(again[i], 0) << "byte " << i;
+        pc98::dos_free(again);
+        EXPECT_EQ(machine().memory.taken(again), 0u);   // no longer a block
+    }
 }
 
 TEST_F(MemoryTest, FreeingNullOrUnknownDoesNothing) {

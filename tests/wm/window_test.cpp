@@ -19,7 +19,7 @@ protected:
     }
 
     // Bytes the allocator took for a block: the request rounded up to whole paragraphs.
-    size_t taken(void* block) const { return machine.memory.blocks.at(block).second; }
+    size_t taken(void* block) const { return machine.memory.taken(block); }
 
     void close_all() {
         while (window_stack != nullptr) window_close(window_stack);
@@ -99,7 +99,7 @@ TEST_F(Windows, ChunkLayoutInConventionalMemory) {
     for (const ChunkCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.planes << " planes, " << c.cols << " columns");
         use_planes(c.planes);
-        const size_t before = machine.memory.blocks.size();
+        const size_t before = machine.memory.block_count();
         Window* w = window_create(0, 0, c.cols, c.rows, 8, c.cell_h, c.title_h, c.shadow, 0);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->height, c.want_height);
@@ -117,9 +117,9 @@ TEST_F(Windows, ChunkLayoutInConventionalMemory) {
         }
         for (int i = c.want_chunk_count; i < 10; ++i) EXPECT_EQ(w->chunks[i], nullptr);
         const size_t blocks = size_t(c.want_chunk_count) - (c.want_last_bytes == 0 ? 1 : 0);
-        EXPECT_EQ(machine.memory.blocks.size(), before + 1 + blocks);   // the record too
+        EXPECT_EQ(machine.memory.block_count(), before + 1 + blocks);   // the record too
         window_release(w);
-        EXPECT_EQ(machine.memory.blocks.size(), before);
+        EXPECT_EQ(machine.memory.block_count(), before);
     }
 }
 
@@ -343,11 +343,11 @@ TEST_F(Windows, StackPushPopAndRelease) {
     EXPECT_EQ(window_stack, a);
     EXPECT_EQ(window_pop(), a);
     EXPECT_EQ(window_pop(), nullptr);
-    const size_t blocks = machine.memory.blocks.size();
+    const size_t blocks = machine.memory.block_count();
     const uint16_t pages = machine.ems.free_pages;
     window_release(a);
     window_release(b);
-    EXPECT_EQ(machine.memory.blocks.size(), blocks - 3);   // a's record and chunk, b's record
+    EXPECT_EQ(machine.memory.block_count(), blocks - 3);   // a's record and chunk, b's record
     EXPECT_EQ(machine.ems.free_pages, pages + 1);
 }
 
