@@ -8,9 +8,9 @@
 // window's parts (body, right strip, bottom strip) make one run of byte columns, its
 // transparent corners left out, so the rows of w fall into bands in which every run stays
 // the same, and within a band each window above takes the columns of its run that no
-// lower one has taken, as a done map filled lowest window first would have them. A band
-// goes in tiles that stay within one chunk of every store, each tile exchanged with every
-// window above before the next.
+// lower one has taken, as a done map filled lowest window first would have them. The
+// windows above go one after another, each over the rows where what it takes stays the
+// same in tiles that stay within one chunk of every store.
 #include <algorithm>
 
 #include "display/display.h"
@@ -41,12 +41,10 @@ int lowest_bit(Mask m) {
 }
 
 // A window above w, in a list from the lowest up, its records on the stack of
-// exchange_above's recursion; `fresh` the columns it takes in the current band (of the
-// 128 from the current first one).
+// exchange_above's recursion.
 struct Above {
     Window* p;
     Above* higher;
-    Mask fresh = 0;
 };
 
 // The pixel columns [from, to) of a window's parts in one of its rows.
@@ -145,49 +143,61 @@ void map_as_rectangles_leave(Window* w, Window* p) {
     }
 }
 
+// The columns (of the 128 from c0) that window a takes in row y: those where its parts
+// meet w's that no lower window above has taken.
+Mask fresh_columns(const Window& w, const Above* lowest, const Above* a, int y, int c0) {
+    const int wb = w.x / 8;
+    const Columns wc = part_columns(w, y);
+    const auto met = [&](const Window& p) -> Mask {
+        if (!has_row(p, y)) return 0;
+        const Columns pc = part_columns(p, y);
+        return column_bits(std::max(wc.from, pc.from) / 8 - wb - c0,
+                           std::min(wc.to, pc.to) / 8 - wb - c0);
+    };
+    Mask taken = 0;
+    for (const Above* b = lowest; b != a; b = b->higher) taken |= met(*b->p);
+    return met(*a->p) & ~taken;
+}
+
+// The first row after y where what a takes may change: an edge of w, of a or of a lower
+// window above; `limit` when none comes before it.
+int next_change(const Window& w, const Above* lowest, const Above* a, int y, int limit) {
+    limit = next_edge(w, y, limit);
+    for (const Above* b = lowest; b != a->higher; b = b->higher)
+        limit = next_edge(*b->p, y, limit);
+    return limit;
+}
+
 // The exchange of w with every window above it, `lowest` first in the list, the third
 // party the image (conventional: no mapping) or the screen. w's save-under goes through
-// slot 0, the windows' above through slot 1.
+// slot 0, the windows' above through slot 1. The bytes each window above takes are
+// apart from those of every other, so the windows go one after another: each maps its
+// chunks once, and the rows where what it takes stays the same go as one stretch, cut
+// only where a chunk of a store ends.
 WM_COPY_CLONES void exchange_with(Window* w, Window* image, Above* lowest) {
     Slots slots;
     const int wb = w->x / 8;
-    const int end = w->y + w->height;
-    for (int y = w->y; y < end;) {
-        // The band from y: no run of any of the windows starts, ends or changes in it.
-        int band_end = next_edge(*w, y, end);
-        for (const Above* a = lowest; a != nullptr; a = a->higher)
-            band_end = next_edge(*a->p, y, band_end);
-        const Columns wc = part_columns(*w, y);
+    for (const Above* a = lowest; a != nullptr; a = a->higher) {
+        Window* p = a->p;
+        const int first = std::max<int>(w->y, p->y);
+        const int end = std::min(w->y + w->height, p->y + p->height);
         for (int c0 = 0; c0 < w->cols; c0 += MASK_COLUMNS) {
-            Mask taken = 0, any = 0;
-            for (Above* a = lowest; a != nullptr; a = a->higher) {
-                const Window& p = *a->p;
-                a->fresh = 0;
-                if (!has_row(p, y)) continue;
-                const Columns pc = part_columns(p, y);
-                const Mask met = column_bits(std::max(wc.from, pc.from) / 8 - wb - c0,
-                                             std::min(wc.to, pc.to) / 8 - wb - c0);
-                a->fresh = met & ~taken;
-                taken |= met;
-                any |= a->fresh;
-            }
-            // Tiles of the band, each within one chunk of every store it touches.
-            for (int t = y; any != 0 && t < band_end;) {
-                const Rows W = save_under_rows(slots, w, 0, t - w->y, c0);
-                const Rows I = image != nullptr ? save_under_rows(slots, image, 0, t - w->y, c0)
-                                                : screen_rows(t, wb + c0);
-                int rows = std::min({band_end - t, W.rows, I.rows});
-                for (const Above* a = lowest; a != nullptr; a = a->higher) {
-                    const int chunk_rows = a->p->chunk_rows;
-                    if (a->fresh != 0)
-                        rows = std::min(rows, chunk_rows - (t - a->p->y) % chunk_rows);
-                }
-                for (const Above* a = lowest; a != nullptr; a = a->higher) {
-                    if (a->fresh == 0) continue;
+            for (int y = first; y < end;) {
+                const Mask fresh = fresh_columns(*w, lowest, a, y, c0);
+                int stretch_end = next_change(*w, lowest, a, y, end);
+                while (stretch_end < end &&
+                       fresh_columns(*w, lowest, a, stretch_end, c0) == fresh)
+                    stretch_end = next_change(*w, lowest, a, stretch_end, end);
+                // The stretch in tiles, each within one chunk of every store it touches.
+                for (int t = y; fresh != 0 && t < stretch_end;) {
+                    const Rows W = save_under_rows(slots, w, 0, t - w->y, c0);
+                    const Rows I = image != nullptr
+                                       ? save_under_rows(slots, image, 0, t - w->y, c0)
+                                       : screen_rows(t, wb + c0);
                     // w's byte column b is column b + wb - p.x / 8 of p.
-                    const Rows Q =
-                        save_under_rows(slots, a->p, 1, t - a->p->y, c0 + wb - a->p->x / 8);
-                    for (Mask left = a->fresh; left != 0;) {
+                    const Rows Q = save_under_rows(slots, p, 1, t - p->y, c0 + wb - p->x / 8);
+                    const int rows = std::min({stretch_end - t, W.rows, I.rows, Q.rows});
+                    for (Mask left = fresh; left != 0;) {
                         const int from = lowest_bit(left);
                         const int to = from + lowest_bit(~(left >> from));
                         for (int k = 0; k < plane_count; ++k)
@@ -196,11 +206,11 @@ WM_COPY_CLONES void exchange_with(Window* w, Window* image, Above* lowest) {
                                                  to - from);
                         left = to == MASK_COLUMNS ? 0 : left & (~Mask{0} << to);
                     }
+                    t += rows;
                 }
-                t += rows;
+                y = stretch_end;
             }
         }
-        y = band_end;
     }
 }
 
