@@ -25,7 +25,7 @@ constexpr EmsDriver::Frame FRAME_LAYOUT[] = {
 void EmsDriver::install(uint16_t pages) {
     installed = pages != 0;
     total_pages = free_pages = pages;
-    handles.clear();
+    for (std::vector<Page>& owned : handles) owned.clear();
     spare.clear();
     frames.assign(std::begin(FRAME_LAYOUT), std::end(FRAME_LAYOUT));
     std::fill(device_header.begin(), device_header.end(), uint8_t{0});
@@ -39,7 +39,7 @@ uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle, uint16_t overwritt
     if (pages > free_pages) return EMS_TOO_FEW_FREE;
     // Handle 0 belongs to the operating system; the lowest free one is given out.
     uint16_t h = 1;
-    while (h <= MAX_HANDLE && handles.count(h)) ++h;
+    while (h <= MAX_HANDLE && !handles[h].empty()) ++h;
     if (h > MAX_HANDLE) return EMS_NO_HANDLES;
     // Each page is cleared once where it lies, from the first byte the caller leaves.
     std::vector<Page>& owned = handles[h];
@@ -61,8 +61,8 @@ uint8_t EmsDriver::allocate(uint16_t pages, uint16_t& handle, uint16_t overwritt
 }
 
 uint8_t EmsDriver::map(uint8_t physical, uint16_t logical, uint16_t handle) {
-    const auto owner = handles.find(handle);
-    if (owner == handles.end()) return EMS_BAD_HANDLE;
+    if (handle > MAX_HANDLE || handles[handle].empty()) return EMS_BAD_HANDLE;
+    const std::vector<Page>& owned = handles[handle];
     const auto frame = std::find_if(frames.begin(), frames.end(),
                                     [&](const Frame& f) { return f.physical == physical; });
     if (frame == frames.end()) return EMS_BAD_PHYSICAL;
@@ -70,23 +70,29 @@ uint8_t EmsDriver::map(uint8_t physical, uint16_t logical, uint16_t handle) {
         frame->mapped = nullptr;
         return EMS_OK;
     }
-    if (logical >= owner->second.size()) return EMS_BAD_LOGICAL;
-    frame->mapped = owner->second[logical].data();
+    if (logical >= owned.size()) return EMS_BAD_LOGICAL;
+    frame->mapped = owned[logical].data();
     return EMS_OK;
 }
 
 uint8_t EmsDriver::release(uint16_t handle) {
-    const auto owner = handles.find(handle);
-    if (owner == handles.end()) return EMS_BAD_HANDLE;
+    if (handle > MAX_HANDLE || handles[handle].empty()) return EMS_BAD_HANDLE;
+    std::vector<Page>& owned = handles[handle];
     // Frames still showing a page of this handle show the scratch page from now on.
     for (Frame& f : frames) {
-        for (Page& p : owner->second)
+        for (Page& p : owned)
             if (f.mapped == p.data()) f.mapped = nullptr;
     }
-    free_pages = static_cast<uint16_t>(free_pages + owner->second.size());
-    for (Page& p : owner->second) spare.push_back(std::move(p));
-    handles.erase(owner);
+    free_pages = static_cast<uint16_t>(free_pages + owned.size());
+    for (Page& p : owned) spare.push_back(std::move(p));
+    owned.clear();
     return EMS_OK;
+}
+
+size_t EmsDriver::handles_open() const {
+    size_t open = 0;
+    for (const std::vector<Page>& pages : handles) open += pages.empty() ? 0 : 1;
+    return open;
 }
 
 uint8_t* EmsDriver::frame_memory(uint16_t segment) {

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,7 +41,8 @@ struct EmsDriver {
     bool installed = true;
     uint16_t total_pages = 256;
     uint16_t free_pages = 256;
-    std::map<uint16_t, std::vector<Page>> handles;
+    // Pages of each handle, indexed by handle (0 .. 255); a handle not given out has none.
+    std::vector<std::vector<Page>> handles = std::vector<std::vector<Page>>(256);
     std::vector<Page> spare;     // pages freed, their memory kept for the next allocation
     std::vector<Frame> frames;   // conventional segments first, then four at C000h+
     std::vector<uint8_t> device_header = std::vector<uint8_t>(65536);  // its whole segment
@@ -57,6 +57,7 @@ struct EmsDriver {
     uint8_t map(uint8_t physical, uint16_t logical, uint16_t handle);  // logical FFFFh unmaps
     uint8_t release(uint16_t handle);
     uint8_t* frame_memory(uint16_t segment);   // nullptr when not a frame
+    size_t handles_open() const;               // handles given out and not freed
 };
 
 }  // namespace pc98

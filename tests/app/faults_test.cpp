@@ -151,7 +151,7 @@ Outcome run_program(const pc98::MachineConfig& config, uint64_t fail_nth = 0,
     r.message_columns = driver.message_columns;
     r.console = machine.console.stdout_log;
     r.blocks_kept = machine.memory.block_count();
-    r.ems_handles_kept = machine.ems.handles.size();
+    r.ems_handles_kept = machine.ems.handles_open();
     r.windows_left = window_stack != nullptr;
     r.menu_screens = driver.menu_screens;
     return r;

@@ -224,9 +224,11 @@ protected:
     SlotView slot_view(int slot) const {
         for (const auto& f : machine.ems.frames) {
             if (f.physical != ems_page_table[slot][1] || f.mapped == nullptr) continue;
-            for (const auto& [handle, pages] : machine.ems.handles)
-                for (size_t i = 0; i < pages.size(); ++i)
-                    if (pages[i].data() == f.mapped) return {handle, int16_t(i)};
+            const auto& handles = machine.ems.handles;
+            for (size_t handle = 0; handle < handles.size(); ++handle)
+                for (size_t i = 0; i < handles[handle].size(); ++i)
+                    if (handles[handle][i].data() == f.mapped)
+                        return {uint16_t(handle), int16_t(i)};
         }
         return {};
     }
