@@ -50,9 +50,11 @@ template <int B, int T>
     }
 }
 
-// The three-way rotation: q gets w's bytes, w gets i's, i gets q's former ones. The tail
-// is read first and written last, so that the bytes it shares with the last whole block
-// get the same values twice; each block is read from all three rows before any is written.
+// The three-way rotation: q gets w's bytes, w gets i's, i gets q's former ones. Every
+// block is read from all three rows before any is written. The first block (a row holds
+// one at least) and the tail are read first and written last, each place's two one after
+// the other: a row of under two blocks, the usual one, goes without a loop, and the bytes
+// the tail shares with the last whole block get the same values twice.
 template <int B, int T>
 [[gnu::always_inline]] inline void rotate_row(uint8_t* q, uint8_t* w, uint8_t* i, int n) {
     if constexpr (B == 1) {
@@ -63,6 +65,7 @@ template <int B, int T>
             i[j] = t;
         }
     } else {
+        const Block<B> fq = load<B>(q), fw = load<B>(w), fi = load<B>(i);
         constexpr int TB = T == 0 ? B : T;   // without a tail the three are not used
         Block<TB> tq{}, tw{}, ti{};
         if constexpr (T != 0) {
@@ -70,17 +73,18 @@ template <int B, int T>
             tw = load<T>(w + n - T);
             ti = load<T>(i + n - T);
         }
-        for (int j = 0; j + B <= n; j += B) {
+        for (int j = B; j + B <= n; j += B) {
             const Block<B> bq = load<B>(q + j), bw = load<B>(w + j), bi = load<B>(i + j);
             store<B>(q + j, bw);
             store<B>(w + j, bi);
             store<B>(i + j, bq);
         }
-        if constexpr (T != 0) {
-            store<T>(q + n - T, tw);
-            store<T>(w + n - T, ti);
-            store<T>(i + n - T, tq);
-        }
+        store<B>(q, fw);
+        if constexpr (T != 0) store<T>(q + n - T, tw);
+        store<B>(w, fi);
+        if constexpr (T != 0) store<T>(w + n - T, ti);
+        store<B>(i, fq);
+        if constexpr (T != 0) store<T>(i + n - T, tq);
     }
 }
 
