@@ -100,6 +100,16 @@ TEST_F(MemoryTest, ABlockTakenAgainComesAsAFreshOne) {
     }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// A kept block is still freed memory to the sanitizer build until it is handed out again.
+TEST_F(MemoryTest, AKeptBlockIsUnreadableUnderTheSanitizer) {
+    auto* block = static_cast<volatile uint8_t*>(pc98::dos_alloc(64));
+    block[0] = 1;
+    pc98::dos_free(const_cast<uint8_t*>(block));
+    EXPECT_DEATH(block[3] = 2, "use-after-poison");
+}
+#endif
+
 TEST_F(MemoryTest, FreeingNullOrUnknownDoesNothing) {
     const size_t before = free_bytes();
     int local = 0;
