@@ -85,25 +85,45 @@ struct Slots {
     }
 };
 
-// Where rows from `row` on of a window's save-under lie from byte column `byte` on (a
-// chunk fetched through its slot): plane k of row row + r at plane[k] + r x step, `rows`
-// rows to the chunk's end.
+// Where rows of a store lie: plane k of the r-th row at plane[k] + r x step, `rows` rows
+// to the end of the chunk they are in.
 struct Rows {
     uint8_t* plane[4];
     ptrdiff_t step;
     int rows;
 };
 
-Rows save_under_rows(Slots& slots, Window* v, int16_t slot, int row, int byte) {
-    const auto i = static_cast<int16_t>(row / v->chunk_rows);
-    const int within = row % v->chunk_rows;
-    Rows at;
-    at.step = v->cols * plane_count;
-    at.rows = v->chunk_rows - within;
-    uint8_t* first = slots.chunk_of(v, i, slot) + within * at.step + byte;
-    for (int k = 0; k < plane_count; ++k) at.plane[k] = first + k * v->cols;
-    return at;
-}
+// A window's save-under from a row on, from byte column `byte` on, followed chunk by
+// chunk (a chunk fetched through its slot) as the tiles take its rows; the row is
+// divided into chunk and row within it once.
+struct Cursor {
+    Window* v;
+    int16_t slot;
+    int byte;
+    int16_t chunk;
+    int within;
+
+    Cursor(Window* window, int16_t s, int row, int b)
+        : v(window), slot(s), byte(b), chunk(static_cast<int16_t>(row / window->chunk_rows)),
+          within(row % window->chunk_rows) {}
+
+    Rows rows(Slots& slots) const {
+        Rows at;
+        at.step = v->cols * plane_count;
+        at.rows = v->chunk_rows - within;
+        uint8_t* first = slots.chunk_of(v, chunk, slot) + within * at.step + byte;
+        for (int k = 0; k < plane_count; ++k) at.plane[k] = first + k * v->cols;
+        return at;
+    }
+    // Past n rows, no more than are left in the chunk.
+    void advance(int n) {
+        within += n;
+        if (within == v->chunk_rows) {
+            ++chunk;
+            within = 0;
+        }
+    }
+};
 
 Rows screen_rows(int y, int c) {
     Rows at;
@@ -188,25 +208,30 @@ WM_COPY_CLONES void exchange_with(Window* w, Window* image, Above* lowest) {
                 while (stretch_end < end &&
                        fresh_columns(*w, lowest, a, stretch_end, c0) == fresh)
                     stretch_end = next_change(*w, lowest, a, stretch_end, end);
-                // The stretch in tiles, each within one chunk of every store it touches.
-                for (int t = y; fresh != 0 && t < stretch_end;) {
-                    const Rows W = save_under_rows(slots, w, 0, t - w->y, c0);
-                    const Rows I = image != nullptr
-                                       ? save_under_rows(slots, image, 0, t - w->y, c0)
-                                       : screen_rows(t, wb + c0);
-                    // w's byte column b is column b + wb - p.x / 8 of p.
-                    const Rows Q = save_under_rows(slots, p, 1, t - p->y, c0 + wb - p->x / 8);
-                    const int rows = std::min({stretch_end - t, W.rows, I.rows, Q.rows});
-                    for (Mask left = fresh; left != 0;) {
-                        const int from = lowest_bit(left);
-                        const int to = from + lowest_bit(~(left >> from));
-                        for (int k = 0; k < plane_count; ++k)
-                            wm_copy::rotate_rows(Q.plane[k] + from, Q.step, W.plane[k] + from,
-                                                 W.step, I.plane[k] + from, I.step, rows,
-                                                 to - from);
-                        left = to == MASK_COLUMNS ? 0 : left & (~Mask{0} << to);
+                if (fresh != 0) {
+                    // The stretch in tiles, each within one chunk of every store it touches.
+                    // w's byte column b is column b + wb - p.x / 8 of p; the image has w's rows.
+                    Cursor wc(w, 0, y - w->y, c0), qc(p, 1, y - p->y, c0 + wb - p->x / 8);
+                    Cursor ic(image != nullptr ? image : w, 0, y - w->y, c0);
+                    for (int t = y; t < stretch_end;) {
+                        const Rows W = wc.rows(slots);
+                        const Rows I = image != nullptr ? ic.rows(slots) : screen_rows(t, wb + c0);
+                        const Rows Q = qc.rows(slots);
+                        const int rows = std::min({stretch_end - t, W.rows, I.rows, Q.rows});
+                        for (Mask left = fresh; left != 0;) {
+                            const int from = lowest_bit(left);
+                            const int to = from + lowest_bit(~(left >> from));
+                            for (int k = 0; k < plane_count; ++k)
+                                wm_copy::rotate_rows(Q.plane[k] + from, Q.step, W.plane[k] + from,
+                                                     W.step, I.plane[k] + from, I.step, rows,
+                                                     to - from);
+                            left = to == MASK_COLUMNS ? 0 : left & (~Mask{0} << to);
+                        }
+                        wc.advance(rows);
+                        qc.advance(rows);
+                        ic.advance(rows);
+                        t += rows;
                     }
-                    t += rows;
                 }
                 y = stretch_end;
             }
