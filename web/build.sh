@@ -2,7 +2,7 @@
 # web/build.sh: builds the web page into build-web/page (static files: index.html, its
 # script and style, zkedit.js with the program inside, zkedit-font.js with the font ROM).
 # The native build (build/) comes first: it makes the font ROM image from the installed
-# fonts and the Shift-JIS copies of the program's sources (web/sjis.cmake).
+# fonts and the Shift-JIS copies of the program's sources (cmake/sjis_copies.cmake).
 # Used by ./run.sh --web and ./test.sh.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
