@@ -1,8 +1,8 @@
 // zk_sjis_source IN OUT: copies a C++ source with each non-ASCII character written as
 // octal escapes of its Shift-JIS (CP932) bytes, converted as the native build's
-// -fexec-charset=CP932 converts them. The web build's compiler has no such option; in a
-// string literal the escapes are the bytes the native build makes, in a comment they
-// are harmless. A character without a Shift-JIS form is left as it is (only a comment
+// -fexec-charset=CP932 converts them. clang, the web page's and the fuzz targets'
+// compiler, has no such option; in a string literal the escapes are the bytes the native
+// build makes, in a comment they are harmless. A character without a Shift-JIS form is left as it is (only a comment
 // can hold one: the native build refuses it in a literal).
 #include <cstdio>
 #include <fstream>

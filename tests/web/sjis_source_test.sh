@@ -1,7 +1,8 @@
 #!/bin/sh
-# The web build's Shift-JIS copies of the sources: a fixture compiled from its copy by a
-# compiler without -fexec-charset prints the same bytes as the fixture compiled with
-# -fexec-charset=CP932, as the native build compiles the program.
+# The Shift-JIS copies of the sources that clang compiles (web page, fuzz targets): a
+# fixture compiled from its copy by a compiler without -fexec-charset prints the same
+# bytes as the fixture compiled with -fexec-charset=CP932, as the native build compiles
+# the program.
 #   sjis_source_test.sh ZK_SJIS_SOURCE CXX WORK_DIR
 set -eu
 tool=$1 cxx=$2 work=$3
