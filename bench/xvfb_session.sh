@@ -23,14 +23,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: the first without a lock file. -noreset keeps the server as it
-# is when a client leaves, so that the next run connects to a settled server.
-display=99
-while [[ -e /tmp/.X${display}-lock ]]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
+# The server picks a free display itself (-displayfd), so that benchmarks and tests run
+# side by side never take the same one. -noreset keeps the server as it is when a client
+# leaves, so that the next run connects to a settled server.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$workdir/display" >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do
-    [[ -e /tmp/.X11-unix/X$display ]] && break
-    sleep 0.1
+for _ in $(seq 100); do
+    [[ -s $workdir/display ]] && break
+    sleep 0.05
 done
-export DISPLAY=":$display" SDL_AUDIODRIVER=dummy
+[[ -s $workdir/display ]] || { echo "$name: Xvfb did not start:" >&2; cat "$workdir/xvfb.log" >&2; exit 2; }
+export DISPLAY=":$(head -n 1 "$workdir/display")" SDL_AUDIODRIVER=dummy

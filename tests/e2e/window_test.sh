@@ -23,9 +23,14 @@ if [ $status -ne 0 ]; then echo "broke: exit status $status, expected 0"; fail=1
 if [ "$(cat "$out/stdout")" != "$expected" ]; then echo "wrong: stdout"; od -c "$out/stdout" | head; fail=1; fi
 if [ -s "$out/stderr" ]; then echo "wrong: the program wrote to stderr:"; cat "$out/stderr"; fail=1; fi
 
-# No display: DISPLAY unset, or naming a display where no server runs.
+# No display: DISPLAY unset, or naming a display where no server runs. The display is
+# held with the lock file an X server itself takes (our pid, created only if absent), so
+# that a server the other tests start meanwhile cannot take that number.
 unused=7
-while [ -e /tmp/.X11-unix/X$unused ] || [ -e /tmp/.X$unused-lock ]; do unused=$((unused + 1)); done
+while [ -e /tmp/.X11-unix/X$unused ] || ! (set -C; printf '%10d\n' $$ >/tmp/.X$unused-lock) 2>/dev/null; do
+  unused=$((unused + 1))
+done
+trap 'rm -f /tmp/.X$unused-lock' EXIT
 for display in "" ":$unused"; do
   if [ -z "$display" ]; then
     env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$program" "$out/dir" >"$out/stdout" 2>"$out/stderr"
