@@ -133,7 +133,7 @@ bool read_own_file(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 // What an origin names on the host: an image file (before "::\", the DOS folder after
-// it), or a folder (no DOS folder).
+// it with the disk and partition that hold it), or a folder (no DOS folder).
 struct OriginParts {
     std::string host, inside;
 };

@@ -9,7 +9,8 @@
 // same bytes as the newest version of that slot are not kept twice. Versions are a few
 // KB each and all are kept.
 //
-// An origin is a host folder's path or IMAGE::\FOLDER, links resolved. Every name of one
+// An origin is a host folder's path or IMAGE::\FOLDER, links resolved, the image's disk
+// and partition named after it when not the first ("IMAGE::\FOLDER (partition 2)"). Every name of one
 // file or folder shares its history: the versions of an origin are those of its own
 // folder and of every folder whose origin file names the same thing now (device and
 // inode), such as an image's hard link, or a symbolic link that older versions named an

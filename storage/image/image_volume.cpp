@@ -109,8 +109,15 @@ VolumeError ImageVolume::cause() const {
 ImageVolume::ImageVolume(std::shared_ptr<ImageDisk> disk, std::string folder, uint32_t cluster)
     : disk_(std::move(disk)), folder_(std::move(folder)), cluster_(cluster) {}
 
+// The disk and the partition are named when they are not the first, so that the same
+// folder on two of them is two places (two histories); the first's origin is the one it
+// always had.
 std::string ImageVolume::origin(const std::string& folder) const {
-    return disk_->path + "::" + dos_path(folder_, folder);
+    std::string which;
+    if (disk_->disk > 1) which = "disk " + std::to_string(disk_->disk);
+    if (disk_->partition > 1)
+        which += (which.empty() ? "" : ", ") + std::string("partition ") + std::to_string(disk_->partition);
+    return disk_->path + "::" + dos_path(folder_, folder) + (which.empty() ? "" : " (" + which + ")");
 }
 
 // A folder that cannot be searched is a damaged folder, whatever its chain broke on.
@@ -226,6 +233,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     disk->path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
     if (ec) disk->path = std::filesystem::absolute(path, ec).lexically_normal().string();
     disk->device = std::move(*device);
+    disk->disk = choice.disk == 0 ? 1 : choice.disk;
 
     // The file systems to choose from: the floppy's, or those of the DOS partitions.
     struct Candidate {

@@ -265,6 +265,53 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
     }
 }
 
+// The same folder on two partitions is two places: each keeps its own history, so that
+// a restore there brings back what that partition's slot held, not the other's.
+TEST(Images, EachPartitionKeepsItsOwnHistory) {
+    mtools_932();
+    Scratch s;
+    constexpr Geometry G{40, 8, 17};
+    constexpr uint64_t CYLINDER = 136 * 512;
+    const uint64_t at[2] = {CYLINDER, 20 * CYLINDER};
+    const std::string plain = s.path("plain");
+    make_sparse(plain, G.cylinders * CYLINDER);
+    write_partition(plain, 512, 0, {0xA0, 0x81, 1, 0, 0, 19, "FIRST"});
+    write_partition(plain, 512, 1, {0x20, 0x81, 20, 0, 0, 39, "SECOND"});
+    // Slot 1 of each partition a different game.
+    const Bytes held[2] = {read_file(sample("SAVE1.ZKN").string()), read_file(sample("SAVE2.ZKN").string())};
+    for (int p = 0; p < 2; ++p) {
+        mkfs(plain, at[p], 512, (p == 0 ? 19 : 20) * 136, "-F 12 -s 4");
+        mmd(plain, at[p], "/GAMES");
+        mmd(plain, at[p], "/GAMES/ZK");
+        mput(plain, at[p], "/GAMES/ZK/SAVE1.ZKN", held[p]);
+    }
+    const Wrapped hdi = wrap_hdi(plain, s.path("game.hdi"), 512, G);
+    const std::string& image = hdi.file;
+    const uint64_t header = hdi.sector_offsets[0];
+    auto on = [&](int partition, std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--partition", std::to_string(partition)});
+        return zkedit(s.dir, args);
+    };
+    // The second partition's slot changed first, then the first's: a history shared by
+    // both would give the second partition the first's slot as its newest version.
+    for (const int p : {2, 1}) {
+        const Outcome set = on(p, {"set", image, "1", "weapons.1.power=5"});
+        ASSERT_EQ(set.status, 0) << set.err;
+    }
+    for (const int p : {1, 2}) {
+        SCOPED_TRACE(p);
+        const Outcome history = on(p, {"history", image, "1"});
+        ASSERT_EQ(history.status, 0) << history.err;
+        EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 1) << history.out;
+    }
+    const Outcome restored = on(2, {"restore", image, "1"});
+    ASSERT_EQ(restored.status, 0) << restored.err;
+    EXPECT_EQ(mget(image, header + at[1], "/GAMES/ZK/SAVE1.ZKN"), held[1]);
+    EXPECT_NE(mget(image, header + at[0], "/GAMES/ZK/SAVE1.ZKN"), held[0]);
+    for (int p = 0; p < 2; ++p)
+        EXPECT_EQ(fsck_complaints(image, header + at[p], (p == 0 ? 19 : 20) * CYLINDER), "");
+}
+
 TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     Scratch s;
     fs::copy_file(hard_disk(s, Disk::hdi).image, s.path("cut.hdi"));

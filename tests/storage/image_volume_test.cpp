@@ -97,17 +97,19 @@ TEST(ImageVolume, ThePartitionIsTheFirstDosOneWithSlotFilesUnlessChosen) {
     mput(plain, 30 * 136 * 512, "/ZK/SAVE2.ZKN", random_bytes(2326, 9));
     const std::string image = wrap_hdi(plain, s.path("disk.hdi"), 512, G).file;
 
+    // The origin (the history's name of the place) names a partition other than the first.
     struct Case {
         uint32_t partition;
         uint32_t expected;   // 0: an error holding `error`
         const char* folder;
         const char* error;
         bool usage;
+        const char* origin = "";   // after the image's path
     };
     const Case cases[] = {
-        {0, 3, "\\ZK", "", false},
-        {1, 1, "\\", "", false},
-        {3, 3, "\\ZK", "", false},
+        {0, 3, "\\ZK", "", false, "::\\ZK (partition 3)"},
+        {1, 1, "\\", "", false, "::\\"},
+        {3, 3, "\\ZK", "", false, "::\\ZK (partition 3)"},
         {2, 0, "", "partition 2 is not a DOS FAT partition", true},
         {4, 0, "", "partition 4 holds no FAT file system", false},
         {5, 0, "", "no partition 5 (partitions: 1 DOS, 2 other, 3 DOS, 4 DOS)", true},
@@ -126,6 +128,35 @@ TEST(ImageVolume, ThePartitionIsTheFirstDosOneWithSlotFilesUnlessChosen) {
         ASSERT_TRUE(opened.volume) << opened.error;
         EXPECT_EQ(opened.volume->disk().partition, c.expected);
         EXPECT_EQ(opened.volume->folder(), c.folder);
+        EXPECT_EQ(opened.volume->origin(""), fs::canonical(image).string() + c.origin);
+    }
+}
+
+// Two D88 disks in one file, each with its file system: --disk picks one, and the origin
+// names a disk other than the first.
+TEST(ImageVolume, TheDiskOfADoubleD88IsChosenAndNamedInTheOrigin) {
+    Scratch s;
+    constexpr pc98::disk::Geometry G{77, 2, 8};
+    Bytes both;
+    for (int disk = 1; disk <= 2; ++disk) {
+        const std::string plain = s.path("plain" + std::to_string(disk));
+        make_sparse(plain, 1261568);
+        mkfs(plain, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+        mput(plain, 0, "/SAVE" + std::to_string(disk) + ".ZKN", random_bytes(2326, disk));
+        const Bytes one = read_file(wrap_d88(plain, s.path("disk" + std::to_string(disk)), 1024, G).file);
+        both.insert(both.end(), one.begin(), one.end());
+    }
+    const std::string image = s.path("two.d88");
+    write_file(image, both);
+    for (const uint32_t disk : {1u, 2u}) {
+        SCOPED_TRACE(disk);
+        ImageChoice choice;
+        choice.disk = disk;
+        const auto opened = open_image_volume(image, choice, is_slot);
+        ASSERT_TRUE(opened.volume) << opened.error;
+        const std::string slot = "SAVE" + std::to_string(disk) + ".ZKN";
+        EXPECT_TRUE(opened.volume->find("", slot, false)) << slot;
+        EXPECT_EQ(opened.volume->origin(""), fs::canonical(image).string() + (disk == 1 ? "::\\" : "::\\ (disk 2)"));
     }
 }
 
