@@ -9,7 +9,7 @@ namespace pc98::disk {
 
 namespace {
 
-constexpr uint32_t HEADER = 0x2B0;
+constexpr uint32_t D88_HEADER = 0x2B0;
 constexpr uint32_t TRACKS = 164;
 
 // The header of a disk at `base` looks like a D88 header.
@@ -17,28 +17,28 @@ bool looks_like_d88(const uint8_t* h) {
     const uint8_t media = h[0x1B];
     if ((h[0x1A] != 0 && h[0x1A] != 0x10) || (media & 0x0F) != 0 || media > 0x40) return false;
     const uint32_t first = le32(h + 0x20);
-    return first == HEADER || first == HEADER - 0x10;   // some writers keep 160 tracks
+    return first == D88_HEADER || first == D88_HEADER - 0x10;   // some writers keep 160 tracks
 }
 
 }  // namespace
 
 Probe probe_d88(const ImageFile& file, uint32_t disk) {
-    uint8_t h[HEADER];
+    uint8_t h[D88_HEADER];
     uint64_t base = 0;
     if (!file.read(0, h, sizeof h) || !looks_like_d88(h)) return {};
     for (uint32_t n = 1; n < disk; ++n) {
         base += le32(h + 0x1C);
-        if (le32(h + 0x1C) < HEADER - 0x10 || !file.read(base, h, sizeof h) || !looks_like_d88(h))
+        if (le32(h + 0x1C) < D88_HEADER - 0x10 || !file.read(base, h, sizeof h) || !looks_like_d88(h))
             return {std::nullopt, "D88 file holds " + std::to_string(n) + " disk(s), not " +
                                       std::to_string(disk)};
     }
     const uint32_t disk_size = le32(h + 0x1C);
-    if (disk_size < HEADER - 0x10)
+    if (disk_size < D88_HEADER - 0x10)
         return {std::nullopt, "D88 header: impossible disk size " + std::to_string(disk_size)};
     if (base + disk_size > file.size)
         return {std::nullopt, "D88 image truncated: disk size " + std::to_string(disk_size) + ", " +
                                   std::to_string(file.size - base) + " bytes present"};
-    const uint32_t tracks = le32(h + 0x20) == HEADER ? TRACKS : TRACKS - 4;
+    const uint32_t tracks = le32(h + 0x20) == D88_HEADER ? TRACKS : TRACKS - 4;
     std::vector<SectorId> ids;
     for (uint32_t t = 0; t < tracks; ++t) {
         const uint32_t track = le32(h + 0x20 + 4 * t);
