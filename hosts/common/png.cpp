@@ -82,7 +82,51 @@ void on_warning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-// The body of write_png, apart so that nothing the longjmp passes over is a parameter.
+// The calls libpng may end with a longjmp, each in a function of its own that holds no
+// object with a destructor and reads no local once the jump is back, so that the jump
+// leaves nothing half-built or indeterminate behind it. False when libpng failed.
+static bool png_rows_written(const Png& lib, png_structp png, png_infop info, std::FILE* file,
+                             const Image& image, uint8_t* row) {
+    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
+    lib.png_init_io(png, file);
+    lib.png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    lib.png_write_info(png, info);
+    for (int y = 0; y < image.height; ++y) {
+        const uint32_t* src = &image.pixels[static_cast<size_t>(y) * image.width];
+        for (int x = 0; x < image.width; ++x) {
+            row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
+        }
+        lib.png_write_row(png, row);
+    }
+    lib.png_write_end(png, nullptr);
+    return true;
+}
+
+// Reads the header and sets the conversions; the rows come from png_rows_read.
+static bool png_info_read(const Png& lib, png_structp png, png_infop info, std::FILE* file) {
+    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
+    lib.png_init_io(png, file);
+    lib.png_read_info(png, info);
+    // Whatever the file holds, read it back as 8-bit RGB.
+    lib.png_set_expand(png);
+    lib.png_set_strip_16(png);
+    lib.png_set_strip_alpha(png);
+    lib.png_set_gray_to_rgb(png);
+    lib.png_set_interlace_handling(png);
+    lib.png_read_update_info(png, info);
+    return true;
+}
+
+static bool png_rows_read(const Png& lib, png_structp png, png_bytep* rows) {
+    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
+    lib.png_read_image(png, rows);
+    lib.png_read_end(png, nullptr);
+    return true;
+}
+
 static bool write_into(File& file, const std::string& path, const Image& image, std::string& error) {
     std::string png_error;
     const Png* loaded = libpng_for(path, error);
@@ -96,26 +140,12 @@ static bool write_into(File& file, const std::string& path, const Image& image, 
         return false;
     }
     std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
-        lib.png_destroy_write_struct(&png, &info);
+    const bool written = png_rows_written(lib, png, info, file.get(), image, row.data());
+    lib.png_destroy_write_struct(&png, &info);
+    if (!written) {
         error = path + ": " + png_error;
         return false;
     }
-    lib.png_init_io(png, file.get());
-    lib.png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    lib.png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        const uint32_t* src = &image.pixels[static_cast<size_t>(y) * image.width];
-        for (int x = 0; x < image.width; ++x) {
-            row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
-            row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
-            row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
-        }
-        lib.png_write_row(png, row.data());
-    }
-    lib.png_write_end(png, nullptr);
-    lib.png_destroy_write_struct(&png, &info);
     if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -144,32 +174,22 @@ bool read_png(const std::string& path, Image& image, std::string& error) {
         error = path + ": out of memory";
         return false;
     }
-    // Everything the protected part fills is declared before setjmp, so a longjmp from
-    // libpng leaves no object half-built.
     std::vector<std::vector<uint8_t>> rows;
     std::vector<png_bytep> pointers;
-    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
-        lib.png_destroy_read_struct(&png, &info, nullptr);
+    bool read = png_info_read(lib, png, info, file.get());
+    const int width = read ? static_cast<int>(lib.png_get_image_width(png, info)) : 0;
+    const int height = read ? static_cast<int>(lib.png_get_image_height(png, info)) : 0;
+    if (read) {
+        rows.assign(height, std::vector<uint8_t>(lib.png_get_rowbytes(png, info)));
+        pointers.resize(height);
+        for (int y = 0; y < height; ++y) pointers[y] = rows[y].data();
+        read = png_rows_read(lib, png, pointers.data());
+    }
+    lib.png_destroy_read_struct(&png, &info, nullptr);
+    if (!read) {
         error = path + ": " + png_error;
         return false;
     }
-    lib.png_init_io(png, file.get());
-    lib.png_read_info(png, info);
-    // Whatever the file holds, read it back as 8-bit RGB.
-    lib.png_set_expand(png);
-    lib.png_set_strip_16(png);
-    lib.png_set_strip_alpha(png);
-    lib.png_set_gray_to_rgb(png);
-    lib.png_set_interlace_handling(png);
-    lib.png_read_update_info(png, info);
-    int width = static_cast<int>(lib.png_get_image_width(png, info));
-    int height = static_cast<int>(lib.png_get_image_height(png, info));
-    rows.assign(height, std::vector<uint8_t>(lib.png_get_rowbytes(png, info)));
-    pointers.resize(height);
-    for (int y = 0; y < height; ++y) pointers[y] = rows[y].data();
-    lib.png_read_image(png, pointers.data());
-    lib.png_read_end(png, nullptr);
-    lib.png_destroy_read_struct(&png, &info, nullptr);
 
     image.width = width;
     image.height = height;

@@ -68,6 +68,19 @@ TEST(Png, FailuresAreReportedWithTheFileName) {
     error.clear();
     EXPECT_FALSE(host::read_png(path.string(), back, error));
     EXPECT_NE(error.find(path.string()), std::string::npos);
+
+    // Failures libpng meets halfway: rows cut off after a good header, and a disk that
+    // takes no byte.
+    host::Image wide{64, 64, std::vector<uint32_t>(64 * 64)};
+    for (uint32_t& p : wide.pixels) p = static_cast<uint32_t>(&p - wide.pixels.data()) * 2654435761u;
+    ASSERT_TRUE(host::write_png(path.string(), wide, error)) << error;
+    fs::resize_file(path, fs::file_size(path) / 2);
+    error.clear();
+    EXPECT_FALSE(host::read_png(path.string(), back, error));
+    EXPECT_NE(error.find(path.string() + ": "), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(host::write_png("/dev/full", wide, error));
+    EXPECT_NE(error.find("/dev/full: "), std::string::npos) << error;
     fs::remove(path);
 }
 
