@@ -10,7 +10,8 @@
 // KB each and all are kept.
 //
 // An origin is a host folder's path or IMAGE::\FOLDER, links resolved, the image's disk
-// and partition named after it when not the first ("IMAGE::\FOLDER (partition 2)"). Every name of one
+// and partition named after it when not the first disk and the first DOS partition
+// ("IMAGE::\FOLDER (partition 2)"). Every name of one
 // file or folder shares its history: the versions of an origin are those of its own
 // folder and of every folder whose origin file names the same thing now (device and
 // inode), such as an image's hard link, or a symbolic link that older versions named an

@@ -87,7 +87,7 @@ public:
 
     // What a folder of the volume is, for people and for the history of saves: a host
     // folder's absolute path, or an image's path with the DOS folder inside it, followed
-    // by " (disk 2, partition 3)" for a disk or partition other than the first.
+    // by " (disk 2, partition 3)" for a disk or DOS partition other than the first.
     virtual std::string origin(const std::string& folder) const = 0;
     // The files and folders of `folder`; false when it cannot be read.
     virtual bool list(const std::string& folder, std::vector<VolumeEntry>& entries) const = 0;

@@ -109,13 +109,13 @@ VolumeError ImageVolume::cause() const {
 ImageVolume::ImageVolume(std::shared_ptr<ImageDisk> disk, std::string folder, uint32_t cluster)
     : disk_(std::move(disk)), folder_(std::move(folder)), cluster_(cluster) {}
 
-// The disk and the partition are named when they are not the first, so that the same
-// folder on two of them is two places (two histories); the first's origin is the one it
-// always had.
+// The disk and the partition are named when they are not the first (the first DOS
+// partition), so that the same folder on two of them is two places (two histories); the
+// first's origin is the one it always had.
 std::string ImageVolume::origin(const std::string& folder) const {
     std::string which;
     if (disk_->disk > 1) which = "disk " + std::to_string(disk_->disk);
-    if (disk_->partition > 1)
+    if (disk_->partition != disk_->first_dos)
         which += (which.empty() ? "" : ", ") + std::string("partition ") + std::to_string(disk_->partition);
     return disk_->path + "::" + dos_path(folder_, folder) + (which.empty() ? "" : " (" + which + ")");
 }
@@ -258,6 +258,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
         std::string known;
         for (const PartitionEntry& p : table) {
             known += (known.empty() ? "" : ", ") + std::to_string(p.number) + (p.is_fat() ? " DOS" : " other");
+            if (disk->first_dos == 0 && p.is_fat()) disk->first_dos = p.number;
             if (choice.partition != 0 && p.number != choice.partition) continue;
             if (choice.partition != 0 && !p.is_fat())
                 return failure("partition " + std::to_string(p.number) + " is not a DOS FAT partition", true);

@@ -37,6 +37,7 @@ struct ImageDisk {
     SectorDevice device;
     FatVolume fat;
     uint32_t partition = 0;   // 1 the first entry of the table; 0 on a floppy
+    uint32_t first_dos = 0;   // the table's first DOS partition; 0 on a floppy
     uint32_t disk = 1;        // of a D88 file's disks, 1 the first; 1 in every other format
 };
 

@@ -130,6 +130,15 @@ TEST(ImageVolume, ThePartitionIsTheFirstDosOneWithSlotFilesUnlessChosen) {
         EXPECT_EQ(opened.volume->folder(), c.folder);
         EXPECT_EQ(opened.volume->origin(""), fs::canonical(image).string() + c.origin);
     }
+    // With the first entry another system's, the first DOS partition is the one named by
+    // none.
+    write_partition(plain, 512, 0, {0x14, 0x81, 1, 0, 0, 19, "OTHER"});
+    const std::string other_first = wrap_hdi(plain, s.path("other.hdi"), 512, G).file;
+    ImageChoice first;
+    first.partition = 3;
+    const auto opened = open_image_volume(other_first, first, is_slot);
+    ASSERT_TRUE(opened.volume) << opened.error;
+    EXPECT_EQ(opened.volume->origin(""), fs::canonical(other_first).string() + "::\\ZK");
 }
 
 // Two D88 disks in one file, each with its file system: --disk picks one, and the origin
