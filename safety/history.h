@@ -11,14 +11,13 @@
 //
 // An origin is a host folder's path or IMAGE::\FOLDER, links resolved, the image's disk
 // and partition named after it when not the first disk and the first DOS partition
-// ("IMAGE::\FOLDER (partition 2)"). Every name of one
-// file or folder shares its history: the versions of an origin are those of its own
-// folder and of every folder whose origin file names the same thing now (device and
-// inode), such as an image's hard link, or a symbolic link that older versions named an
-// image by. The history is zkedit's own: nothing in it is written or read through a
-// symbolic link (a place's folder, a version, the origin file). A history that cannot be
-// written says why, naming the state folder when it takes no new entries (the owner's
-// write permission, honoured even for root).
+// ("IMAGE::\FOLDER (partition 2)"). Every name of one file or folder shares its history:
+// the versions of an origin are those of its own folder and of every folder whose origin
+// file names the same thing now (device and inode), such as an image's hard link, or a
+// symbolic link that older versions named an image by. The history is zkedit's own:
+// nothing in it is written or read through a symbolic link (a place's folder, a version,
+// the origin file). A history that cannot be written says why, naming the state folder
+// when it takes no new entries (the owner's write permission, honoured even for root).
 #pragma once
 
 #include <cstdint>
