@@ -272,7 +272,8 @@ TEST(Images, EachPartitionKeepsItsOwnHistory) {
     Scratch s;
     constexpr Geometry G{40, 8, 17};
     constexpr uint64_t CYLINDER = 136 * 512;
-    const uint64_t at[2] = {CYLINDER, 20 * CYLINDER};
+    // Cylinders 1-19 and 20-39.
+    const uint64_t at[2] = {CYLINDER, 20 * CYLINDER}, cylinders[2] = {19, 20};
     const std::string plain = s.path("plain");
     make_sparse(plain, G.cylinders * CYLINDER);
     write_partition(plain, 512, 0, {0xA0, 0x81, 1, 0, 0, 19, "FIRST"});
@@ -280,7 +281,7 @@ TEST(Images, EachPartitionKeepsItsOwnHistory) {
     // Slot 1 of each partition a different game.
     const Bytes held[2] = {read_file(sample("SAVE1.ZKN").string()), read_file(sample("SAVE2.ZKN").string())};
     for (int p = 0; p < 2; ++p) {
-        mkfs(plain, at[p], 512, (p == 0 ? 19 : 20) * 136, "-F 12 -s 4");
+        mkfs(plain, at[p], 512, cylinders[p] * 136, "-F 12 -s 4");
         mmd(plain, at[p], "/GAMES");
         mmd(plain, at[p], "/GAMES/ZK");
         mput(plain, at[p], "/GAMES/ZK/SAVE1.ZKN", held[p]);
@@ -309,7 +310,7 @@ TEST(Images, EachPartitionKeepsItsOwnHistory) {
     EXPECT_EQ(mget(image, header + at[1], "/GAMES/ZK/SAVE1.ZKN"), held[1]);
     EXPECT_NE(mget(image, header + at[0], "/GAMES/ZK/SAVE1.ZKN"), held[0]);
     for (int p = 0; p < 2; ++p)
-        EXPECT_EQ(fsck_complaints(image, header + at[p], (p == 0 ? 19 : 20) * CYLINDER), "");
+        EXPECT_EQ(fsck_complaints(image, header + at[p], cylinders[p] * CYLINDER), "");
 }
 
 TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
