@@ -3,7 +3,8 @@
 # completion file, and its function driven with the words of a command line, on the real
 # zkedit, a folder of sample slots and a disk image made by mkfs.fat, with kept versions.
 # Each row of the table is a command line (its last word the one being completed) and
-# words the answer must hold, or must not hold (written !WORD).
+# words the answer must hold, or must not hold (written !WORD); @NEW@, @OLD@ and @IMAGE@
+# are kept versions' stamps, @SHARED@ the beginning both versions of slot 1 share.
 #
 #   completion_test.sh COMPLETION_FILE ZKEDIT ZK_MAKE_SAMPLES WORK_DIR
 set -u
@@ -31,6 +32,10 @@ export MTOOLS_SKIP_CHECK=1
 mkfs.fat -C disk.img 1232 >/dev/null && mcopy -i disk.img saves/SAVE2.ZKN ::save2.zkn &&
   zkedit set disk.img 2 items.0=7 >/dev/null || { echo "FAIL: no disk image with a kept version"; exit 1; }
 image_stamp=$(zkedit history disk.img 2 | awk '{ print $2 }')
+# The beginning, up to the year, that both versions of slot 1 share (the year, unless
+# they span a new year), so that no row names a year.
+shared=${stamps[0]:0:4}
+while [[ ${stamps[1]} != "$shared"* ]]; do shared=${shared%?}; done
 
 # shellcheck source=/dev/null
 . "$loader"
@@ -66,6 +71,7 @@ while IFS='|' read -r line wants; do
   [[ -z $line || $line == \#* ]] && continue
   line=${line%"${line##*[! ]}"}
   [[ $line == *"<sp>" ]] && line="${line%<sp>} "
+  line=${line//@SHARED@/$shared}
   wants=${wants//@NEW@/${stamps[0]}}
   wants=${wants//@OLD@/${stamps[1]}}
   wants=${wants//@IMAGE@/$image_stamp}
@@ -87,7 +93,7 @@ zkedit dump saves <sp>             | 0 1 9 saves
 zkedit list <sp>                   | saves !0
 # kept versions after a slot of restore, and after SLOT@ of copy and diff
 zkedit restore saves 1 <sp>        | @NEW@ @OLD@ !0
-zkedit restore saves 1 2026        | @NEW@ @OLD@
+zkedit restore saves 1 @SHARED@    | @NEW@ @OLD@
 zkedit restore saves 2 <sp>        | !@NEW@
 zkedit diff saves 1@               | 1@@NEW@ 1@@OLD@
 zkedit copy saves/SAVE1.ZKN@2      | saves/SAVE1.ZKN@@NEW@ saves/SAVE1.ZKN@@OLD@

@@ -19,10 +19,23 @@ for d in s a orig me@host; do "$make_samples" "$work/$d" >/dev/null || exit 1; d
 mkfs.fat -C "$work/disk.img" 1232 >/dev/null && mcopy -i "$work/disk.img" "$work/orig/SAVE2.ZKN" ::save1.zkn ||
   { echo "FAIL: no disk image (mkfs.fat, mtools)"; exit 1; }
 
+# begun SLOT: the beginning, up to its year, that every kept version of SLOT in s shares,
+# as history prints the stamps now (the year, unless the versions span a new year).
+begun() {
+  local stamp shared=
+  for stamp in $(cd "$work" && "$zkedit" history s "$1" | awk '{ print substr($2, 1, 4) }'); do
+    [[ -z $shared ]] && shared=$stamp
+    while [[ $stamp != "$shared"* ]]; do shared=${shared%?}; done
+  done
+  echo "$shared"
+}
+
 # cases <<TABLE: a row "STATUS | STREAM | TEXT | ARGS": zkedit ARGS (split at blanks;
 # leading NAME=VALUE words go to its environment) run in $work must end with STATUS and
 # print the fixed string TEXT on STREAM (out or err; !out, !err: must not print it; an
-# empty TEXT: anything, "-" with !out: nothing at all).
+# empty TEXT: anything, "-" with !out: nothing at all). In TEXT and ARGS, @OLD@ is the
+# byte the sample had at 0900h and @BEGUN3@, @BEGUN5@ what begun gives for slot 3 or 5
+# when the row runs, so that no row names a year.
 cases() {
   set -f
   while IFS='|' read -r want stream text args; do
@@ -32,6 +45,13 @@ cases() {
     text=${text#"${text%%[! ]*}"}
     text=${text%"${text##*[! ]}"}
     text=${text//@OLD@/$old_byte}
+    for slot in 3 5; do
+      if [[ $text$args == *@BEGUN$slot@* ]]; then
+        begun=$(begun $slot)
+        text=${text//@BEGUN$slot@/$begun}
+        args=${args//@BEGUN$slot@/$begun}
+      fi
+    done
     read -ra words <<<"$args"
     envs=()
     while [[ ${#words[@]} -gt 0 && ${words[0]} == *=* && ${words[0]} != -* ]]; do
@@ -95,23 +115,23 @@ cases <<'TABLE'
 1 | out  | "area": "tail",                           | diff --json s 1 6
 1 | out  | weapons.4.name: '' -> '光子魚雷'            | diff s 2 1
 # a kept version: the copy that set replaced
-1 | out  | weapons.1.power: 120 -> 150               | diff s 5@2026 5
-0 | !out | -                                         | diff s 5@2026 1
+1 | out  | weapons.1.power: 120 -> 150               | diff s 5@@BEGUN5@ 5
+0 | !out | -                                         | diff s 5@@BEGUN5@ 1
 0 | !out | -                                         | ZKEDIT_PLACE=s diff 5@20 s/SAVE1.ZKN
 1 | out  | weapons.2.name: '' -> '重粒子ブラスター'      | diff disk.img::SAVE1.ZKN a/SAVE1.ZKN
 4 | err  | zkedit diff: no slot file SAVE4.ZKN in s or on PATH | diff s 4 1
 4 | err  | no version 2099 of SAVE5.ZKN is kept      | diff s 5@2099 5
 2 | err  | zkedit diff: bad B 'x'                    | diff s 1 x
-2 | err  | bad A '1@2026-'                           | diff s 1@2026- 1
+2 | err  | bad A '1@20-'                             | diff s 1@20- 1
 2 | err  | A and B are needed                        | diff s 1
 # copy from another place, SRC PLACE DST; from an image, onto an image; from a version.
 0 | out  | wrote SAVE7.ZKN, which was missing        | copy a/SAVE3.ZKN s 7
 0 | out  | wrote SAVE8.ZKN, which was missing        | copy disk.img::SAVE1.ZKN s 8
 0 | out  | wrote SAVE1.ZKN; SAVE1.old holds it as it was | copy a/SAVE0.ZKN disk.img 1
 0 | out  | wrote SAVE3.ZKN, which was missing        | copy a/SAVE3.ZKN disk.img 3
-0 | out  | wrote SAVE0.ZKN; SAVE0.old holds it as it was | copy s 5@2026 0
+0 | out  | wrote SAVE0.ZKN; SAVE0.old holds it as it was | copy s 5@@BEGUN5@ 0
 0 | out  | no change; nothing written                | copy s 0 0
-2 | err  | DST '1@2026' is a kept version            | copy s 0 1@2026
+2 | err  | DST '1@20' is a kept version              | copy s 0 1@20
 2 | err  | bad SRC 'x'                               | copy s x 1
 2 | err  | SRC and DST are needed                    | copy s
 4 | err  | no slot file SAVE4.ZKN in s or on PATH    | copy s 4 1
@@ -139,9 +159,9 @@ cases <<'TABLE'
 0 | out  | changed expansions.0  differs from the slot file now | history s 3
 0 | out  | changed items.1, items.2, items.4, ... (  | history s 3
 0 | out  | "changes": null                           | history --json s 3
-2 | err  | VERSION '2026' is the beginning of 3 versions of SAVE3.ZKN | restore s 3 2026
+2 | err  | VERSION '@BEGUN3@' is the beginning of 3 versions of SAVE3.ZKN | restore s 3 @BEGUN3@
 2 | err  | VERSION '2' is the beginning of 3 versions | restore s 3 2
-2 | err  | bad VERSION '2026-'                       | restore s 3 2026-
+2 | err  | bad VERSION '20-'                         | restore s 3 20-
 TABLE
 # The oldest version by a beginning of its stamp, from a place given by ZKEDIT_PLACE;
 # then undone, and undone again.
