@@ -23,19 +23,31 @@ if [ $status -ne 0 ]; then echo "broke: exit status $status, expected 0"; fail=1
 if [ "$(cat "$out/stdout")" != "$expected" ]; then echo "wrong: stdout"; od -c "$out/stdout" | head; fail=1; fi
 if [ -s "$out/stderr" ]; then echo "wrong: the program wrote to stderr:"; cat "$out/stderr"; fail=1; fi
 
-# No display: DISPLAY unset, or naming a display where no server runs. The display is
-# held with the lock file an X server itself takes (our pid, created only if absent), so
-# that a server the other tests start meanwhile cannot take that number.
-unused=7
-while [ -e /tmp/.X11-unix/X$unused ] || ! (set -C; printf '%10d\n' $$ >/tmp/.X$unused-lock) 2>/dev/null; do
-  unused=$((unused + 1))
-done
-trap 'rm -f /tmp/.X$unused-lock' EXIT
+# No display: DISPLAY unset, or naming a display where no server can be reached. As root
+# the program runs in network and mount namespaces of its own (no X server's abstract
+# socket, no TCP) over an empty /tmp/.X11-unix, so that no X server anything else on the
+# machine starts can answer. Otherwise the display is held with the lock file an X
+# server itself takes (our pid, created only if absent), so that a server that honours
+# it cannot take that number meanwhile.
+isolated() {
+  unshare -nm sh -c '[ ! -d /tmp/.X11-unix ] || mount -t tmpfs -o mode=1777 none /tmp/.X11-unix && exec "$@"' sh "$@"
+}
+if [ "$(id -u)" -eq 0 ] && isolated true 2>/dev/null; then
+  run=isolated
+  unused=0
+else
+  run=
+  unused=7
+  while [ -e /tmp/.X11-unix/X$unused ] || ! (set -C; printf '%10d\n' $$ >/tmp/.X$unused-lock) 2>/dev/null; do
+    unused=$((unused + 1))
+  done
+  trap 'rm -f /tmp/.X$unused-lock' EXIT
+fi
 for display in "" ":$unused"; do
   if [ -z "$display" ]; then
-    env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$program" "$out/dir" >"$out/stdout" 2>"$out/stderr"
+    $run env -u DISPLAY -u WAYLAND_DISPLAY timeout 10 "$program" "$out/dir" >"$out/stdout" 2>"$out/stderr"
   else
-    env -u WAYLAND_DISPLAY DISPLAY="$display" timeout 10 "$program" "$out/dir" >"$out/stdout" 2>"$out/stderr"
+    $run env -u WAYLAND_DISPLAY DISPLAY="$display" timeout 10 "$program" "$out/dir" >"$out/stdout" 2>"$out/stderr"
   fi
   status=$?
   name=${display:-unset}
