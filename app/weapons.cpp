@@ -12,13 +12,11 @@ namespace {
 
 constexpr int16_t ROWS = 9;
 
-// Bytes of a text field up to its NUL or the end of the field; a double-byte character
-// cut by the end of the field is left out, since its lead byte would pair with the
-// next byte drawn.
+// Bytes of a text field up to its NUL or the end of the field. A lead byte at the end is
+// kept: it pairs with the blank that follows it in the row, one invalid pair over two
+// cells, so that the columns after it stay where they are.
 int field_length(const uint8_t* text, size_t size) {
-    auto n = static_cast<int16_t>(std::find(text, text + size, 0) - text);
-    if (n > 0 && sjis_byte_type(text, int16_t(n - 1)) == 1) --n;
-    return n;
+    return static_cast<int>(std::find(text, text + size, 0) - text);
 }
 
 // A value as its field shows it: "%3d", or "***" for a value that 3 characters cannot

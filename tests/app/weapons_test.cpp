@@ -30,6 +30,16 @@ protected:
         EXPECT_TRUE(screen() == now) << "row " << row << " is not \"" << line << "\"";
     }
 
+    // The pixels of a row's cells from column `col` to the window's edge, on every plane.
+    std::vector<uint8_t> cells(int16_t row, int16_t col) {
+        set_text_position(w, col, row);
+        std::vector<uint8_t> bytes;
+        for (const auto& plane : machine.vram.planes)
+            for (int y = w->cur_y; y < w->cur_y + 16; ++y)
+                for (int x = w->cur_x / 8; x < (w->x + w->width) / 8; ++x) bytes.push_back(plane[y * 80 + x]);
+        return bytes;
+    }
+
     static SaveImage with_values(SaveImage image, int entry, int16_t power, int16_t ammo,
                                  int16_t consumption) {
         image.weapons[entry].power = power;
@@ -210,7 +220,7 @@ TEST_F(WeaponEditor, TextsWithoutTheirNulEndAtTheirField) {
     SaveImage image = samples::make_image(3, 3);
     std::memcpy(image.weapons[1].name, "ABCDEFGHIJKLMNOPQRSTUVW", 23);
     std::memcpy(image.weapons[1].suffix, "wxyz!", 5);
-    // A double-byte character cut by the end of the field is left out.
+    // A lead byte at the end of the field pairs with the blank after it.
     std::memset(image.weapons[2].name, 'n', 22);
     image.weapons[2].name[22] = 0x8E;
     std::memcpy(image.weapons[2].suffix, "abc\x83", 4);
@@ -218,7 +228,25 @@ TEST_F(WeaponEditor, TextsWithoutTheirNulEndAtTheirField) {
     type("\x1b");
     edit(image);
     expect_row(3, " 2  ABCDEFGHIJKLMNOPQRSTUVW wxyz!  250     80     5");
-    expect_row(4, " 3  nnnnnnnnnnnnnnnnnnnnnn abc\x83" "A  400     24     1");
+    expect_row(4, " 3  nnnnnnnnnnnnnnnnnnnnnn\x8E abc\x83" "A  400     24     1");
+}
+
+// A name and a second text that end in a lone lead byte before their NULs: the row is
+// formatted first, so each lead byte pairs with the blank after it (one invalid pair,
+// glyph 0 over two cells), and the values stand in their columns as in a row of whole
+// characters.
+TEST_F(WeaponEditor, ALoneLeadBytePairsWithTheBlankAfterIt) {
+    SaveImage image = samples::make_image(3, 3);
+    image.weapons[1] = image.weapons[0];
+    std::memcpy(image.weapons[0].name, "ABCDEFGHIJKLMNOPQRSTU\x83", 23);
+    std::memcpy(image.weapons[0].suffix, "Mk.\x83", 5);
+    std::memcpy(image.weapons[1].name, "ABCDEFGHIJKLMNOPQRSTUV", 23);
+    std::memcpy(image.weapons[1].suffix, "Mk.1", 5);
+    type("\x1b");
+    edit(image);
+    expect_row(2, " 1  ABCDEFGHIJKLMNOPQRSTU\x83 Mk.\x83  120    300     2");
+    EXPECT_EQ(cells(2, 33), cells(3, 33)) << "the values of row 1 moved";
+    EXPECT_NE(cells(2, 25), cells(3, 25));
 }
 
 // Save data with a gap: the form covers as many rows as there are weapons, but a row
