@@ -64,13 +64,14 @@ std::string state_of(const std::string& history) {
     return fs::path(history).parent_path().string();
 }
 
-// A folder that takes new entries: the owner's write permission, honoured even for root,
-// as in a place.
+// A folder that takes new entries as far as its mode says: the owner's write permission,
+// honoured even for root, as in a place. Whether it really does is learnt by writing.
 bool takes_entries(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR) &&
-           ::access(path.c_str(), W_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
 }
+
+bool refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
 // Why a folder of the history cannot be made or written, `blocking` being the folder that
 // takes no new entries, said of the state folder the user chose.
@@ -82,9 +83,10 @@ std::string unwritable(const std::string& state, const std::string& blocking) {
     return named + " is missing and cannot be made (" + quote(blocking) + " is not writable)";
 }
 
-// The place's own folder, made if missing with its parents, readable by its owner only;
-// empty when it is there, else why not. It is zkedit's own: a symbolic link in its name
-// is not written through (the folders above it are the user's to place).
+// The place's own folder, made if missing with its parents (usable by their owner under
+// any umask), readable by its owner only; empty when it is there, else why not. It is
+// zkedit's own: a symbolic link in its name is not written through (the folders above it
+// are the user's to place).
 std::string make_place_folder(const std::string& history, const std::string& path) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
@@ -92,24 +94,17 @@ std::string make_place_folder(const std::string& history, const std::string& pat
         if (!S_ISDIR(st.st_mode)) return quote(path) + " is not a folder";
         return takes_entries(path) ? "" : unwritable(state_of(history), path);
     }
-    // The folders to make, deepest first, up to the first that is there.
-    std::vector<std::string> missing{path};
+    // The first folder above it that is there must take the new ones.
     for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        if (::stat(p.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) return quote(p.string()) + " is not a folder";
-            if (!takes_entries(p.string())) return unwritable(state_of(history), p.string());
-            break;
-        }
-        missing.push_back(p.string());
+        if (::stat(p.c_str(), &st) != 0) continue;
+        if (!S_ISDIR(st.st_mode)) return quote(p.string()) + " is not a folder";
+        if (!takes_entries(p.string())) return unwritable(state_of(history), p.string());
+        break;
     }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        const bool own = *it == path;
-        if (::mkdir(it->c_str(), own ? 0700 : 0777) != 0 && errno != EEXIST) {
-            const int error = errno;
-            if (error == EACCES || error == EPERM || error == EROFS)
-                return unwritable(state_of(history), fs::path(*it).parent_path().string());
-            return "cannot make " + quote(*it) + ": " + std::strerror(error);
-        }
+    std::string failed;
+    if (const int error = pc98::make_folders(path, 0700, &failed); error != 0) {
+        if (refused(error)) return unwritable(state_of(history), fs::path(failed).parent_path().string());
+        return "cannot make " + quote(failed) + ": " + std::strerror(error);
     }
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "cannot make " + quote(path);
     pc98::flush_folder(fs::path(path).parent_path().string());
@@ -259,6 +254,7 @@ std::string keep_version(const std::string& history, const std::string& origin, 
             return {};
         }
         const int error = errno;
+        if (folder.fault() == pc98::VolumeError::read_only_folder) return unwritable(state_of(history), dir);
         return "cannot write " + printable(dir + "/" + name) + (error ? ": " + std::string(std::strerror(error)) : "");
     }
     return "no free name for a version in " + printable(dir);

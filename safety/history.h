@@ -16,8 +16,9 @@
 // file names the same thing now (device and inode), such as an image's hard link, or a
 // symbolic link that older versions named an image by. The history is zkedit's own:
 // nothing in it is written or read through a symbolic link (a place's folder, a version,
-// the origin file). A history that cannot be written says why, naming the state folder
-// when it takes no new entries (the owner's write permission, honoured even for root).
+// the origin file). The folders it makes are its owner's to fill whatever the umask. A
+// history that cannot be written says why, naming the state folder when it takes no new
+// entries (the owner's write permission, honoured even for root, or a write refused).
 #pragma once
 
 #include <cstdint>

@@ -92,6 +92,27 @@ bool put_in_place(const std::string& temporary, const std::string& target, bool 
 
 }  // namespace
 
+int make_folders(const std::string& path, mode_t mode, std::string* failed) {
+    std::vector<std::string> missing;   // deepest first, up to the first that is there
+    struct stat st;
+    for (fs::path p = path; !p.empty() && p != p.root_path() && ::stat(p.c_str(), &st) != 0; p = p.parent_path())
+        missing.push_back(p.string());
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const mode_t wanted = (*it == missing.front() ? mode : 0777) & ~current_umask();
+        if (::mkdir(it->c_str(), wanted) != 0) {
+            if (errno == EEXIST) continue;   // made meanwhile by someone else
+            if (failed) *failed = *it;
+            return errno;
+        }
+        // Just made by us, so not a link: the owner's bits back where the umask took them.
+        if ((wanted & S_IRWXU) != S_IRWXU && ::chmod(it->c_str(), wanted | S_IRWXU) != 0) {
+            if (failed) *failed = *it;
+            return errno;
+        }
+    }
+    return 0;
+}
+
 void remove_leftovers(const std::string& folder) {
     DIR* d = ::opendir(folder.c_str());
     if (d == nullptr) return;

@@ -9,6 +9,8 @@
 // replace_link puts it in place of the link, in this folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "storage/file.h"
@@ -19,6 +21,13 @@ namespace pc98 {
 // Flushes a host folder's entries to the disk. A file system that cannot flush a folder
 // (EINVAL) gives what durability it has.
 bool flush_folder(const std::string& folder);
+
+// Makes the host folder `path` and every folder missing above it: the last with `mode`,
+// those above with 0777, as the umask leaves them, and each always readable, writable and
+// searchable by its owner, since a umask that takes those away would leave folders that
+// zkedit itself cannot fill. 0 when they are all there; else the errno of the first that
+// could not be made, and `failed` (when given) names it.
+int make_folders(const std::string& path, mode_t mode, std::string* failed = nullptr);
 
 // Removes the new files that a replacement killed part-way left in a host folder (named
 // ".NAME.zkedit-XXXXXX"); only while no zkedit can be writing there (the place lock).

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "storage/file.h"
+#include "storage/host_folder.h"
 
 namespace pc98 {
 
@@ -79,8 +80,7 @@ std::shared_ptr<const FontRom> read_font_cache(const std::string& path, const st
 bool write_font_cache(const std::string& path, const std::string& key, const FontRom& rom) {
     if (path.empty() || key.size() > KEY_MAX) return false;
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    make_folders(folder.string(), 0777);
     std::vector<uint8_t> bytes(MAGIC, MAGIC + sizeof MAGIC);
     put_le(bytes, key.size(), 4);
     bytes.insert(bytes.end(), key.begin(), key.end());

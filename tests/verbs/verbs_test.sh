@@ -173,6 +173,27 @@ mkdir "$work/ro-state" && chmod a-w "$work/ro-state"
 XDG_STATE_HOME="$work/ro-state" run 0 err "is not kept in the history (the state folder '$work/ro-state' is not writable)" set s 1 weapons.1.power=7
 chmod u+w "$work/ro-state"
 
+# Under any umask the folders zkedit makes for itself stay its owner's to fill: two saves
+# and a restore keep every version, say nothing on stderr, and the restore brings back
+# the first save.
+for masked in "0222 11 12" "0777 21 22"; do
+  # shellcheck disable=SC2086
+  set -- $masked
+  mask=$1 first=$2 second=$3
+  for args in "set s 1 weapons.1.power=$first" "set s 1 weapons.1.power=$second" "restore s 1"; do
+    # shellcheck disable=SC2086
+    (cd "$work" && umask $mask && XDG_STATE_HOME="$work/state-$mask" exec "$zkedit" $args) \
+      >"$work/out" 2>"$work/err" </dev/null
+    status=$?
+    if [ $status -ne 0 ] || [ -s "$work/err" ]; then
+      echo "FAIL: umask $mask: zkedit $args: status $status"; cat "$work/err"; failures=$((failures + 1))
+    fi
+  done
+  expect "umask $mask: the restore brings back the first save" [ "$(bytes "$work/s/SAVE1.ZKN" 156 2)" = "$first 0" ]
+  expect "umask $mask: every version is kept" \
+    [ "$(cd "$work" && XDG_STATE_HOME="$work/state-$mask" "$zkedit" history s 1 | wc -l)" -eq 3 ]
+done
+
 # Output that does not all go out is status 1 and one line on stderr: a full disk, a
 # closed standard output, a reader that has gone.
 for args in "list s" "dump s 0" "dump --json s 1" "get s 0 weapons.1.power" "history s" \
