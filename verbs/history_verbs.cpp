@@ -60,20 +60,25 @@ std::string history_or_fail() {
     return history;
 }
 
-// A version's summary: its weapons, or what keeps it from being a save.
-std::string summary(const Bytes& bytes, SaveImage& image) {
-    if (bytes.size() < SAVE_IMAGE_SIZE)
-        return "too short (" + std::to_string(bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
+// The save image at the start of `bytes`; false when they are too short to hold one.
+bool image_of(const Bytes& bytes, SaveImage& image) {
+    if (bytes.size() < SAVE_IMAGE_SIZE) return false;
     std::memcpy(&image, bytes.data(), sizeof image);
+    return true;
+}
+
+// A version's summary: its weapons, or what keeps it from being a save.
+std::string summary(const Bytes& bytes) {
+    SaveImage image;
+    if (!image_of(bytes, image))
+        return "too short (" + std::to_string(bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
     return weapons_summary(image);
 }
 
 json version_entry(const Version& v, const std::string& file, const Bytes& bytes, const SlotNow& now) {
     json j = {{"slot", v.slot}, {"file", file}, {"version", v.stamp}, {"time", stamp_time(v.stamp)},
               {"bytes", bytes.size()}};
-    if (bytes.size() >= SAVE_IMAGE_SIZE) {
-        SaveImage image;
-        std::memcpy(&image, bytes.data(), sizeof image);
+    if (SaveImage image; image_of(bytes, image)) {
         const json names = weapon_names(image);
         j["weapons"] = names.size();
         j["names"] = names;
@@ -83,13 +88,23 @@ json version_entry(const Version& v, const std::string& file, const Bytes& bytes
     return j;
 }
 
-// "weapons.1.power, items.1, items.2, ... (16 in all)": the keys that differ from the
-// version before, the first three of them.
-std::string changes_text(const std::vector<std::string>& keys) {
-    constexpr size_t SHOWN_KEYS = 3;
+// How `after` differs from `before`, which differ: with `lines`, as set and diff say it
+// ("weapons.2.ammo: 300 -> 77"), else the keys; or what keeps them from being compared
+// field by field.
+std::vector<std::string> differences(const Bytes& before, const Bytes& after, bool lines) {
+    SaveImage a, b;
+    if (!image_of(before, a) || !image_of(after, b)) return {"the file's length"};
+    std::vector<std::string> found = lines ? describe_changes(a, b) : changed_keys(a, b);
+    if (found.empty()) found.push_back("bytes past the save");
+    return found;
+}
+
+// "weapons.1.power, items.1, items.2, ... (16 in all)": the first three of `items`.
+std::string first_of(const std::vector<std::string>& items, const char* separator) {
+    constexpr size_t SHOWN = 3;
     std::string text;
-    for (size_t i = 0; i < keys.size() && i < SHOWN_KEYS; ++i) text += (i ? ", " : "") + keys[i];
-    if (keys.size() > SHOWN_KEYS) text += ", ... (" + std::to_string(keys.size()) + " in all)";
+    for (size_t i = 0; i < items.size() && i < SHOWN; ++i) text += (i ? separator : "") + items[i];
+    if (items.size() > SHOWN) text += separator + std::string("... (") + std::to_string(items.size()) + " in all)";
     return text;
 }
 
@@ -151,15 +166,8 @@ int verb_history(VerbRun& run) {
     for (size_t i = 0; i < versions.size(); ++i)
         for (size_t j = i + 1; j < versions.size(); ++j) {
             if (versions[j].slot != versions[i].slot) continue;
-            if (kept[i].size() >= SAVE_IMAGE_SIZE && kept[j].size() >= SAVE_IMAGE_SIZE) {
-                SaveImage before, after;
-                std::memcpy(&before, kept[j].data(), sizeof before);
-                std::memcpy(&after, kept[i].data(), sizeof after);
-                changes[i] = changed_keys(before, after);
-                if (changes[i]->empty() && kept[i] != kept[j]) changes[i]->push_back("bytes past the save");
-            } else {
-                changes[i] = std::vector<std::string>{"the file's length"};
-            }
+            if (kept[i] == kept[j]) changes[i].emplace();
+            else changes[i] = differences(kept[j], kept[i], false);
             break;
         }
 
@@ -169,25 +177,32 @@ int verb_history(VerbRun& run) {
     std::string text;
     for (size_t i = 0; i < versions.size(); ++i) {
         const Version& v = versions[i];
-        if (!looked[v.slot]) now[v.slot] = slot_now(machine, v.slot);
+        // The newest version of a slot (the first listed) says how the slot file differs now.
+        const bool newest = !looked[v.slot];
+        if (newest) now[v.slot] = slot_now(machine, v.slot);
         looked[v.slot] = true;
         const SlotNow& current = now[v.slot];
         const Bytes& bytes = kept[i];
+        const bool compared = current.present && current.unread.empty();
+        std::optional<std::vector<std::string>> now_differs;
+        if (newest && compared && bytes != current.bytes) now_differs = differences(bytes, current.bytes, true);
         if (run.has("--json")) {
             json entry = version_entry(v, current.file, bytes, current);
             entry["changes"] = changes[i] ? json(*changes[i]) : json(nullptr);
+            entry["differs_now"] = now_differs ? json(*now_differs) : json(nullptr);
             all.push_back(entry);
             continue;
         }
-        SaveImage image;
-        text += printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(bytes, image) +
+        text += printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(bytes) +
                 (!changes[i]           ? "  the oldest kept"
                  : changes[i]->empty() ? "  the same as the version before"
-                                       : "  changed " + changes_text(*changes[i])) +
-                (!current.present           ? "  the slot file is missing\n"
-                 : !current.unread.empty() ? "  the slot file is " + current.unread + "\n"
-                 : bytes == current.bytes  ? "  same as the slot file now\n"
-                                           : "  differs from the slot file now\n");
+                                       : "  changed " + first_of(*changes[i], ", ")) +
+                (!current.present           ? "  the slot file is missing"
+                 : !current.unread.empty() ? "  the slot file is " + current.unread
+                 : bytes == current.bytes  ? "  same as the slot file now"
+                 : now_differs             ? "  differs from the slot file now: " + first_of(*now_differs, "; ")
+                                           : "  differs from the slot file now") +
+                "\n";
     }
     if (run.has("--json"))
         text = json_text(all);

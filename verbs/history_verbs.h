@@ -1,6 +1,7 @@
 // The verbs of the history (history.h): `history` lists the kept versions of a place's
-// slots, newest first, each with a summary and whether it holds the same bytes as the
-// slot file now; `restore` puts one back (by default the newest that differs from the
+// slots, newest first, each with a summary, what changed from the version before and
+// whether it holds the same bytes as the slot file now (the newest of a slot also how the
+// slot file differs from it, as set and diff say it); `restore` puts one back (by default the newest that differs from the
 // slot file now), keeping what the slot file holds first, under the place's lock. A
 // VERSION is a stamp as `history` shows it, or any unique beginning of one.
 #pragma once

@@ -83,7 +83,10 @@ TEST_F(HistoryVerbs, WritersKeepVersionsThatRestoreBringsBack) {
     EXPECT_EQ(listed.status, 0);
     EXPECT_EQ(listed.out.find("SAVE1.ZKN  " + kept[0] + "  " + host::stamp_time(kept[0]) + "  3 weapons: "), 0u)
         << listed.out;
-    EXPECT_NE(listed.out.find("differs from the slot file now\nSAVE1.ZKN  " + kept[1]), std::string::npos);
+    // The newest says how the slot file differs from it now, as set and diff say it.
+    EXPECT_NE(listed.out.find("differs from the slot file now: weapons.1.power: 5 -> 6\nSAVE1.ZKN  " + kept[1]),
+              std::string::npos)
+        << listed.out;
 
     // The newest that differs (the first edit) comes back; the second edit is kept first.
     const Ran restored = zkedit("restore", {"@S@", "1"});
@@ -110,6 +113,8 @@ TEST_F(HistoryVerbs, WritersKeepVersionsThatRestoreBringsBack) {
     EXPECT_EQ(all[3]["version"], kept[2]);
     EXPECT_EQ(all[3]["same_as_now"], true);
     EXPECT_EQ(all[0]["same_as_now"], false);
+    EXPECT_EQ(all[0]["differs_now"], nlohmann::json::array({"weapons.1.power: 5 -> 120"}));
+    EXPECT_EQ(all[1]["differs_now"], nullptr);   // only the newest says it
     EXPECT_EQ(all[0]["weapons"], 3);
 
     // A slot file that is gone is made again from the newest version.
