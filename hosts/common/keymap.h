@@ -2,9 +2,10 @@
 // PC-98 keys (sent through the console's current key strings), Ctrl+letter a control
 // byte, F12 a screenshot, F11 and Alt+Return full screen on or off (the window host;
 // the browser has its own). Characters, Space included, come from the host's text input
-// instead, so that an input method's text arrives whole. One table serves the window host
-// (SDL key codes) and the web page (the browser's key names); it is also what the README
-// lists.
+// instead, so that an input method's text arrives whole. The table speaks in the host
+// keys' own names (Key): each host names its keys so (the window host from SDL's key
+// codes, hosts/window/sdl_keys.h; the web page from the browser's key names, here), and
+// the table is also what the README lists.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +16,18 @@
 
 namespace host {
 
+// A key of the host keyboard, by what it is called on the key, whatever the host calls
+// it. The letters run a..z in order; `other` is any key the map does not read.
+enum class Key : uint8_t {
+    other,
+    esc, return_, keypad_enter, backspace, tab, insert, delete_,
+    up, down, left, right, home, end, page_up, page_down,
+    f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
+};
+
 struct KeyMapEntry {
-    int32_t sym;             // the SDL_Keycode of the window host (0 in the web build)
-    const char* dom_key;     // the browser's KeyboardEvent.key of the web page
+    Key host_key;
     bool shift;              // true: only with Shift held; false: only without
     pc98::HostKey key;
     const char* host_name;   // the host key as the README names it
@@ -33,15 +43,20 @@ struct KeyAction {
     char letter = 0;                               // kind ctrl: 'A'..'Z'
 };
 
-#ifndef __EMSCRIPTEN__
-// The action of an SDL key-down event with the modifier state `mod` (SDL_Keymod).
-KeyAction map_key(int32_t sym, uint16_t mod);
-#endif
-
 struct KeyModifiers {
-    bool shift = false, ctrl = false, alt = false;   // alt: Alt or the system key (Meta)
+    bool shift = false, ctrl = false, alt = false;
+    bool meta = false;   // the system key (Windows, Command): held, a key acts as with Alt
 };
-// The action of a browser keydown with KeyboardEvent.key `key`.
-KeyAction map_dom_key(std::string_view key, KeyModifiers mods);
+
+// The action of a key pressed in the window host: F11 and Alt+Return (Alt itself, not
+// the system key) are full screen there.
+KeyAction map_key(Key key, KeyModifiers mods);
+
+// The host key that a browser's KeyboardEvent.key `name` names (both Enter keys are
+// "Enter", which reads as Return); `other` for any name the map does not read.
+Key browser_key(std::string_view name);
+// The action of a browser keydown with KeyboardEvent.key `name`: as map_key, but the
+// browser keeps its own full-screen keys.
+KeyAction map_dom_key(std::string_view name, KeyModifiers mods);
 
 }  // namespace host

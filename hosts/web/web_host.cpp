@@ -83,8 +83,8 @@ void push(PageEvent e) {
 
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
     if (e->keyCode == 229) return EM_FALSE;   // an input method is composing: its keys
-    const KeyAction a = map_dom_key(e->key, KeyModifiers{e->shiftKey != 0, e->ctrlKey != 0,
-                                                        e->altKey != 0 || e->metaKey != 0});
+    const KeyAction a = map_dom_key(e->key, KeyModifiers{e->shiftKey != 0, e->ctrlKey != 0, e->altKey != 0,
+                                                        e->metaKey != 0});
     switch (a.kind) {
     case KeyAction::key: push({PageEvent::key_down, a.host_key}); return EM_TRUE;
     case KeyAction::ctrl: push({PageEvent::ctrl_letter, {}, a.letter}); return EM_TRUE;

@@ -19,6 +19,7 @@
 #include "hosts/common/png.h"
 #include "hosts/common/pointer_feed.h"
 #include "hosts/common/screen_watch.h"
+#include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_shot.h"
 #include "hosts/window/x11_canvas.h"
 #include "text/sjis.h"
@@ -288,7 +289,7 @@ struct WindowHost::Impl {
         }
         case SDL_KEYDOWN: {
             if (composing) return;   // the input method owns the keys while composing
-            KeyAction a = map_key(e.key.keysym.sym, e.key.keysym.mod);
+            KeyAction a = map_key(sdl_key(e.key.keysym.sym), sdl_modifiers(e.key.keysym.mod));
             switch (a.kind) {
             case KeyAction::key: m.console.press(a.host_key); return;
             case KeyAction::ctrl: m.console.press_ctrl(a.letter); return;

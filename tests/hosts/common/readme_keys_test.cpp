@@ -1,4 +1,4 @@
-// The README's table of keys against the window host's real mapping, both ways: every
+// The README's table of keys against the window host's mapping, both ways: every
 // keyboard row of the table is what map_key does, and every entry of KEY_MAP is in the
 // table under its own names.
 #include <filesystem>
@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include "hosts/common/keymap.h"
@@ -19,6 +18,8 @@ namespace {
 using host::KEY_MAP;
 using host::KEY_MAP_SIZE;
 using host::KeyAction;
+using host::Key;
+using host::KeyModifiers;
 using host::map_key;
 
 const std::string ELLIPSIS = "\xE2\x80\xA6";   // "…" between the ends of a range
@@ -106,18 +107,20 @@ TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
         if (is_mouse_or_text_row(h)) continue;
         for (const auto& [host_key, pc98_key] : key_pairs(h, p)) {
             if (host_key == "F12") {
-                EXPECT_EQ(map_key(SDLK_F12, 0).kind, KeyAction::screenshot);
+                EXPECT_EQ(map_key(Key::f12, {}).kind, KeyAction::screenshot);
                 continue;
             }
             if (host_key == "F11" || host_key == "Alt+Return") {
-                EXPECT_EQ(map_key(host_key == "F11" ? SDLK_F11 : SDLK_RETURN, host_key == "F11" ? 0 : KMOD_LALT).kind,
+                EXPECT_EQ(host_key == "F11" ? map_key(Key::f11, {}).kind
+                                            : map_key(Key::return_, KeyModifiers{false, false, true, false}).kind,
                           KeyAction::fullscreen)
                     << host_key;
                 continue;
             }
             if (host_key.rfind("Ctrl+", 0) == 0 && host_key.size() == 6) {
                 const char letter = host_key.back();
-                const KeyAction a = map_key(SDLK_a + (letter - 'A'), KMOD_LCTRL);
+                const KeyAction a = map_key(static_cast<Key>(static_cast<int>(Key::a) + (letter - 'A')),
+                                            KeyModifiers{false, true, false, false});
                 EXPECT_EQ(a.kind, KeyAction::ctrl) << host_key;
                 EXPECT_EQ(a.letter, letter) << host_key;
                 EXPECT_EQ(pc98_key, "CTRL+" + std::string(1, letter)) << host_key;
@@ -128,7 +131,7 @@ TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
                 if (host_key == KEY_MAP[i].host_name) entry = &KEY_MAP[i];
             ASSERT_NE(entry, nullptr) << "README lists host key '" << host_key << "', which the host does not map";
             EXPECT_EQ(pc98_key, entry->pc98_name) << host_key;
-            const KeyAction a = map_key(entry->sym, entry->shift ? KMOD_LSHIFT : 0);
+            const KeyAction a = map_key(entry->host_key, KeyModifiers{entry->shift, false, false, false});
             EXPECT_EQ(a.kind, KeyAction::key) << host_key;
             EXPECT_EQ(a.host_key, entry->key) << host_key;
         }
