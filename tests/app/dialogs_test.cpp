@@ -1,6 +1,7 @@
 // The message box and the two questions: their key sets, the keys they ignore, the size
 // of the message box, the answer when no window can be opened, and the screen put back.
 #include "app_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST_P(Dialogs, QuestionsTakeTheirKeySetsAndRestoreTheScreen) {
         EXPECT_EQ(question(), GetParam().yes);
         EXPECT_EQ(host.bells, bells);
         EXPECT_EQ(window_stack, nullptr);
-        EXPECT_TRUE(screen() == before);
+        EXPECT_EQ(test::plane_difference(screen(), before), "");
         // A button answer leaves its release queued: let it go before the next box.
         machine.mouse.set_button(true, false);
         machine.mouse.set_button(false, false);
@@ -50,7 +51,7 @@ TEST_P(Dialogs, MessageBoxClosesOnEveryAnswer) {
     give(GetParam());
     EXPECT_EQ(show_message("ファイルが見つかりません "_sj), 0);
     EXPECT_GE(waits.size(), 2u);
-    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(test::plane_difference(screen(), before), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +107,7 @@ TEST_F(EditorTest, BoxesWithoutAWindowAnswerAtOnce) {
     EXPECT_EQ(confirm_exit(), 1);
     EXPECT_EQ(confirm_save(), 0);
     EXPECT_TRUE(waits.empty());
-    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(test::plane_difference(screen(), before), "");
 }
 
 }  // namespace

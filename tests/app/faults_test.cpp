@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "app_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ protected:
         EXPECT_EQ(r.blocks_kept, 0u);
         EXPECT_EQ(r.ems_handles_kept, 0u);
         for (size_t i = 1; i < r.menu_screens.size(); ++i)
-            EXPECT_TRUE(r.menu_screens[i] == r.menu_screens[0]) << "menu visit " << i;
+            EXPECT_EQ(test::plane_difference(r.menu_screens[i], r.menu_screens[0]), "") << "menu visit " << i;
     }
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -78,9 +79,9 @@ TEST_F(Program, ChoosesASlotByClickAndShowsTheMenuAsBefore) {
     // question, 7 the menu again, 8 the menu after ESC (no question), 9 the question about
     // leaving.
     ASSERT_EQ(waits.size(), 10u);
-    EXPECT_TRUE(waits[7] == waits[0]);
-    EXPECT_TRUE(waits[8] == waits[0]);
-    EXPECT_FALSE(waits[9] == waits[0]);
+    EXPECT_EQ(test::plane_difference(waits[7], waits[0]), "");
+    EXPECT_EQ(test::plane_difference(waits[8], waits[0]), "");
+    EXPECT_NE(test::plane_difference(waits[9], waits[0]), "");
 }
 
 TEST_F(Program, RightClickKeepsTheMenuWithoutAQuestion) {

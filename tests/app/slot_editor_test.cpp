@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST_F(SlotEditor, EditIsSavedWithItsBackupAndEveryOtherByteKept) {
     EXPECT_EQ(saved[128 + 122 + 33], 0xFF);
 
     EXPECT_EQ(window_stack, nullptr);
-    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(test::plane_difference(screen(), before), "");
     EXPECT_EQ(waits.size(), 6u);
 }
 
@@ -124,7 +125,7 @@ TEST_F(SlotEditor, MissingSlotOpensNoWindow) {
     EXPECT_EQ(edit_slot(), -1);
     EXPECT_EQ(waits.size(), 1u);
     EXPECT_EQ(window_stack, nullptr);
-    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(test::plane_difference(screen(), before), "");
     EXPECT_EQ(cwd_files(), std::vector<std::string>{"SAVE2.ZKN"});
 }
 
@@ -151,7 +152,7 @@ TEST_F(SlotEditor, WindowThatCannotOpenClosesTheOthers) {
         EXPECT_EQ(edit_slot(), -1);
         machine.memory.free_bytes = free_bytes;
         EXPECT_EQ(window_stack, nullptr);
-        EXPECT_TRUE(screen() == before);
+        EXPECT_EQ(test::plane_difference(screen(), before), "");
     }
     EXPECT_TRUE(waits.empty());
     EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(original));
@@ -170,7 +171,7 @@ TEST_F(SlotEditor, ASaveQuestionThatCannotBeShownWritesNothing) {
     EXPECT_EQ(edit_slot(), 0);
     EXPECT_EQ(waits.size(), 3u);
     EXPECT_EQ(window_stack, nullptr);
-    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(test::plane_difference(screen(), before), "");
     EXPECT_EQ(read(cwd / "SAVE2.ZKN"), image_bytes(original));
     EXPECT_EQ(cwd_files(), std::vector<std::string>{"SAVE2.ZKN"});
 }

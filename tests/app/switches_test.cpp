@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_P(Switches, ItemsAreSetOnlyWhenEndedSet) {
     // The text of the state it ended in is on the screen.
     const test::Planes now = screen();
     put_string_at(w, 0, 0, GetParam().set ? "すべて設定する"_sj : "設定しない　　"_sj);
-    EXPECT_TRUE(screen() == now);
+    EXPECT_EQ(test::plane_difference(screen(), now), "");
 }
 
 TEST_P(Switches, ExpansionsAreSetOnlyWhenEndedSet) {
@@ -56,7 +57,7 @@ TEST_P(Switches, ExpansionsAreSetOnlyWhenEndedSet) {
 
     const test::Planes now = screen();
     put_string_at(w, 0, 0, GetParam().set ? "増設する　"_sj : "増設しない"_sj);
-    EXPECT_TRUE(screen() == now);
+    EXPECT_EQ(test::plane_difference(screen(), now), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
     void expect_row(int16_t row, const std::string& line) {
         const test::Planes now = screen();
         put_string_at(w, 0, row, reinterpret_cast<const uint8_t*>(line.c_str()));
-        EXPECT_TRUE(screen() == now) << "row " << row << " is not \"" << line << "\"";
+        EXPECT_EQ(test::plane_difference(screen(), now), "") << "row " << row << " is not \"" << line << "\"";
     }
 
     // The pixels of a row's cells from column `col` to the window's edge, on every plane.

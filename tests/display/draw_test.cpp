@@ -7,6 +7,7 @@
 #include "display/display.h"
 #include "display_fixture.h"
 #include "pc98/lio.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(TileFillTest, AdjacentFillsJoinSeamlessly) {
     tile_fill(0, 0, 204, 133, 64, tile.bytes);
     tile_fill(205, 0, 639, 133, 64, tile.bytes);
     tile_fill(0, 134, 639, 399, 64, tile.bytes);
-    EXPECT_TRUE(machine.vram.planes == whole);
+    EXPECT_EQ(test::plane_difference(machine.vram.planes, whole), "");
 }
 
 TEST_F(TileFillTest, LinesBeyondTheSegmentWrapToItsStartAsOffsetsDo) {

@@ -9,6 +9,7 @@
 #include "display/display.h"
 #include "display_fixture.h"
 #include "text/sjis.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -210,7 +211,7 @@ TEST_F(PutCharTest, APairDrawsOneDoubleByteGlyphAndAdvancesTwoCells) {
         w.cur_y = 48;
         const auto before = machine.vram.planes;
         put_char(&w, 0x82);
-        EXPECT_TRUE(machine.vram.planes == before);
+        EXPECT_EQ(test::plane_difference(machine.vram.planes, before), "");
         EXPECT_EQ(w.cur_x, 88);
         EXPECT_EQ(pending_lead, 0x82);
         put_char(&w, 0xA0);
@@ -253,7 +254,7 @@ TEST_F(PutCharTest, BackspaceMovesBackWithoutDrawing) {
     w.attr = ATTR_WIDE;
     put_char(&w, 0x08);
     EXPECT_EQ(w.cur_x, 56);
-    EXPECT_TRUE(machine.vram.planes == before);
+    EXPECT_EQ(test::plane_difference(machine.vram.planes, before), "");
 }
 
 TEST_F(PutCharTest, AnInvalidPairDrawsGlyphZeroAndStillAdvancesTwoCells) {

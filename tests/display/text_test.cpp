@@ -8,6 +8,7 @@
 
 #include "display/display.h"
 #include "display_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ TEST_F(TextTest, PrintAtFormatsLikePrintf) {
     test::fill_colour(machine, 0);
     put_string_at(&root_window, 0, 3, " 42|ab  |0E"_sj);
     EXPECT_EQ(root_window.cur_x, end);
-    EXPECT_TRUE(machine.vram.planes == printed);
+    EXPECT_EQ(test::plane_difference(machine.vram.planes, printed), "");
 }
 
 TEST_F(TextTest, PrintAtCutsAnOverLongTextAtEightyFiveBytes) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "disk_fixture.h"
+#include "tests/support/difference.h"
 #include "zkedit_run.h"
 
 namespace {
@@ -65,6 +66,18 @@ std::map<std::string, Bytes> files_below(const std::string& dir) {
     for (const auto& e : fs::recursive_directory_iterator(dir))
         if (e.is_regular_file() && e.path().filename() != ".err") files[e.path().string()] = read_file(e.path().string());
     return files;
+}
+
+// The first file that differs between two listings of files_below, "" when none does.
+std::string files_difference(const std::map<std::string, Bytes>& got, const std::map<std::string, Bytes>& want) {
+    for (const auto& [path, bytes] : want) {
+        const auto it = got.find(path);
+        if (it == got.end()) return path + " is gone";
+        if (const std::string d = test::byte_difference(it->second, bytes); !d.empty()) return path + ": " + d;
+    }
+    for (const auto& [path, bytes] : got)
+        if (want.count(path) == 0) return path + " is new";
+    return "";
 }
 
 // Sample slots made by zk_make_samples into `dir`.
@@ -154,13 +167,13 @@ TEST(InUse, VerbsWriteNothingIntoAFileAnotherProgramWritesUnlessForced) {
                 EXPECT_EQ(refused.status, 1);
                 EXPECT_EQ(refused.err, refusal(v.name, s.path(p.held), writer.pid));
                 EXPECT_EQ(refused.out, "");
-                EXPECT_TRUE(files_below(s.dir) == before) << "something was written";
+                EXPECT_EQ(files_difference(files_below(s.dir), before), "") << "something was written";
                 args.push_back("--force");
                 const Outcome forced = zkedit(s.dir, args);
                 args.pop_back();
                 EXPECT_EQ(forced.status, 0) << forced.err;
                 EXPECT_EQ(forced.err, "");
-                EXPECT_FALSE(files_below(s.dir) == before) << "--force wrote nothing";
+                EXPECT_NE(files_difference(files_below(s.dir), before), "") << "--force wrote nothing";
             }
             // Back as it was, then beside a process that only reads it.
             ASSERT_EQ(zkedit(s.dir, {"set", place, "0", "expansions.0=10", "expansions.1=20", "expansions.2=30",

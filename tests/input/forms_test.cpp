@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "input/field_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST_P(NumericFieldTest, StoresAndShows) {
     EXPECT_EQ(text[c.width], 'X') << "no terminator without FIELD_TERMINATE";
     EXPECT_EQ(host.bells, c.beeps);
     // The stored value is shown, and nothing else of the screen changed.
-    EXPECT_TRUE(screen() == drawn_over(before, COL, ROW, c.after));
+    EXPECT_EQ(test::byte_difference(screen(), drawn_over(before, COL, ROW, c.after)), "");
     EXPECT_EQ(w->attr, 0);
     EXPECT_EQ(cursor_enabled, 0);
 }
@@ -108,7 +109,7 @@ TEST_F(FieldTest, NumericFieldKeepsTheTextAttributeAndDrawsNarrow) {
     numeric_field(w, text, COL, ROW, 3, 0, FIELD_TERMINATE);
     EXPECT_EQ(w->attr, ATTR_WIDE | ATTR_UNDERLINE);
     EXPECT_EQ(text[3], 0) << "FIELD_TERMINATE stores a NUL after the field";
-    EXPECT_TRUE(screen() == drawn_over(before, COL, ROW, " 12", ATTR_UNDERLINE));
+    EXPECT_EQ(test::byte_difference(screen(), drawn_over(before, COL, ROW, " 12", ATTR_UNDERLINE)), "");
 }
 
 TEST_F(FieldTest, NumericFieldTypingGoesToTheScreenNotTheText) {
@@ -299,7 +300,7 @@ TEST_F(FormTest, TheScreenShowsTheStoredValues) {
     script({keys("12" ENTER "3" ENTER)});
     form_run(w, fields, 0, zones, 4);
     EXPECT_EQ(str(b, 3), "  3");
-    EXPECT_TRUE(screen() == drawn_over(drawn_over(before, 2, 1, " 12"), 2, 2, "  3"));
+    EXPECT_EQ(test::byte_difference(screen(), drawn_over(drawn_over(before, 2, 1, " 12"), 2, 2, "  3")), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "input/field_fixture.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_P(TextFieldTest, EditsAndShows) {
     EXPECT_TRUE(machine.console.input.empty()) << "every byte was consumed";
     // What is on the screen is what is in the buffer, and nothing else changed (the
     // input strip of kanji fields is gone again).
-    EXPECT_TRUE(screen() == drawn_over(before, FIELD_COL, FIELD_ROW, c.after));
+    EXPECT_EQ(test::byte_difference(screen(), drawn_over(before, FIELD_COL, FIELD_ROW, c.after)), "");
     EXPECT_EQ(cursor_wide, 0);
     EXPECT_EQ(cursor_top_line, 0);
     EXPECT_EQ(input_strip, nullptr);
@@ -131,7 +132,7 @@ TEST_F(FieldTest, TextFieldKeepsTheTextAttributeAndTerminates) {
     EXPECT_EQ(w->attr, ATTR_WIDE | ATTR_BOLD);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 4), "XY  ");
     EXPECT_EQ(text[4], 0);
-    EXPECT_TRUE(screen() == drawn_over(before, FIELD_COL, FIELD_ROW, "XY  ", ATTR_BOLD));
+    EXPECT_EQ(test::byte_difference(screen(), drawn_over(before, FIELD_COL, FIELD_ROW, "XY  ", ATTR_BOLD)), "");
 }
 
 // ---- The input strip ------------------------------------------------------------------------
@@ -156,7 +157,7 @@ TEST_F(FieldTest, KanjiFieldOpensTheInputStripAndRestoresTheScreen) {
     EXPECT_TRUE(strip_filled) << "the strip covers the bottom 16 lines in colour 1";
     EXPECT_EQ(input_strip, nullptr);
     EXPECT_EQ(window_stack, w);
-    EXPECT_TRUE(screen() == before);
+    EXPECT_EQ(test::byte_difference(screen(), before), "");
 }
 
 TEST_F(FieldTest, FieldWithoutKanjiOpensNoStrip) {
@@ -182,7 +183,7 @@ TEST_F(FieldTest, KanjiFieldWorksWithoutTheStripWhenItCannotOpen) {
     EXPECT_EQ(text_field(w, text, FIELD_COL, FIELD_ROW, 6, FIELD_KANJI), KEY_ENTER);
     EXPECT_FALSE(strip_open);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(text), 6), "漢cdef");
-    EXPECT_TRUE(screen() == drawn_over(before, FIELD_COL, FIELD_ROW, "漢cdef"));
+    EXPECT_EQ(test::byte_difference(screen(), drawn_over(before, FIELD_COL, FIELD_ROW, "漢cdef")), "");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "pc98/machine.h"
 #include "pc98/vram.h"
 #include "support/machine_test.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST_F(LioTest, PaintStartingOnTheBorderOrOffScreenDoesNothing) {
     EXPECT_EQ(paint(10, 15, solid_rows({5}), 3), 0);
     EXPECT_EQ(paint(-1, 15, solid_rows({5}), 3), 0);
     EXPECT_EQ(paint(15, 400, solid_rows({5}), 3), 0);
-    EXPECT_TRUE(vram->planes == before);
+    EXPECT_EQ(test::plane_difference(vram->planes, before), "");
 }
 
 TEST_F(LioTest, PaintIsClippedAtTheScreenEdges) {
@@ -317,7 +318,7 @@ TEST_F(LioTest, ThreePlaneModeNeverTouchesTheFourthPlane) {
     EXPECT_EQ(vram->pixel(10, 320), 3);
     EXPECT_EQ(vram->pixel(9, 320), 0);    // the fill stayed inside
     lio.call(0xA5, nullptr, *vram);
-    EXPECT_TRUE(vram->planes[3] == plane3);
+    EXPECT_EQ(test::byte_difference(vram->planes[3], plane3), "");
 }
 
 TEST_F(LioTest, SettingsCallsStoreWhatTheBlocksSay) {

@@ -18,6 +18,7 @@
 #include "pc98/machine.h"
 #include "startup/startup.h"
 #include "wm/wm.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool same_vector(const pc98::Vector& a, const pc98::Vector& b) {
 
 void expect_unchanged(pc98::Machine& m, const MachineState& before) {
     MachineState now(m);
-    EXPECT_TRUE(now.planes == before.planes);
+    EXPECT_EQ(test::plane_difference(now.planes, before.planes), "");
     EXPECT_EQ(now.palette, before.palette);
     EXPECT_EQ(now.palette_mode, before.palette_mode);
     EXPECT_EQ(now.key_strings, before.key_strings);

@@ -9,6 +9,7 @@
 #include "disk_fixture.h"
 #include "storage/image/device.h"
 #include "storage/image/partition.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -344,12 +345,12 @@ TEST(DiskFormats, EachFormatIsFoundByItsContentsWithEverySectorInPlace) {
         Bytes expected = before;
         std::copy(patch.begin(), patch.begin() + c.sector_size / 2, expected.begin() + made.sector_offsets[last - 1] + c.sector_size / 2);
         std::copy(patch.begin() + c.sector_size / 2, patch.end(), expected.begin() + made.sector_offsets[last]);
-        EXPECT_EQ(read_file(path) == expected, true);
+        EXPECT_EQ(test::byte_difference(read_file(path), expected), "");
         // Nothing past the disk's last sector is read or written.
         uint8_t byte = 0;
         EXPECT_FALSE(pc98::disk::device_read(*device, (last + 1) * c.sector_size, &byte, 1));
         EXPECT_FALSE(pc98::disk::device_write(*device, (last + 1) * c.sector_size - 1, patch.data(), 2));
-        EXPECT_EQ(read_file(path) == expected, true);
+        EXPECT_EQ(test::byte_difference(read_file(path), expected), "");
     }
 }
 
@@ -406,7 +407,7 @@ TEST(DiskFormats, GrowingImagesReadZerosPastTheirEndAndGrowWhenWrittenThere) {
         Bytes expected = before;
         expected.resize(header + at, 0);
         expected.insert(expected.end(), patch.begin(), patch.end());
-        EXPECT_EQ(read_file(w.file) == expected, true);
+        EXPECT_EQ(test::byte_difference(read_file(w.file), expected), "");
         // Still nothing past the disk's last sector.
         EXPECT_FALSE(pc98::disk::device_write(*device, sectors * c.size - 1, patch.data(), 2));
         device.reset();
@@ -448,7 +449,7 @@ TEST(DiskFormats, FloptoolReadsTheFixturesAsTheirSourceDisk) {
         mput(s.path("plain"), 0, "/GAMES/SAVE0.ZKN", random_bytes(2326, 3));
         f.wrap(s.path("plain"), s.path("image"), f.sector_size, f.geometry);
         ASSERT_EQ(floptool_raw(s.path("image"), f.floptool, s.path("back")), "");
-        EXPECT_EQ(read_file(s.path("back")) == read_file(s.path("plain")), true);
+        EXPECT_EQ(test::byte_difference(read_file(s.path("back")), read_file(s.path("plain"))), "");
     }
 }
 
@@ -500,7 +501,7 @@ TEST(DiskFormats, RetryCopiesAndFilledSectorsTakeTheWrite) {
         expected[0] = patch[0];
         write_at(s.path("plain"), SECTOR * 1024, expected);
         ASSERT_EQ(floptool_raw(w.file, "fdd", s.path("back")), "");
-        EXPECT_EQ(read_file(s.path("back")) == read_file(s.path("plain")), true);
+        EXPECT_EQ(test::byte_difference(read_file(s.path("back")), read_file(s.path("plain"))), "");
         // Opened again, the sector is found where it was stored.
         device.reset();
         device = pc98::disk::open_image(w.file, 1, error);

@@ -13,6 +13,7 @@ namespace {
 
 using wmtest::Screen;
 using wmtest::Snapshot;
+using wmtest::snapshot_difference;
 using wmtest::stack_list;
 
 // A window's own picture: a byte for every plane, byte column and row of the screen.
@@ -41,17 +42,6 @@ void for_each_part_byte(const Window* w, F f) {
                 for (int k = 0; k < plane_count; ++k) f(k, w->x / 8 + bc, w->y + r);
 }
 
-std::string first_difference(const Screen& got, const Screen& want) {
-    for (int k = 0; k < 4; ++k)
-        for (int i = 0; i < pc98::PLANE_BYTES; ++i)
-            if (got[k][i] != want[k][i]) {
-                std::ostringstream s;
-                s << "plane " << k << " byte column " << i % 80 << " row " << i / 80 << ": got "
-                  << int(got[k][i]) << ", want " << int(want[k][i]);
-                return s.str();
-            }
-    return "";
-}
 
 struct ModelParam {
     int16_t planes;
@@ -101,7 +91,7 @@ protected:
     }
 
     void check(const std::string& step) {
-        ASSERT_EQ(first_difference(screen(), reference()), "") << step;
+        ASSERT_EQ(test::plane_difference(screen(), reference()), "") << step;
         std::vector<Window*> want;
         for (const Shown& m : model) want.push_back(m.w);
         ASSERT_EQ(stack_list(), want) << step;
@@ -119,7 +109,7 @@ protected:
             const bool fault_fired = n != 0 && machine.memory.fail_countdown == 0;
             machine.memory.fail_nth(0);
             if (ok) return true;
-            EXPECT_TRUE(before == snapshot()) << step << ": failed with allocation " << n
+            EXPECT_EQ(snapshot_difference(snapshot(), before), "") << step << ": failed with allocation " << n
                                               << " failing, but changed something";
             if (!fault_fired) {
                 EXPECT_TRUE(GetParam().may_run_out) << step << ": failed without a fault";
@@ -213,7 +203,7 @@ TEST_P(WindowModel, ScreenMatchesComposedPictureAfterEveryStep) {
     }
     while (!model.empty() && !HasFatalFailure()) close_one(pick(0, 1) == 0);
 
-    EXPECT_EQ(first_difference(screen(), background), "");
+    EXPECT_EQ(test::plane_difference(screen(), background), "");
     EXPECT_EQ(window_stack, nullptr);
     EXPECT_EQ(machine.memory.free_bytes, conv_at_start);
     EXPECT_EQ(machine.ems.free_pages, ems_at_start);
@@ -276,8 +266,8 @@ TEST_F(Exchange, RaisingTheTopWindowChangesNothing) {
     window_raise(b);
     EXPECT_EQ(machine.memory.fail_countdown, 1u);
     machine.memory.fail_nth(0);
-    EXPECT_TRUE(before == (Snapshot{screen(), stack_list(), machine.ems.free_pages,
-                                    machine.memory.free_bytes}));
+    const Snapshot now{screen(), stack_list(), machine.ems.free_pages, machine.memory.free_bytes};
+    EXPECT_EQ(snapshot_difference(now, before), "");
 }
 
 TEST_F(Exchange, RaisingAnUncoveredWindowMovesItToTheTopOnly) {
@@ -328,8 +318,8 @@ TEST_F(Exchange, ARaiseNeedsTheMemoryOfADoneMapAndAnImage) {
     machine.memory.free_bytes = image_bytes + map_bytes - pc98::PARAGRAPH;
     const Snapshot before{screen(), stack_list(), machine.ems.free_pages, machine.memory.free_bytes};
     window_raise(a);
-    EXPECT_TRUE(before == (Snapshot{screen(), stack_list(), machine.ems.free_pages,
-                                    machine.memory.free_bytes}));
+    const Snapshot now{screen(), stack_list(), machine.ems.free_pages, machine.memory.free_bytes};
+    EXPECT_EQ(snapshot_difference(now, before), "");
 
     machine.memory.free_bytes = image_bytes + map_bytes;
     window_raise(a);
@@ -353,7 +343,7 @@ TEST_F(Exchange, TransparentCornerOverABodyIsNotExchanged) {
     EXPECT_EQ(vram(1, corner_xb, corner_y), 0xA5);
     window_close(b);   // now covered by A
     window_close(a);
-    EXPECT_EQ(first_difference(screen(), background), "");
+    EXPECT_EQ(test::plane_difference(screen(), background), "");
 }
 
 TEST_F(Exchange, BothSaveUndersInEmsUseTheirOwnSlots) {
@@ -404,8 +394,8 @@ TEST_F(Exchange, RaisingAWindowOutsideTheStackChangesNothing) {
     ASSERT_EQ(loose->chunk_count, 1);
     const std::vector<uint8_t> loose_saved(loose->chunks[0], loose->chunks[0] + stored);
     window_raise(loose);
-    EXPECT_TRUE(before == (Snapshot{screen(), stack_list(), machine.ems.free_pages,
-                                    machine.memory.free_bytes}));
+    const Snapshot now{screen(), stack_list(), machine.ems.free_pages, machine.memory.free_bytes};
+    EXPECT_EQ(snapshot_difference(now, before), "");
     EXPECT_EQ(std::vector<uint8_t>(loose->chunks[0], loose->chunks[0] + stored), loose_saved);
     EXPECT_EQ(window_take_out(loose), nullptr);
     EXPECT_EQ(stack_list(), (std::vector<Window*>{b, a}));

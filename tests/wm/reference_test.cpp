@@ -1,13 +1,15 @@
 // Raising and closing against a reference: a small model of the screen, the stack, every
 // window's save-under and the two EMS mapping slots, run through the steps of the window
 // manager's algorithms as they are described, byte by byte (capture into an image, the
-// recursive exchange with a byte-per-position done map over the nine part rectangles,
+// recursive exchange with a byte-per-position done map over the nine rectangles where a
+// part of one window meets a part of the other, the parts from each window's geometry,
 // the image or the save-under written back). Random layouts of windows, wide and narrow,
 // shadowed or not, in EMS and conventional memory, are opened, raised and closed, each
 // operation first with each of its allocations failing in turn; afterwards everything a
 // program could look at must be byte for byte what the reference gives, and a failed
 // attempt must have changed nothing.
 #include <algorithm>
+#include <array>
 #include <map>
 #include <random>
 #include <string>
@@ -36,6 +38,26 @@ struct Observed {
 };
 
 int row_bytes(const Window& w) { return w.cols * plane_count; }
+
+// Pixels [x1, x2) x [y1, y2).
+struct Rect {
+    int x1, y1, x2, y2;
+};
+
+// A window's parts from its own geometry, in the order body, right shadow strip, bottom
+// shadow strip: its rectangle without the shadow's width on the right and at the bottom,
+// and that shadow's width along the right and bottom edges, each shifted by the shadow
+// from the top or left edge, so that the top-right and bottom-left corners are in none.
+std::array<Rect, 3> parts(const Window& v) {
+    const int s = v.shadow, right = v.x + v.width, bottom = v.y + v.height;
+    return {Rect{v.x, v.y, right - s, bottom - s}, Rect{right - s, v.y + s, right, bottom},
+            Rect{v.x + s, bottom - s, right, bottom}};
+}
+
+// Where two rectangles meet (empty: x1 >= x2 or y1 >= y2).
+Rect meet(const Rect& a, const Rect& b) {
+    return {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
+}
 
 // The reference, step by step.
 struct Reference {
@@ -129,23 +151,12 @@ struct Reference {
             push(p);
             return false;
         }
-        const int ax1 = g(w).x, ay1 = g(w).y, ax2 = g(w).x + g(w).width, ay2 = g(w).y + g(w).height;
-        const int as = g(w).shadow;
-        const int bx1 = g(p).x, by1 = g(p).y, bx2 = g(p).x + g(p).width, by2 = g(p).y + g(p).height;
-        const int bs = g(p).shadow;
-        using std::max, std::min;
-        const int rects[9][4] = {
-            {max(ax1, bx1), max(ay1, by1), min(ax2 - as, bx2 - bs), min(ay2 - as, by2 - bs)},
-            {max(bx2 - bs, ax1), max(by1 + bs, ay1), min(ax2 - as, bx2), min(ay2 - as, by2)},
-            {max(bx1 + bs, ax1), max(by2 - bs, ay1), min(ax2 - as, bx2), min(ay2 - as, by2)},
-            {max(ax2 - as, bx1), max(ay1 + as, by1), min(bx2 - bs, ax2), min(by2 - bs, ay2)},
-            {max(ax2 - as, bx2 - bs), max(ay1 + as, by1 + bs), min(ax2, bx2), min(ay2, by2)},
-            {max(ax2 - as, bx1 + bs), max(ay1 + as, by2 - bs), min(ax2, bx2), min(ay2, by2)},
-            {max(ax1 + as, bx1), max(ay2 - as, by1), min(bx2 - bs, ax2), min(by2 - bs, ay2)},
-            {max(ax1 + as, bx2 - bs), max(ay2 - as, by1 + bs), min(ax2, bx2), min(ay2, by2)},
-            {max(ax1 + as, bx1 + bs), max(ay2 - as, by2 - bs), min(ax2, bx2), min(ay2, by2)},
-        };
-        for (const auto& r : rects) exchange_rect(w, image, p, map, r[0], r[1], r[2], r[3]);
+        // Each part of w met with each part of p, w's parts the outer loop.
+        for (const Rect& a : parts(g(w)))
+            for (const Rect& b : parts(g(p))) {
+                const Rect r = meet(a, b);
+                exchange_rect(w, image, p, map, r.x1, r.y1, r.x2, r.y2);
+            }
         push(p);
         return true;
     }
@@ -196,6 +207,30 @@ struct Reference {
         release(w);
     }
 };
+
+// The parts cover a window's rectangle but its two transparent corners, pixel by pixel.
+TEST(ReferenceParts, TheRectangleButItsTransparentCorners) {
+    for (const int16_t shadow : {0, 8}) {
+        Window v{};
+        v.x = 16;
+        v.y = 4;
+        v.width = 40;
+        v.height = 30;
+        v.shadow = shadow;
+        for (int y = v.y - 2; y < v.y + v.height + 2; ++y)
+            for (int x = v.x - 2; x < v.x + v.width + 2; ++x) {
+                const bool inside = x >= v.x && x < v.x + v.width && y >= v.y && y < v.y + v.height;
+                const bool top_right = x >= v.x + v.width - shadow && y < v.y + shadow;
+                const bool bottom_left = x < v.x + shadow && y >= v.y + v.height - shadow;
+                int covering = 0;
+                for (const Rect& r : parts(v)) covering += x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+                EXPECT_EQ(covering > 0, inside && !top_right && !bottom_left) << x << "," << y << " shadow " << shadow;
+                // Only the bottom-right square of the shadow is in two parts.
+                const bool square = x >= v.x + v.width - shadow && y >= v.y + v.height - shadow;
+                EXPECT_LE(covering, inside && square ? 2 : 1) << x << "," << y << " shadow " << shadow;
+            }
+    }
+}
 
 struct RefParam {
     int16_t planes;

@@ -7,6 +7,7 @@
 namespace {
 
 using wmtest::Snapshot;
+using wmtest::snapshot_difference;
 using wmtest::stack_list;
 
 class Windows : public wmtest::WmTest {
@@ -182,7 +183,7 @@ TEST_F(Windows, WindowNeedingMoreThanTenChunksIsRefused) {
     EXPECT_EQ(window_create(0, 0, 160, 24, 4, 16, 8, 0, 0), nullptr);
     EXPECT_EQ(window_create(0, 0, 160, 24, 4, 16, 8, 0, 1), nullptr);
     EXPECT_EQ(window_open(0, 0, 160, 24, 4, 16, 8, false), nullptr);
-    EXPECT_TRUE(before == snapshot());
+    EXPECT_EQ(snapshot_difference(snapshot(), before), "");
 }
 
 TEST_F(Windows, EmsIsTriedFirstThenConventionalMemory) {
@@ -235,7 +236,7 @@ TEST_F(Windows, FailureAtEveryAllocationLeavesEverythingAsItWas) {
             machine.memory.fail_nth(0);
             if (w != nullptr) break;
             EXPECT_TRUE(fired);
-            EXPECT_TRUE(before == snapshot()) << "allocation " << n;
+            EXPECT_EQ(snapshot_difference(snapshot(), before), "") << "allocation " << n;
         }
         // EMS: the record's failure is answered by a retry in conventional memory.
         // Conventional: the record and the four chunks can each fail.
@@ -258,7 +259,7 @@ TEST_F(WindowsInLittleMemory, ExhaustionLeavesScreenAndStackUnchanged) {
         const Snapshot before = snapshot();
         Window* w = window_open(int16_t(8 * opened.size()), 0, 52, 12, 8, 18, 22, true);
         if (w == nullptr) {
-            EXPECT_TRUE(before == snapshot());
+            EXPECT_EQ(snapshot_difference(snapshot(), before), "");
             break;
         }
         opened.push_back(w);

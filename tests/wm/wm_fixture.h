@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "display/display.h"
 #include "display/display_fixture.h"
+#include "support/difference.h"
 #include "support/machine_test.h"
 #include "wm/wm.h"
 
@@ -79,7 +81,19 @@ struct Snapshot {
     std::vector<Window*> stack;
     uint16_t ems_free;
     size_t conv_free;
-    bool operator==(const Snapshot&) const = default;
 };
+
+// Where two snapshots first differ, "" when they are the same.
+inline std::string snapshot_difference(const Snapshot& got, const Snapshot& want) {
+    if (std::string screen = test::plane_difference(got.screen, want.screen); !screen.empty()) return "screen: " + screen;
+    if (got.stack != want.stack)
+        return "stack of " + std::to_string(got.stack.size()) + " windows, want " + std::to_string(want.stack.size()) +
+               (got.stack.size() == want.stack.size() ? " in another order" : "");
+    if (got.ems_free != want.ems_free)
+        return std::to_string(got.ems_free) + " EMS pages free, want " + std::to_string(want.ems_free);
+    if (got.conv_free != want.conv_free)
+        return std::to_string(got.conv_free) + " bytes free, want " + std::to_string(want.conv_free);
+    return "";
+}
 
 }  // namespace wmtest
