@@ -3,7 +3,7 @@
 // byte, F12 a screenshot, F11 and Alt+Return full screen on or off (the window host;
 // the browser has its own). Characters, Space included, come from the host's text input
 // instead, so that an input method's text arrives whole. The table speaks in the host
-// keys' own names (Key): each host names its keys so (the window host from SDL's key
+// keys' own names (KeyName): each host names its keys so (the window host from SDL's key
 // codes, hosts/window/sdl_keys.h; the web page from the browser's key names, here), and
 // the table is also what the README lists.
 #pragma once
@@ -18,7 +18,7 @@ namespace host {
 
 // A key of the host keyboard, by what it is called on the key, whatever the host calls
 // it. The letters run a..z in order; `other` is any key the map does not read.
-enum class Key : uint8_t {
+enum class KeyName : uint8_t {
     other,
     esc, return_, keypad_enter, backspace, tab, insert, delete_,
     up, down, left, right, home, end, page_up, page_down,
@@ -27,7 +27,7 @@ enum class Key : uint8_t {
 };
 
 struct KeyMapEntry {
-    Key host_key;
+    KeyName host_key;
     bool shift;              // true: only with Shift held; false: only without
     pc98::HostKey key;
     const char* host_name;   // the host key as the README names it
@@ -50,11 +50,11 @@ struct KeyModifiers {
 
 // The action of a key pressed in the window host: F11 and Alt+Return (Alt itself, not
 // the system key) are full screen there.
-KeyAction map_key(Key key, KeyModifiers mods);
+KeyAction map_key(KeyName key, KeyModifiers mods);
 
 // The host key that a browser's KeyboardEvent.key `name` names (both Enter keys are
 // "Enter", which reads as Return); `other` for any name the map does not read.
-Key browser_key(std::string_view name);
+KeyName browser_key(std::string_view name);
 // The action of a browser keydown with KeyboardEvent.key `name`: as map_key, but the
 // browser keeps its own full-screen keys.
 KeyAction map_dom_key(std::string_view name, KeyModifiers mods);

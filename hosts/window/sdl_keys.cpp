@@ -8,27 +8,27 @@ namespace {
 
 struct SdlName {
     SDL_Keycode sym;
-    Key key;
+    KeyName key;
 };
 const SdlName SDL_NAMES[] = {
-    {SDLK_ESCAPE, Key::esc}, {SDLK_RETURN, Key::return_}, {SDLK_KP_ENTER, Key::keypad_enter},
-    {SDLK_BACKSPACE, Key::backspace}, {SDLK_TAB, Key::tab}, {SDLK_INSERT, Key::insert},
-    {SDLK_DELETE, Key::delete_}, {SDLK_UP, Key::up}, {SDLK_DOWN, Key::down}, {SDLK_LEFT, Key::left},
-    {SDLK_RIGHT, Key::right}, {SDLK_HOME, Key::home}, {SDLK_END, Key::end},
-    {SDLK_PAGEUP, Key::page_up}, {SDLK_PAGEDOWN, Key::page_down}, {SDLK_F1, Key::f1},
-    {SDLK_F2, Key::f2}, {SDLK_F3, Key::f3}, {SDLK_F4, Key::f4}, {SDLK_F5, Key::f5},
-    {SDLK_F6, Key::f6}, {SDLK_F7, Key::f7}, {SDLK_F8, Key::f8}, {SDLK_F9, Key::f9},
-    {SDLK_F10, Key::f10}, {SDLK_F11, Key::f11}, {SDLK_F12, Key::f12},
+    {SDLK_ESCAPE, KeyName::esc}, {SDLK_RETURN, KeyName::return_}, {SDLK_KP_ENTER, KeyName::keypad_enter},
+    {SDLK_BACKSPACE, KeyName::backspace}, {SDLK_TAB, KeyName::tab}, {SDLK_INSERT, KeyName::insert},
+    {SDLK_DELETE, KeyName::delete_}, {SDLK_UP, KeyName::up}, {SDLK_DOWN, KeyName::down}, {SDLK_LEFT, KeyName::left},
+    {SDLK_RIGHT, KeyName::right}, {SDLK_HOME, KeyName::home}, {SDLK_END, KeyName::end},
+    {SDLK_PAGEUP, KeyName::page_up}, {SDLK_PAGEDOWN, KeyName::page_down}, {SDLK_F1, KeyName::f1},
+    {SDLK_F2, KeyName::f2}, {SDLK_F3, KeyName::f3}, {SDLK_F4, KeyName::f4}, {SDLK_F5, KeyName::f5},
+    {SDLK_F6, KeyName::f6}, {SDLK_F7, KeyName::f7}, {SDLK_F8, KeyName::f8}, {SDLK_F9, KeyName::f9},
+    {SDLK_F10, KeyName::f10}, {SDLK_F11, KeyName::f11}, {SDLK_F12, KeyName::f12},
 };
 
 }  // namespace
 
-Key sdl_key(int32_t sym) {
+KeyName sdl_key(int32_t sym) {
     // SDL names a letter key by its lower-case letter, whatever Shift does.
-    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::a) + (sym - SDLK_a));
+    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<KeyName>(static_cast<int>(KeyName::a) + (sym - SDLK_a));
     for (const SdlName& n : SDL_NAMES)
         if (n.sym == sym) return n.key;
-    return Key::other;
+    return KeyName::other;
 }
 
 KeyModifiers sdl_modifiers(uint16_t mod) {

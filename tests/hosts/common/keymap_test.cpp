@@ -5,7 +5,7 @@
 namespace {
 
 using host::browser_key;
-using host::Key;
+using host::KeyName;
 using host::KeyAction;
 using host::KeyModifiers;
 using host::map_dom_key;
@@ -20,34 +20,34 @@ const KeyModifiers META{false, false, false, true};
 
 TEST(KeyMap, HostKeysToPc98Keys) {
     struct Case {
-        Key key;
+        KeyName key;
         KeyModifiers mods;
         HostKey pc98;
     };
     const Case cases[] = {
-        {Key::esc, NONE, HostKey::esc},
-        {Key::return_, NONE, HostKey::return_},
-        {Key::keypad_enter, NONE, HostKey::return_},
-        {Key::backspace, NONE, HostKey::backspace},
-        {Key::tab, NONE, HostKey::tab},
-        {Key::insert, NONE, HostKey::ins},
-        {Key::delete_, NONE, HostKey::del},
-        {Key::up, NONE, HostKey::up},
-        {Key::down, NONE, HostKey::down},
-        {Key::left, NONE, HostKey::left},
-        {Key::right, NONE, HostKey::right},
-        {Key::home, NONE, HostKey::home_clr},
-        {Key::home, SHIFT, HostKey::shift_home_clr},
-        {Key::end, NONE, HostKey::help},
-        {Key::page_up, NONE, HostKey::roll_down},
-        {Key::page_down, NONE, HostKey::roll_up},
-        {Key::f1, NONE, HostKey::f1},
-        {Key::f10, NONE, HostKey::f10},
-        {Key::f1, SHIFT, HostKey::shift_f1},
-        {Key::f10, SHIFT, HostKey::shift_f10},
+        {KeyName::esc, NONE, HostKey::esc},
+        {KeyName::return_, NONE, HostKey::return_},
+        {KeyName::keypad_enter, NONE, HostKey::return_},
+        {KeyName::backspace, NONE, HostKey::backspace},
+        {KeyName::tab, NONE, HostKey::tab},
+        {KeyName::insert, NONE, HostKey::ins},
+        {KeyName::delete_, NONE, HostKey::del},
+        {KeyName::up, NONE, HostKey::up},
+        {KeyName::down, NONE, HostKey::down},
+        {KeyName::left, NONE, HostKey::left},
+        {KeyName::right, NONE, HostKey::right},
+        {KeyName::home, NONE, HostKey::home_clr},
+        {KeyName::home, SHIFT, HostKey::shift_home_clr},
+        {KeyName::end, NONE, HostKey::help},
+        {KeyName::page_up, NONE, HostKey::roll_down},
+        {KeyName::page_down, NONE, HostKey::roll_up},
+        {KeyName::f1, NONE, HostKey::f1},
+        {KeyName::f10, NONE, HostKey::f10},
+        {KeyName::f1, SHIFT, HostKey::shift_f1},
+        {KeyName::f10, SHIFT, HostKey::shift_f10},
         // Keys without a shifted meaning ignore Shift.
-        {Key::return_, SHIFT, HostKey::return_},
-        {Key::up, SHIFT, HostKey::up},
+        {KeyName::return_, SHIFT, HostKey::return_},
+        {KeyName::up, SHIFT, HostKey::up},
     };
     for (const auto& c : cases) {
         const KeyAction a = map_key(c.key, c.mods);
@@ -57,36 +57,36 @@ TEST(KeyMap, HostKeysToPc98Keys) {
 }
 
 TEST(KeyMap, ControlLettersScreenshotFullScreenAndIgnoredKeys) {
-    KeyAction a = map_key(Key::c, CTRL);
+    KeyAction a = map_key(KeyName::c, CTRL);
     EXPECT_EQ(a.kind, KeyAction::ctrl);
     EXPECT_EQ(a.letter, 'C');
-    EXPECT_EQ(map_key(Key::z, KeyModifiers{true, true, false, false}).letter, 'Z');
-    EXPECT_EQ(map_key(Key::f12, NONE).kind, KeyAction::screenshot);
+    EXPECT_EQ(map_key(KeyName::z, KeyModifiers{true, true, false, false}).letter, 'Z');
+    EXPECT_EQ(map_key(KeyName::f12, NONE).kind, KeyAction::screenshot);
     // Characters come from text input, never from key events.
-    for (Key key : {Key::a, Key::other}) EXPECT_EQ(map_key(key, NONE).kind, KeyAction::none);
+    for (KeyName key : {KeyName::a, KeyName::other}) EXPECT_EQ(map_key(key, NONE).kind, KeyAction::none);
     // F11 and Alt+Return toggle full screen; with other modifiers, or with the system key
     // for Alt, they are nothing.
-    EXPECT_EQ(map_key(Key::f11, NONE).kind, KeyAction::fullscreen);
-    EXPECT_EQ(map_key(Key::return_, ALT).kind, KeyAction::fullscreen);
-    EXPECT_EQ(map_key(Key::keypad_enter, ALT).kind, KeyAction::fullscreen);
-    const std::pair<Key, KeyModifiers> nothing[] = {
-        {Key::f11, CTRL}, {Key::f11, META}, {Key::return_, META},
-        {Key::return_, KeyModifiers{false, true, true, false}}, {Key::return_, KeyModifiers{true, false, true, false}},
-        {Key::f1, CTRL}, {Key::f1, ALT}, {Key::f12, SHIFT}, {Key::c, KeyModifiers{false, true, false, true}},
+    EXPECT_EQ(map_key(KeyName::f11, NONE).kind, KeyAction::fullscreen);
+    EXPECT_EQ(map_key(KeyName::return_, ALT).kind, KeyAction::fullscreen);
+    EXPECT_EQ(map_key(KeyName::keypad_enter, ALT).kind, KeyAction::fullscreen);
+    const std::pair<KeyName, KeyModifiers> nothing[] = {
+        {KeyName::f11, CTRL}, {KeyName::f11, META}, {KeyName::return_, META},
+        {KeyName::return_, KeyModifiers{false, true, true, false}}, {KeyName::return_, KeyModifiers{true, false, true, false}},
+        {KeyName::f1, CTRL}, {KeyName::f1, ALT}, {KeyName::f12, SHIFT}, {KeyName::c, KeyModifiers{false, true, false, true}},
     };
     for (const auto& [key, mods] : nothing)
         EXPECT_EQ(map_key(key, mods).kind, KeyAction::none) << static_cast<int>(key);
 }
 
 TEST(KeyMap, BrowserNamesAreTheHostKeys) {
-    const std::pair<const char*, Key> names[] = {
-        {"Escape", Key::esc}, {"Enter", Key::return_}, {"Backspace", Key::backspace}, {"Tab", Key::tab},
-        {"Insert", Key::insert}, {"Delete", Key::delete_}, {"ArrowUp", Key::up}, {"ArrowDown", Key::down},
-        {"ArrowLeft", Key::left}, {"ArrowRight", Key::right}, {"Home", Key::home}, {"End", Key::end},
-        {"PageUp", Key::page_up}, {"PageDown", Key::page_down}, {"F1", Key::f1}, {"F9", Key::f9},
-        {"F10", Key::f10}, {"F11", Key::f11}, {"F12", Key::f12}, {"a", Key::a}, {"C", Key::c},
-        {"z", Key::z}, {" ", Key::other}, {"1", Key::other}, {"Process", Key::other},
-        {"Unidentified", Key::other}, {"", Key::other}, {"F13", Key::other}, {"escape", Key::other},
+    const std::pair<const char*, KeyName> names[] = {
+        {"Escape", KeyName::esc}, {"Enter", KeyName::return_}, {"Backspace", KeyName::backspace}, {"Tab", KeyName::tab},
+        {"Insert", KeyName::insert}, {"Delete", KeyName::delete_}, {"ArrowUp", KeyName::up}, {"ArrowDown", KeyName::down},
+        {"ArrowLeft", KeyName::left}, {"ArrowRight", KeyName::right}, {"Home", KeyName::home}, {"End", KeyName::end},
+        {"PageUp", KeyName::page_up}, {"PageDown", KeyName::page_down}, {"F1", KeyName::f1}, {"F9", KeyName::f9},
+        {"F10", KeyName::f10}, {"F11", KeyName::f11}, {"F12", KeyName::f12}, {"a", KeyName::a}, {"C", KeyName::c},
+        {"z", KeyName::z}, {" ", KeyName::other}, {"1", KeyName::other}, {"Process", KeyName::other},
+        {"Unidentified", KeyName::other}, {"", KeyName::other}, {"F13", KeyName::other}, {"escape", KeyName::other},
     };
     for (const auto& [name, key] : names) EXPECT_EQ(browser_key(name), key) << '"' << name << '"';
 }

@@ -18,7 +18,7 @@ namespace {
 using host::KEY_MAP;
 using host::KEY_MAP_SIZE;
 using host::KeyAction;
-using host::Key;
+using host::KeyName;
 using host::KeyModifiers;
 using host::map_key;
 
@@ -107,19 +107,19 @@ TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
         if (is_mouse_or_text_row(h)) continue;
         for (const auto& [host_key, pc98_key] : key_pairs(h, p)) {
             if (host_key == "F12") {
-                EXPECT_EQ(map_key(Key::f12, {}).kind, KeyAction::screenshot);
+                EXPECT_EQ(map_key(KeyName::f12, {}).kind, KeyAction::screenshot);
                 continue;
             }
             if (host_key == "F11" || host_key == "Alt+Return") {
-                EXPECT_EQ(host_key == "F11" ? map_key(Key::f11, {}).kind
-                                            : map_key(Key::return_, KeyModifiers{false, false, true, false}).kind,
+                EXPECT_EQ(host_key == "F11" ? map_key(KeyName::f11, {}).kind
+                                            : map_key(KeyName::return_, KeyModifiers{false, false, true, false}).kind,
                           KeyAction::fullscreen)
                     << host_key;
                 continue;
             }
             if (host_key.rfind("Ctrl+", 0) == 0 && host_key.size() == 6) {
                 const char letter = host_key.back();
-                const KeyAction a = map_key(static_cast<Key>(static_cast<int>(Key::a) + (letter - 'A')),
+                const KeyAction a = map_key(static_cast<KeyName>(static_cast<int>(KeyName::a) + (letter - 'A')),
                                             KeyModifiers{false, true, false, false});
                 EXPECT_EQ(a.kind, KeyAction::ctrl) << host_key;
                 EXPECT_EQ(a.letter, letter) << host_key;

@@ -5,7 +5,7 @@
 
 namespace {
 
-using host::Key;
+using host::KeyName;
 using host::KEY_MAP;
 using host::KEY_MAP_SIZE;
 using host::sdl_key;
@@ -13,15 +13,15 @@ using host::sdl_modifiers;
 
 // Every key the table reads has its SDL code, by SDL's own name for it.
 TEST(SdlKeys, EveryTableKeyByItsSdlName) {
-    const std::pair<const char*, Key> names[] = {
-        {"Escape", Key::esc}, {"Return", Key::return_}, {"Keypad Enter", Key::keypad_enter},
-        {"Backspace", Key::backspace}, {"Tab", Key::tab}, {"Insert", Key::insert}, {"Delete", Key::delete_},
-        {"Up", Key::up}, {"Down", Key::down}, {"Left", Key::left}, {"Right", Key::right},
-        {"Home", Key::home}, {"End", Key::end}, {"PageUp", Key::page_up}, {"PageDown", Key::page_down},
-        {"F1", Key::f1}, {"F2", Key::f2}, {"F3", Key::f3}, {"F4", Key::f4}, {"F5", Key::f5},
-        {"F6", Key::f6}, {"F7", Key::f7}, {"F8", Key::f8}, {"F9", Key::f9}, {"F10", Key::f10},
-        {"F11", Key::f11}, {"F12", Key::f12}, {"A", Key::a}, {"C", Key::c}, {"Z", Key::z},
-        {"Space", Key::other}, {"1", Key::other}, {"F13", Key::other}, {"Keypad 8", Key::other},
+    const std::pair<const char*, KeyName> names[] = {
+        {"Escape", KeyName::esc}, {"Return", KeyName::return_}, {"Keypad Enter", KeyName::keypad_enter},
+        {"Backspace", KeyName::backspace}, {"Tab", KeyName::tab}, {"Insert", KeyName::insert}, {"Delete", KeyName::delete_},
+        {"Up", KeyName::up}, {"Down", KeyName::down}, {"Left", KeyName::left}, {"Right", KeyName::right},
+        {"Home", KeyName::home}, {"End", KeyName::end}, {"PageUp", KeyName::page_up}, {"PageDown", KeyName::page_down},
+        {"F1", KeyName::f1}, {"F2", KeyName::f2}, {"F3", KeyName::f3}, {"F4", KeyName::f4}, {"F5", KeyName::f5},
+        {"F6", KeyName::f6}, {"F7", KeyName::f7}, {"F8", KeyName::f8}, {"F9", KeyName::f9}, {"F10", KeyName::f10},
+        {"F11", KeyName::f11}, {"F12", KeyName::f12}, {"A", KeyName::a}, {"C", KeyName::c}, {"Z", KeyName::z},
+        {"Space", KeyName::other}, {"1", KeyName::other}, {"F13", KeyName::other}, {"Keypad 8", KeyName::other},
     };
     for (const auto& [name, key] : names) {
         const SDL_Keycode sym = SDL_GetKeyFromName(name);
