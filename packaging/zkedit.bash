@@ -1,11 +1,40 @@
-# Bash completion for zkedit: verbs, options, slots, places and kept versions. The
-# verbs and options are read from the program's own --help, so they are never out of
-# date; the kept versions of a slot from `zkedit history`.
+# Bash completion for zkedit: verbs, options, slots, places, kept versions and the keys
+# of get and set. The verbs, options and keys are read from the program's own --help, so
+# they are never out of date; the kept versions of a slot from `zkedit history`.
 # Installed as share/bash-completion/completions/zkedit.
 
 # _zkedit_versions ZKEDIT PLACE SLOT: the stamps of the slot's kept versions.
 _zkedit_versions() {
     "$1" history ${2:+"$2"} "$3" 2>/dev/null | awk '$2 ~ /^[0-9]+-[0-9]+\.[0-9]+$/ { print $2 }'
+}
+
+# _zkedit_keys ZKEDIT [all]: the keys of get and set (with all: those whose value is
+# all), from the program's own list of them in `get --help`: a line a kind of value, its
+# keys before the note, N or K standing for a range that the note ("N 1-9") or the key
+# ("items.K (K 0-15)") gives.
+_zkedit_keys() {
+    "$1" get --help 2>/dev/null | awk -v only="${2-}" '
+        /^Prints the value of KEY:/ { on = 1; next }
+        on && !/^  [a-z]/ { exit }
+        on {
+            split($0, part, /   +/)
+            if (match(part[2], /^[A-Z] [0-9]+-[0-9]+/)) range(substr(part[2], RSTART, RLENGTH))
+            if (only == "all" && part[2] !~ /^all of them/) next
+            n = split(part[1], keys, /, */)
+            for (i = 1; i <= n; i++) {
+                key = keys[i]
+                gsub(/^ +| +$/, "", key)
+                if (match(key, / \([A-Z] [0-9]+-[0-9]+\)$/)) {
+                    range(substr(key, RSTART + 2, RLENGTH - 3))
+                    key = substr(key, 1, RSTART - 1)
+                }
+                if (!match(key, /\.[A-Z](\.|$)/)) { print key; continue }
+                letter = substr(key, RSTART + 1, 1)
+                for (v = lo[letter]; v <= hi[letter]; v++)
+                    print substr(key, 1, RSTART) v substr(key, RSTART + 2)
+            }
+        }
+        function range(text,   a) { split(text, a, /[ -]/); lo[a[1]] = a[2] + 0; hi[a[1]] = a[3] + 0 }'
 }
 
 _zkedit() {
@@ -81,6 +110,35 @@ _zkedit() {
     if [[ $verb == restore && ${#operands[@]} -gt 0 && ( $prev =~ ^[0-9]$ || ${prev##*/} =~ ^[Ss][Aa][Vv][Ee][0-9]\.[Zz][Kk][Nn]$ ) ]]; then
         COMPREPLY=($(compgen -W "$(_zkedit_versions "$cmd" "$place" "$prev")" -- "$cur"))
         return
+    fi
+
+    # get and set: after the SLOT, the keys (set: KEY=, then after = the switches' value).
+    if [[ $verb == get || $verb == set ]]; then
+        local slot_given= key_given=
+        for w in "${operands[@]}"; do
+            if [[ -n $slot_given ]]; then
+                key_given=1
+            elif [[ $w =~ ^[0-9]$ || ${w##*/} =~ ^[Ss][Aa][Vv][Ee][0-9]\.[Zz][Kk][Nn]$ ]]; then
+                slot_given=1
+            fi
+        done
+        if [[ -n $slot_given ]]; then
+            [[ $verb == get && -n $key_given ]] && return
+            if [[ $verb == get ]]; then
+                COMPREPLY=($(compgen -W "$(_zkedit_keys "$cmd")" -- "$cur"))
+            elif [[ $cur == *=* ]]; then
+                # Readline puts back only what follows the '=' when '=' breaks words.
+                local key=${cur%%=*} prefix=
+                [[ $COMP_WORDBREAKS != *=* ]] && prefix=$key=
+                if _zkedit_keys "$cmd" all | grep -qxF -- "$key"; then
+                    COMPREPLY=($(compgen -P "$prefix" -W "all" -- "${cur#*=}"))
+                fi
+            else
+                COMPREPLY=($(compgen -S = -W "$(_zkedit_keys "$cmd")" -- "$cur"))
+                compopt -o nospace 2>/dev/null
+            fi
+            return
+        fi
     fi
 
     compopt -o filenames 2>/dev/null

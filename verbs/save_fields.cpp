@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string_view>
 
 #include "text/decimal.h"
 #include "text/quote.h"
@@ -12,8 +14,6 @@
 namespace host {
 
 namespace {
-
-constexpr const char* WEAPON_FIELDS[] = {"power", "ammo", "consumption", "name", "suffix"};
 
 // A name or suffix field set to `value`, padded with blanks, its last byte the NUL.
 std::string set_text(uint8_t* field, size_t size, const std::string& value, bool may_be_empty) {
@@ -37,105 +37,145 @@ std::string byte_list(const uint8_t* bytes, size_t n) {
     return text;
 }
 
-int16_t number_of(const WeaponRecord& w, Key::Kind kind) {
-    return kind == Key::power ? w.power : kind == Key::ammo ? w.ammo : w.consumption;
+// Where a key's N or K stands in it; npos for a key of one field.
+size_t placeholder_at(const SaveField& f) {
+    const std::string_view key = f.key;
+    for (size_t i = 0; i < key.size(); ++i)
+        if ((key[i] == 'N' || key[i] == 'K') && (i == 0 || key[i - 1] == '.') &&
+            (i + 1 == key.size() || key[i + 1] == '.'))
+            return i;
+    return std::string_view::npos;
 }
 
-}  // namespace
+// The number that names entry or index 0: weapons count from 1, indexes from 0.
+int first_number(const SaveField& f) { return f.key[placeholder_at(f)] == 'N' ? 1 : 0; }
 
-std::optional<Key> parse_key(const std::string& text) {
-    if (text == "items") return Key{Key::items};
-    if (text == "expansions") return Key{Key::expansions};
-    auto indexed = [&](const std::string& prefix, long hi, Key::Kind kind) -> std::optional<Key> {
-        if (text.rfind(prefix, 0) != 0) return std::nullopt;
-        // A plain decimal: no sign and no leading zero.
-        const std::string digits = text.substr(prefix.size());
-        if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
-            (digits.size() > 1 && digits[0] == '0'))
-            return std::nullopt;
-        const auto k = parse_decimal(digits, 0, hi);
-        if (!k) return std::nullopt;
-        return Key{kind, static_cast<int>(*k)};
-    };
-    if (auto key = indexed("items.", 15, Key::item)) return key;
-    if (auto key = indexed("expansions.", 3, Key::expansion)) return key;
-    // weapons.N.FIELD
-    if (text.size() < 10 || text.rfind("weapons.", 0) != 0 || text[8] < '1' || text[8] > '9' || text[9] != '.')
-        return std::nullopt;
-    const std::string field = text.substr(10);
-    for (int f = 0; f < 5; ++f)
-        if (field == WEAPON_FIELDS[f]) return Key{static_cast<Key::Kind>(f), text[8] - '1'};
-    return std::nullopt;
-}
+int16_t number_at(const uint8_t* bytes) { return static_cast<int16_t>(bytes[0] | bytes[1] << 8); }
 
-std::string key_name(const Key& key) {
-    switch (key.kind) {
-    case Key::item: return "items." + std::to_string(key.index);
-    case Key::expansion: return "expansions." + std::to_string(key.index);
-    case Key::items: return "items";
-    case Key::expansions: return "expansions";
-    default: return "weapons." + std::to_string(key.index + 1) + "." + WEAPON_FIELDS[key.kind];
-    }
-}
-
-std::string get_value(const SaveImage& image, const Key& key) {
-    const WeaponRecord& w = image.weapons[key.index % 9];
-    switch (key.kind) {
-    case Key::power:
-    case Key::ammo:
-    case Key::consumption: return std::to_string(number_of(w, key.kind));
-    case Key::name: return name_text(w.name, sizeof w.name);
-    case Key::suffix: return name_text(w.suffix, sizeof w.suffix);
-    case Key::item: return std::to_string(image.item_flags[key.index]);
-    case Key::expansion: return std::to_string(image.expansions[key.index]);
-    case Key::items: return byte_list(image.item_flags, sizeof image.item_flags);
-    case Key::expansions: return byte_list(image.expansions, sizeof image.expansions);
+std::string value_text(const SaveField& f, const uint8_t* bytes) {
+    switch (f.type) {
+    case FieldType::int16: return std::to_string(number_at(bytes));
+    case FieldType::byte: return std::to_string(bytes[0]);
+    case FieldType::name:
+    case FieldType::text: return name_text(bytes, f.width);
+    case FieldType::all: return byte_list(bytes, f.width);
+    case FieldType::bytes: break;
     }
     return {};
 }
 
+}  // namespace
+
+std::string field_key(const SaveField& f, int i) {
+    const size_t at = placeholder_at(f);
+    if (at == std::string_view::npos) return f.key;
+    const std::string key = f.key;
+    return key.substr(0, at) + std::to_string(i + first_number(f)) + key.substr(at + 1);
+}
+
+std::optional<Key> parse_key(const std::string& text) {
+    for (const SaveField& f : SAVE_FIELDS) {
+        if (f.type == FieldType::bytes) continue;
+        const size_t at = placeholder_at(f);
+        if (at == std::string_view::npos) {
+            if (text == f.key) return Key{&f};
+            continue;
+        }
+        const std::string_view key = f.key, prefix = key.substr(0, at), suffix = key.substr(at + 1);
+        if (text.size() <= prefix.size() + suffix.size() || !text.starts_with(prefix) || !text.ends_with(suffix))
+            continue;
+        // A plain decimal: no sign and no leading zero.
+        const std::string digits = text.substr(prefix.size(), text.size() - prefix.size() - suffix.size());
+        if (!std::isdigit(static_cast<unsigned char>(digits[0])) || (digits.size() > 1 && digits[0] == '0'))
+            continue;
+        const int first = first_number(f);
+        if (const auto n = parse_decimal(digits, first, first + f.count - 1))
+            return Key{&f, static_cast<int>(*n) - first};
+    }
+    return std::nullopt;
+}
+
+std::string key_name(const Key& key) { return field_key(*key.field, key.index); }
+
+std::string keys_help() {
+    // A line a kind of value, in this order; the notes in one column.
+    constexpr size_t NOTE_COLUMN = 58;
+    const std::vector<std::vector<FieldType>> kinds = {
+        {FieldType::int16}, {FieldType::name, FieldType::text}, {FieldType::byte}, {FieldType::all}};
+    std::string text;
+    std::set<std::string> ranges_said;
+    for (const auto& kind : kinds) {
+        std::vector<const SaveField*> rows;
+        for (const SaveField& f : SAVE_FIELDS)
+            if (std::find(kind.begin(), kind.end(), f.type) != kind.end()) rows.push_back(&f);
+        if (rows.empty()) continue;
+        // The range of N or K: once on the line when its keys share it (and no line above
+        // said it), else after each key.
+        auto range = [](const SaveField& f) {
+            const size_t at = placeholder_at(f);
+            if (at == std::string_view::npos) return std::string();
+            const int first = first_number(f);
+            return std::string(1, f.key[at]) + " " + std::to_string(first) + "-" + std::to_string(first + f.count - 1);
+        };
+        bool shared = true;
+        for (const SaveField* f : rows) shared = shared && range(*f) == range(*rows[0]);
+        std::string keys, note;
+        for (const SaveField* f : rows) {
+            keys += (keys.empty() ? "  " : ", ") + std::string(f->key);
+            if (!shared) keys += " (" + range(*f) + ")";
+        }
+        if (shared && !range(*rows[0]).empty() && ranges_said.insert(range(*rows[0])).second) note = range(*rows[0]) + ", ";
+        switch (rows[0]->type) {
+        case FieldType::int16: note += "16-bit signed"; break;
+        case FieldType::name:
+        case FieldType::text: note += "UTF-8 text"; break;
+        case FieldType::byte: note += "a byte, " + std::to_string(rows[0]->min) + "-" + std::to_string(rows[0]->max); break;
+        case FieldType::all: note += "all of them"; break;
+        case FieldType::bytes: break;
+        }
+        text += keys + std::string(std::max(NOTE_COLUMN, keys.size() + 3) - keys.size(), ' ') + note + "\n";
+    }
+    return text;
+}
+
+std::string get_value(const SaveImage& image, const Key& key) {
+    return value_text(*key.field, field_bytes(image, *key.field, key.index));
+}
+
 std::string set_value(SaveImage& image, const Key& key, const std::string& value) {
+    const SaveField& f = *key.field;
     const std::string prefix = key_name(key) + ": ";
-    WeaponRecord& w = image.weapons[key.index % 9];
-    switch (key.kind) {
-    case Key::power:
-    case Key::ammo:
-    case Key::consumption: {
-        const auto n = parse_decimal(value, INT16_MIN, INT16_MAX);
-        if (!n) return prefix + quote(value) + " is not a whole number from -32768 to 32767";
-        const auto v = static_cast<int16_t>(*n);
-        if (key.kind == Key::power) w.power = v;
-        if (key.kind == Key::ammo) w.ammo = v;
-        if (key.kind == Key::consumption) w.consumption = v;
+    uint8_t* bytes = field_bytes(image, f, key.index);
+    switch (f.type) {
+    case FieldType::int16:
+    case FieldType::byte: {
+        const auto n = parse_decimal(value, f.min, f.max);
+        if (!n)
+            return prefix + quote(value) + " is not a whole number from " + std::to_string(f.min) + " to " +
+                   std::to_string(f.max);
+        bytes[0] = static_cast<uint8_t>(*n & 0xFF);
+        if (f.type == FieldType::int16) bytes[1] = static_cast<uint8_t>((*n >> 8) & 0xFF);
         return "";
     }
-    case Key::name:
-    case Key::suffix: {
-        if (w.name[0] == 0)
+    case FieldType::name:
+    case FieldType::text: {
+        if (field_bytes(image, weapon_fields().front(), key.index)[0] == 0)
             return prefix + "entry " + std::to_string(key.index + 1) +
                    " holds no weapon; names are changed only on the weapons a slot holds";
-        const bool is_name = key.kind == Key::name;
-        const std::string why = is_name ? set_text(w.name, sizeof w.name, value, false)
-                                        : set_text(w.suffix, sizeof w.suffix, value, true);
+        const std::string why = set_text(bytes, f.width, value, f.type != FieldType::name);
         return why.empty() ? "" : prefix + why;
     }
-    case Key::item:
-    case Key::expansion: {
-        const auto n = parse_decimal(value, 0, 255);
-        if (!n) return prefix + quote(value) + " is not a whole number from 0 to 255";
-        (key.kind == Key::item ? image.item_flags : image.expansions)[key.index] = static_cast<uint8_t>(*n);
-        return "";
+    case FieldType::all: {
+        if (value == "all") {
+            f.set_all(&image);
+            return "";
+        }
+        std::string one;
+        for (const SaveField& g : SAVE_FIELDS)
+            if (g.type != FieldType::all && whole_of(g) == &f) one = g.key;
+        return prefix + "the only value is all, what the editor's switch writes (" + one + " sets one)";
     }
-    case Key::items:
-    case Key::expansions:
-        if (value != "all")
-            return prefix + "the only value is all, what the editor's switch writes (" + key_name(key) +
-                   ".K sets one)";
-        if (key.kind == Key::items)
-            set_all_items(&image);
-        else
-            set_all_expansions(&image);
-        return "";
+    case FieldType::bytes: break;
     }
     return prefix + "not a key";
 }
@@ -170,17 +210,15 @@ std::string weapons_summary(const SaveImage& image) {
     return text;
 }
 
-bool items_all_set(const SaveImage& image) {
+bool all_set(const SaveImage& image, const SaveField& whole) {
     SaveImage set = image;
-    set_all_items(&set);
-    return std::memcmp(set.item_flags, image.item_flags, sizeof image.item_flags) == 0;
+    whole.set_all(&set);
+    return std::memcmp(field_bytes(set, whole, 0), field_bytes(image, whole, 0), whole.width) == 0;
 }
 
-bool expansions_all_set(const SaveImage& image) {
-    SaveImage set = image;
-    set_all_expansions(&set);
-    return std::memcmp(set.expansions, image.expansions, sizeof image.expansions) == 0;
-}
+bool items_all_set(const SaveImage& image) { return all_set(image, *parse_key("items")->field); }
+
+bool expansions_all_set(const SaveImage& image) { return all_set(image, *parse_key("expansions")->field); }
 
 std::vector<FieldChange> field_changes(const SaveImage& before, const SaveImage& after) {
     std::vector<FieldChange> changes;
@@ -204,32 +242,18 @@ std::vector<FieldChange> field_changes(const SaveImage& before, const SaveImage&
             i = end;
         }
     };
-    auto value = [&](const Key& key, const std::string& a, const std::string& b) {
-        if (a != b) changes.push_back({key_name(key), a, b});
-    };
-    auto text = [&](const Key& key, const uint8_t* a, const uint8_t* b, size_t n) {
-        if (std::memcmp(a, b, n) == 0) return;
-        const std::string old_text = name_text(a, n), new_text = name_text(b, n);
-        if (old_text == new_text)
-            raw(key_name(key), a, b, n);
-        else
-            value(key, quote(old_text), quote(new_text));
-    };
-    raw("head", before.head, after.head, sizeof before.head);
-    for (int i = 0; i < 9; ++i) {
-        const WeaponRecord &a = before.weapons[i], &b = after.weapons[i];
-        text(Key{Key::name, i}, a.name, b.name, sizeof a.name);
-        text(Key{Key::suffix, i}, a.suffix, b.suffix, sizeof a.suffix);
-        for (const Key::Kind kind : {Key::power, Key::ammo, Key::consumption})
-            value(Key{kind, i}, std::to_string(number_of(a, kind)), std::to_string(number_of(b, kind)));
-        raw("weapons." + std::to_string(i + 1) + ".rest", a.rest, b.rest, sizeof a.rest);
-    }
-    raw("gap", before.gap, after.gap, sizeof before.gap);
-    for (int k = 0; k < 16; ++k)
-        value(Key{Key::item, k}, std::to_string(before.item_flags[k]), std::to_string(after.item_flags[k]));
-    for (int k = 0; k < 4; ++k)
-        value(Key{Key::expansion, k}, std::to_string(before.expansions[k]), std::to_string(after.expansions[k]));
-    raw("tail", before.tail, after.tail, sizeof before.tail);
+    for_each_field([&](const SaveField& f, int i) {
+        const uint8_t *a = field_bytes(before, f, i), *b = field_bytes(after, f, i);
+        const std::string key = field_key(f, i);
+        if (f.type == FieldType::bytes) return raw(key, a, b, f.width);
+        if (std::memcmp(a, b, f.width) == 0) return;
+        const std::string old_value = value_text(f, a), new_value = value_text(f, b);
+        const bool text = f.type == FieldType::name || f.type == FieldType::text;
+        // A text whose bytes differ past what it says: those bytes, under its key.
+        if (text && old_value == new_value) return raw(key, a, b, f.width);
+        changes.push_back(text ? FieldChange{key, quote(old_value), quote(new_value)}
+                               : FieldChange{key, old_value, new_value});
+    });
     return changes;
 }
 

@@ -1,4 +1,5 @@
-// The save image's fields as the command-line verbs name and show them.
+// The save image's fields as the command-line verbs name and show them, made from the
+// table of the record's fields (save/fields.h).
 //
 // Keys: weapons.N.power, .ammo, .consumption, .name, .suffix (N 1-9), items.K (0-15),
 // expansions.K (0-3), and items and expansions as a whole (their value `all` is what
@@ -15,18 +16,25 @@
 #include <string>
 #include <vector>
 
+#include "save/fields.h"
 #include "save/save.h"
 
 namespace host {
 
+// A field as a key names it: a row of the table that is no area of bytes, and its entry
+// (0-8 for weapons.1-9) or index.
 struct Key {
-    enum Kind { power, ammo, consumption, name, suffix, item, expansion, items, expansions };
-    Kind kind;
-    int index = 0;   // weapon entry 0-8, item 0-15 or expansion 0-3
+    const SaveField* field;
+    int index = 0;
 };
 
 std::optional<Key> parse_key(const std::string& text);
 std::string key_name(const Key& key);   // as parse_key takes it
+// The name of entry or index `i` of a row, "weapons.2.rest" or "head" for an area.
+std::string field_key(const SaveField& field, int i);
+// What help lists of the keys: a line a kind of value, each key with the range of its N
+// or K, beside what it takes.
+std::string keys_help();
 // The value as get prints it: a number, a name without its padding, or a whole list
 // of byte values separated by blanks.
 std::string get_value(const SaveImage& image, const Key& key);
@@ -44,6 +52,8 @@ int weapon_count(const SaveImage& image);
 // "3 weapons: NAME, NAME, NAME, ..." (the first three names, printable).
 std::string weapons_summary(const SaveImage& image);
 
+// Whether an `all` row's bytes are what its switch writes.
+bool all_set(const SaveImage& image, const SaveField& whole);
 bool items_all_set(const SaveImage& image);
 bool expansions_all_set(const SaveImage& image);
 

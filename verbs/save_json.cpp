@@ -1,7 +1,12 @@
 #include "verbs/save_json.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
+#include "save/fields.h"
 #include "verbs/save_fields.h"
 
 namespace host {
@@ -38,15 +43,14 @@ struct Refused {
 }
 
 // The members of `object` must all be among `known`.
-void only_known(const json& object, const std::string& where, std::initializer_list<const char*> known) {
-    for (const auto& [name, value] : object.items()) {
-        bool found = false;
-        for (const char* k : known) found = found || name == k;
-        if (!found) refuse(where + name, "not a member of a save document");
-    }
+void only_known(const json& object, const std::string& where, const std::vector<std::string>& known) {
+    for (const auto& [name, value] : object.items())
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            refuse(where + name, "not a member of a save document");
 }
 
-void read_hex(const json& object, const char* member, const std::string& where, uint8_t* field, size_t size) {
+void read_hex(const json& object, const std::string& member, const std::string& where, uint8_t* field,
+              size_t size) {
     if (!object.contains(member)) return;
     const json& value = object[member];
     const std::string path = where + member;
@@ -72,91 +76,137 @@ void set_member(SaveImage& image, const Key& key, const std::string& value) {
     if (const std::string why = set_value(image, key, value); !why.empty()) throw Refused{"JSON " + why};
 }
 
-void read_number(SaveImage& image, const json& object, const char* member, const Key& key) {
+void read_number(SaveImage& image, const json& object, const std::string& member, const Key& key) {
     if (!object.contains(member)) return;
     const json& value = object[member];
     if (!value.is_number_integer()) refuse(key_name(key), "must be a whole number");
     set_member(image, key, integer_text(value));
 }
 
+bool is_text(const SaveField& f) { return f.type == FieldType::name || f.type == FieldType::text; }
+
 // "name" beside "name_bytes": the text must be what the bytes say; alone it is set.
-void read_text(SaveImage& image, const json& object, const char* member, const Key& key, const uint8_t* field,
-               size_t size) {
+void read_text(SaveImage& image, const json& object, const std::string& member, const Key& key) {
     if (!object.contains(member)) return;
     const json& value = object[member];
     if (!value.is_string()) refuse(key_name(key), "must be a string");
     const std::string& text = value.get_ref<const std::string&>();
-    if (object.contains(std::string(member) + "_bytes")) {
-        if (text != field_text(field, size))
-            refuse(key_name(key), "the text is not what " + std::string(member) +
+    if (object.contains(member + "_bytes")) {
+        if (text != field_text(field_bytes(image, *key.field, key.index), key.field->width))
+            refuse(key_name(key), "the text is not what " + member +
                                       "_bytes says; the bytes are written, so change them or leave them out");
         return;
     }
     set_member(image, key, text);
 }
 
-void read_bytes(SaveImage& image, const json& document, const char* member, Key::Kind kind, size_t size) {
-    if (!document.contains(member)) return;
-    const json& value = document[member];
-    if (value.is_string()) {
-        set_member(image, Key{kind == Key::item ? Key::items : Key::expansions}, value.get<std::string>());
+// An indexed row's array of numbers ("items"), or "all" for its whole.
+void read_numbers(SaveImage& image, const json& document, const SaveField& f) {
+    if (!document.contains(f.member)) return;
+    const json& value = document[f.member];
+    if (value.is_string() && whole_of(f)) {
+        set_member(image, Key{whole_of(f)}, value.get<std::string>());
         return;
     }
-    if (!value.is_array() || value.size() != size)
-        refuse(member, "must be an array of " + std::to_string(size) + " numbers (or \"all\")");
-    for (size_t k = 0; k < size; ++k) {
-        const Key key{kind, static_cast<int>(k)};
+    if (!value.is_array() || value.size() != f.count)
+        refuse(f.member, "must be an array of " + std::to_string(f.count) + " numbers (or \"all\")");
+    for (int k = 0; k < f.count; ++k) {
+        const Key key{&f, k};
         if (!value[k].is_number_integer()) refuse(key_name(key), "must be a whole number");
         set_member(image, key, integer_text(value[k]));
     }
 }
 
+// The members of `object` for `rows` (entry `i`): the bytes first (whether an entry holds
+// a weapon depends on its name's bytes), then the texts, then the numbers.
+enum class Members { bytes, others, all };
+void read_fields(SaveImage& image, const json& object, std::span<const SaveField> rows, int i,
+                 const std::string& where, Members which) {
+    if (which != Members::others)
+        for (const SaveField& f : rows) {
+            if (f.type == FieldType::bytes)
+                read_hex(object, f.member, where, field_bytes(image, f, i), f.width);
+            else if (is_text(f))
+                read_hex(object, std::string(f.member) + "_bytes", where, field_bytes(image, f, i), f.width);
+        }
+    if (which == Members::bytes) return;
+    for (const SaveField& f : rows)
+        if (is_text(f)) read_text(image, object, f.member, Key{&f, i});
+    for (const SaveField& f : rows) {
+        if (f.type == FieldType::int16 || (f.type == FieldType::byte && f.count == 1))
+            read_number(image, object, f.member, Key{&f, i});
+        else if (f.type == FieldType::byte)
+            read_numbers(image, object, f);
+    }
+}
+
+// The members a weapon's object may hold.
+std::vector<std::string> weapon_members() {
+    std::vector<std::string> members = {"number"};
+    for (const SaveField& f : weapon_fields()) {
+        members.push_back(f.member);
+        if (is_text(f)) members.push_back(std::string(f.member) + "_bytes");
+    }
+    return members;
+}
+
+// The member of the weapons' array: the weapon keys' first word.
+std::string weapons_member() {
+    const std::string key = weapon_fields().front().key;
+    return key.substr(0, key.find('.'));
+}
+
+// The rows of the document's top level, the weapons' left out.
+std::vector<SaveField> top_fields() {
+    std::vector<SaveField> rows;
+    walk_fields([&](const SaveField& f) { rows.push_back(f); }, [] {});
+    return rows;
+}
+
 void read_weapon(SaveImage& image, const json& entry, int i) {
-    const std::string where = "weapons." + std::to_string(i + 1) + ".";
-    if (!entry.is_object()) refuse("weapons." + std::to_string(i + 1), "must be an object");
-    only_known(entry, where,
-               {"number", "name", "name_bytes", "suffix", "suffix_bytes", "power", "ammo", "consumption", "rest"});
+    const std::string where = weapons_member() + "." + std::to_string(i + 1) + ".";
+    if (!entry.is_object()) refuse(weapons_member() + "." + std::to_string(i + 1), "must be an object");
+    only_known(entry, where, weapon_members());
     if (entry.contains("number") && entry["number"] != i + 1)
         refuse(where + "number", "entry " + std::to_string(i + 1) + " of the array has another number");
-    WeaponRecord& w = image.weapons[i];
-    // The bytes first: whether the entry holds a weapon depends on its name's bytes.
-    read_hex(entry, "name_bytes", where, w.name, sizeof w.name);
-    read_hex(entry, "suffix_bytes", where, w.suffix, sizeof w.suffix);
-    read_hex(entry, "rest", where, w.rest, sizeof w.rest);
-    read_text(image, entry, "name", Key{Key::name, i}, w.name, sizeof w.name);
-    read_text(image, entry, "suffix", Key{Key::suffix, i}, w.suffix, sizeof w.suffix);
-    read_number(image, entry, "power", Key{Key::power, i});
-    read_number(image, entry, "ammo", Key{Key::ammo, i});
-    read_number(image, entry, "consumption", Key{Key::consumption, i});
+    read_fields(image, entry, weapon_fields(), i, where, Members::all);
+}
+
+// A field's value in the document.
+void write_field(json& object, const SaveImage& image, const SaveField& f, int i) {
+    const uint8_t* bytes = field_bytes(image, f, i);
+    switch (f.type) {
+    case FieldType::bytes: object[f.member] = hex(bytes, f.width); break;
+    case FieldType::name:
+    case FieldType::text:
+        object[f.member] = field_text(bytes, f.width);
+        object[std::string(f.member) + "_bytes"] = hex(bytes, f.width);
+        break;
+    case FieldType::int16: object[f.member] = static_cast<int16_t>(bytes[0] | bytes[1] << 8); break;
+    case FieldType::byte:
+        if (f.count == 1)
+            object[f.member] = int{bytes[0]};
+        else
+            object[f.member] = std::vector<int>(bytes, bytes + f.count);
+        break;
+    case FieldType::all: break;
+    }
 }
 
 }  // namespace
 
 std::string image_json(const SaveImage& image, int slot, const std::string& file) {
-    json weapons = json::array();
-    for (int i = 0; i < 9; ++i) {
-        const WeaponRecord& w = image.weapons[i];
-        weapons.push_back({{"number", i + 1},
-                           {"name", field_text(w.name, sizeof w.name)},
-                           {"name_bytes", hex(w.name, sizeof w.name)},
-                           {"suffix", field_text(w.suffix, sizeof w.suffix)},
-                           {"suffix_bytes", hex(w.suffix, sizeof w.suffix)},
-                           // The values by copy: a packed record's fields are not aligned.
-                           {"power", int{w.power}},
-                           {"ammo", int{w.ammo}},
-                           {"consumption", int{w.consumption}},
-                           {"rest", hex(w.rest, sizeof w.rest)}});
-    }
-    const json document = {
-        {"slot", slot},
-        {"file", file},
-        {"head", hex(image.head, sizeof image.head)},
-        {"weapons", weapons},
-        {"gap", hex(image.gap, sizeof image.gap)},
-        {"items", std::vector<int>(image.item_flags, image.item_flags + sizeof image.item_flags)},
-        {"expansions", std::vector<int>(image.expansions, image.expansions + sizeof image.expansions)},
-        {"tail", hex(image.tail, sizeof image.tail)},
-    };
+    json document = {{"slot", slot}, {"file", file}};
+    walk_fields([&](const SaveField& f) { write_field(document, image, f, 0); },
+                [&] {
+                    json weapons = json::array();
+                    for (int i = 0; i < WEAPON_ENTRIES; ++i) {
+                        json entry = {{"number", i + 1}};
+                        for (const SaveField& f : weapon_fields()) write_field(entry, image, f, i);
+                        weapons.push_back(entry);
+                    }
+                    document[weapons_member()] = weapons;
+                });
     // A file name that is not UTF-8 (a host folder on PATH) shows U+FFFD.
     return json_text(document);
 }
@@ -174,17 +224,19 @@ std::string apply_json(SaveImage& image, const std::string& text) {
     }
     try {
         if (!document.is_object()) throw Refused{"JSON: the document must be an object"};
-        only_known(document, "", {"slot", "file", "head", "weapons", "gap", "items", "expansions", "tail"});
-        read_hex(document, "head", "", image.head, sizeof image.head);
-        read_hex(document, "gap", "", image.gap, sizeof image.gap);
-        read_hex(document, "tail", "", image.tail, sizeof image.tail);
-        if (document.contains("weapons")) {
-            const json& weapons = document["weapons"];
-            if (!weapons.is_array() || weapons.size() != 9) refuse("weapons", "must be an array of 9 objects");
-            for (int i = 0; i < 9; ++i) read_weapon(image, weapons[i], i);
+        const std::vector<SaveField> top = top_fields();
+        std::vector<std::string> known = {"slot", "file", weapons_member()};
+        for (const SaveField& f : top) known.push_back(f.member);
+        only_known(document, "", known);
+        // The bytes, then the weapons, then the numbers.
+        read_fields(image, document, top, 0, "", Members::bytes);
+        if (document.contains(weapons_member())) {
+            const json& weapons = document[weapons_member()];
+            if (!weapons.is_array() || weapons.size() != WEAPON_ENTRIES)
+                refuse(weapons_member(), "must be an array of " + std::to_string(WEAPON_ENTRIES) + " objects");
+            for (int i = 0; i < WEAPON_ENTRIES; ++i) read_weapon(image, weapons[i], i);
         }
-        read_bytes(image, document, "items", Key::item, sizeof image.item_flags);
-        read_bytes(image, document, "expansions", Key::expansion, sizeof image.expansions);
+        read_fields(image, document, top, 0, "", Members::others);
     } catch (const Refused& r) {
         return r.why;
     }

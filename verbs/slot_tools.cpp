@@ -55,7 +55,7 @@ json change_json(const FieldChange& c, const SaveImage& a, const SaveImage& b) {
     if (c.raw)
         return {{"area", c.key}, {"offset", c.offset}, {"count", c.count}, {"a", c.before}, {"b", c.after}};
     const Key key = *parse_key(c.key);
-    const bool text = key.kind == Key::name || key.kind == Key::suffix;
+    const bool text = key.field->type == FieldType::name || key.field->type == FieldType::text;
     auto value = [&](const SaveImage& image) {
         const std::string v = get_value(image, key);
         return text ? json(v) : json(std::stol(v));

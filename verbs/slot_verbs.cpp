@@ -1,5 +1,6 @@
 #include "verbs/slot_verbs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "save/fields.h"
 #include "save/save.h"
 #include "safety/history.h"
 #include "verbs/history_verbs.h"
@@ -168,34 +170,73 @@ std::string hex_rows(const SaveImage& image, const uint8_t* bytes, size_t n) {
     return text;
 }
 
+// The weapon table's columns: the weapon's fields that are no bytes, each after two
+// blanks, headed by its member; a text as wide as its field holds, left-aligned, a number
+// as wide as its header or its lowest value, right-aligned.
+size_t column_width(const SaveField& f) {
+    if (f.type == FieldType::int16) return std::max(std::strlen(f.member), std::to_string(f.min).size());
+    return f.width - 1u;
+}
+
+std::string right_aligned(const std::string& text, size_t width) {
+    return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+std::string left_aligned(const std::string& text, size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::string weapon_row(const SaveImage& image, int i) {
+    const bool held = image.weapons[i].name[0] != 0;
+    std::string row = "  " + std::to_string(i + 1);
+    for (const SaveField& f : weapon_fields()) {
+        if (f.type == FieldType::bytes) continue;
+        const uint8_t* bytes = field_bytes(image, f, i);
+        row += "  ";
+        if (f.type == FieldType::int16) {
+            row += right_aligned(get_value(image, Key{&f, i}), column_width(f));
+        } else if (held) {
+            row += padded(printable(name_text(bytes, f.width)), bytes, f.width, column_width(f));
+        } else {
+            // An entry without a weapon has no texts to show, only bytes (in dump --json).
+            row += left_aligned(f.type == FieldType::name ? "(no weapon)" : "-", column_width(f));
+        }
+    }
+    // A text column last would end in blanks.
+    return row.erase(row.find_last_not_of(' ') + 1);
+}
+
 std::string dump_text(const SlotFile& f) {
     const SaveImage& image = f.image;
     const int count = weapon_count(image);
     std::string text = printable(f.file) + " (slot " + std::to_string(f.slot) + "): " + std::to_string(count) +
                        (count == 1 ? " weapon\n" : " weapons\n");
-    text += "  N  name                    suffix   power    ammo  consumption\n";
-    for (int i = 0; i < 9; ++i) {
-        const WeaponRecord& w = image.weapons[i];
-        char numbers[40];
-        std::snprintf(numbers, sizeof numbers, "%7d %7d %12d", w.power, w.ammo, w.consumption);
-        const std::string name = w.name[0] ? printable(name_text(w.name, sizeof w.name)) : "(no weapon)";
-        // An entry without a weapon has no suffix to show, only bytes (in dump --json).
-        const std::string suffix = w.name[0] ? printable(name_text(w.suffix, sizeof w.suffix)) : "-";
-        text += "  " + std::to_string(i + 1) + "  " +
-                (w.name[0] ? padded(name, w.name, sizeof w.name, 22) : name + std::string(11, ' ')) + "  " +
-                (w.name[0] ? padded(suffix, w.suffix, sizeof w.suffix, 4) : suffix + "   ") + " " + numbers + "\n";
+    std::string header = "  N";
+    for (const SaveField& g : weapon_fields())
+        if (g.type != FieldType::bytes)
+            header += "  " + (g.type == FieldType::int16 ? right_aligned(g.member, column_width(g))
+                                                         : left_aligned(g.member, column_width(g)));
+    text += header.erase(header.find_last_not_of(' ') + 1) + "\n";
+    for (int i = 0; i < WEAPON_ENTRIES; ++i) text += weapon_row(image, i) + "\n";
+    // The indexed bytes a line each (items, expansions), their labels in one column, with
+    // what their switch made of them.
+    size_t label = 0;
+    for (const SaveField& g : SAVE_FIELDS)
+        if (g.type == FieldType::byte) label = std::max(label, std::strlen(g.member));
+    for (const SaveField& g : SAVE_FIELDS) {
+        if (g.type != FieldType::byte) continue;
+        text += left_aligned(g.member, label);
+        for (int k = 0; k < g.count; ++k) text += " " + std::to_string(field_bytes(image, g, k)[0]);
+        if (const SaveField* whole = whole_of(g)) {
+            const char* note = all_set(image, *whole) ? whole->when_set : whole->when_not;
+            if (*note) text += "  (" + std::string(note) + ")";
+        }
+        text += "\n";
     }
-    std::string items;
-    for (uint8_t b : image.item_flags) items += " " + std::to_string(b);
-    text += "items     " + items + (items_all_set(image) ? "  (all set)\n" : "  (not all set)\n");
-    text += "expansions" + expansions_text(image) + (expansions_all_set(image) ? "  (all raised)\n" : "\n");
     text += "Bytes the editor does not interpret, in hex, by their offset in the file (hex):\n";
-    text += "head\n" + hex_rows(image, image.head, sizeof image.head);
-    for (int i = 0; i < 9; ++i)
-        text += "weapons." + std::to_string(i + 1) + ".rest\n" +
-                hex_rows(image, image.weapons[i].rest, sizeof image.weapons[i].rest);
-    text += "gap\n" + hex_rows(image, image.gap, sizeof image.gap);
-    text += "tail\n" + hex_rows(image, image.tail, sizeof image.tail);
+    for_each_field([&](const SaveField& g, int i) {
+        if (g.type == FieldType::bytes) text += field_key(g, i) + "\n" + hex_rows(image, field_bytes(image, g, i), g.width);
+    });
     return text;
 }
 

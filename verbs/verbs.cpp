@@ -12,6 +12,7 @@
 #include "safety/in_use.h"
 #include "text/quote.h"
 #include "verbs/history_verbs.h"
+#include "verbs/save_fields.h"
 #include "verbs/slot_tools.h"
 #include "verbs/slot_verbs.h"
 
@@ -35,12 +36,6 @@ const char VERB_STATUS[] =
     "or IMAGE::SAVE1.ZKN, IMAGE::FOLDER/SAVE1.ZKN), or a kept version of either,\n"      \
     "SOURCE@VERSION (1@20261220-1005: a stamp as history shows it, or any unique\n"      \
     "beginning of one).\n"
-
-#define KEYS_TEXT                                                                     \
-    "  weapons.N.power, weapons.N.ammo, weapons.N.consumption   N 1-9, 16-bit signed\n" \
-    "  weapons.N.name, weapons.N.suffix                        UTF-8 text\n"          \
-    "  items.K (K 0-15), expansions.K (K 0-3)                  a byte, 0-255\n"       \
-    "  items, expansions                                       all of them\n"
 
 #define FORCE_TEXT                                                                    \
     "While another program (an emulator) has the disk image or the slot file open for\n" \
@@ -67,15 +62,15 @@ const Verb VERBS[] = {
      "           expansions; head, gap and tail in hex. from-json rebuilds the file from it.\n",
      {"--json"}, verb_dump, READS_PLACE | NEEDS_MACHINE},
     {"get", "[PLACE] SLOT KEY", "one value of a slot",
-     "Prints the value of KEY:\n" KEYS_TEXT
-     "A name is shown without the blanks that pad it; items and expansions give all\n"
+     "Prints the value of KEY:\n" + keys_help() +
+         "A name is shown without the blanks that pad it; items and expansions give all\n"
      "their bytes.\n",
      {}, verb_get, READS_PLACE | NEEDS_MACHINE},
     {"set", "[--dry-run] [--force] [PLACE] SLOT KEY=VALUE...", "change values, with a backup first",
      "Sets each KEY to VALUE, in order, and writes the slot as the editor's save does:\n"
      "first the backup SAVEn.old with the bytes as read, then the slot file, each whole\n"
-     "and flushed, holding the place's lock (status 1 while an editor has it). Keys:\n" KEYS_TEXT
-     "Numbers are decimal: -32768 to 32767 for the weapon values, 0 to 255 for a byte.\n"
+     "and flushed, holding the place's lock (status 1 while an editor has it). Keys:\n" + keys_help() +
+         "Numbers are decimal: -32768 to 32767 for the weapon values, 0 to 255 for a byte.\n"
      "A name or suffix must have a Shift-JIS form that fits its field (22 and 4 bytes);\n"
      "it is padded with blanks as the game stores it, and only a weapon the slot holds\n"
      "takes one. items=all and expansions=all write what the editor's switches write.\n"

@@ -77,7 +77,7 @@ struct Verb {
     const char* name;
     const char* synopsis;      // the arguments after the name
     const char* summary;       // one line in zkedit --help
-    const char* description;   // zkedit VERB --help, after the usage line
+    std::string description;   // zkedit VERB --help, after the usage line
     std::vector<std::string> flags;
     int (*run)(VerbRun&);
     uint32_t setup = 0;             // VerbSetup; none: the verb reads places of its own

@@ -13,6 +13,7 @@
 
 #include "cli/glossary.h"
 #include "cli/options.h"
+#include "save/fields.h"
 
 namespace {
 
@@ -80,6 +81,20 @@ TEST(Glossary, NamesEveryJapaneseTextOfTheProgram) {
             }
         }
     EXPECT_GT(runs, 0u) << "no Japanese text found in the program's sources";
+}
+
+// The save's fields name the screen's words for them as the glossary has them.
+TEST(Glossary, HoldsTheWordsOfTheSavesFields) {
+    size_t words = 0;
+    for (const SaveField& f : SAVE_FIELDS) {
+        const std::string word = reinterpret_cast<const char*>(f.word);
+        if (word.empty()) continue;
+        ++words;
+        bool found = false;
+        for (const host::GlossaryEntry& e : host::glossary()) found |= word == e.japanese;
+        EXPECT_TRUE(found) << f.key << " names the screen's word '" << word << "', which the glossary lacks";
+    }
+    EXPECT_GT(words, 0u);
 }
 
 TEST(Glossary, EachEntryHasAMeaningAndItsScreen) {

@@ -91,6 +91,18 @@ zkedit diff --j                    | --json
 # slots and places
 zkedit dump saves <sp>             | 0 1 9 saves
 zkedit list <sp>                   | saves !0
+# get and set: the keys after the slot (set: KEY=), and after = the switches' value
+zkedit get saves 1 <sp>            | weapons.1.power items.15 expansions.3 items !0 !saves
+zkedit get saves 1 weapons.9.      | weapons.9.power weapons.9.ammo weapons.9.consumption weapons.9.name weapons.9.suffix !weapons.1.power
+zkedit get saves 1 items <sp>      | !items !0 !saves
+zkedit get 1 exp                   | expansions expansions.0 !items
+zkedit get saves/SAVE1.ZKN it      | items items.0 !saves
+zkedit set saves 1 weapons.1.po    | weapons.1.power= !weapons.1.power
+zkedit set --dry-run saves 1 items=all it | items= items.3= !0
+zkedit set saves 1 items=          | all
+zkedit set saves 1 expansions=a    | all
+zkedit set saves 1 weapons.1.ammo= | !all !0 !saves
+zkedit set saves <sp>              | 0 1 9 !items=
 # kept versions after a slot of restore, and after SLOT@ of copy and diff
 zkedit restore saves 1 <sp>        | @NEW@ @OLD@ !0
 zkedit restore saves 1 @SHARED@    | @NEW@ @OLD@
@@ -101,6 +113,20 @@ zkedit copy saves/SAVE1.ZKN@2      | saves/SAVE1.ZKN@@NEW@ saves/SAVE1.ZKN@@OLD@
 zkedit diff disk.img::SAVE2.ZKN@   | SAVE2.ZKN@@IMAGE@
 zkedit diff disk.img::/SAVE2.ZKN@2 | /SAVE2.ZKN@@IMAGE@
 TABLE
+
+# The keys offered are the program's own: get takes every one, and the set of them is
+# the keys get names in its help, N and K run through their ranges.
+mapfile -t keys < <(_zkedit_keys zkedit)
+[[ ${#keys[@]} -gt 0 ]] || { echo "FAIL: no keys from zkedit get --help"; failures=$((failures + 1)); }
+for key in "${keys[@]}"; do
+  zkedit get saves 1 "$key" >/dev/null 2>&1 || { echo "FAIL: get does not take the key '$key'"; failures=$((failures + 1)); }
+done
+for key in weapons.1.power weapons.9.suffix items.0 items.15 expansions.3 items expansions; do
+  [[ " ${keys[*]} " == *" $key "* ]] || { echo "FAIL: the keys offered leave out $key"; failures=$((failures + 1)); }
+done
+for key in weapons.0.power weapons.10.power items.16 expansions.4 head weapons.1.rest; do
+  [[ " ${keys[*]} " != *" $key "* ]] || { echo "FAIL: the keys offered hold $key, which is no key"; failures=$((failures + 1)); }
+done
 
 [[ $failures -eq 0 ]] && echo "all cases passed"
 [[ $failures -eq 0 ]]

@@ -41,8 +41,19 @@ TEST(SaveFields, KeysAsWritten) {
     }
     const char* bad[] = {"weapons.0.power", "weapons.10.power", "weapons.1.Power", "weapons.1", "weapons.1.",
                          "weapon.1.power", "items.16", "items.01", "items.", "items.-1", "items.+1",
-                         "items.1x", "expansions.4", "Items.1", "", "weapons.1.power ", "items.0.0"};
+                         "items.1x", "expansions.4", "Items.1", "", "weapons.1.power ", "items.0.0",
+                         // Areas of bytes the editor does not interpret are no keys.
+                         "head", "gap", "tail", "weapons.1.rest", "weapons.N.power", "items.K"};
     for (const char* text : bad) EXPECT_FALSE(host::parse_key(text)) << text;
+}
+
+// The keys as get and set list them in their help, which the completion reads too.
+TEST(SaveFields, HelpListsTheKeysByKind) {
+    EXPECT_EQ(host::keys_help(),
+              "  weapons.N.power, weapons.N.ammo, weapons.N.consumption   N 1-9, 16-bit signed\n"
+              "  weapons.N.name, weapons.N.suffix                        UTF-8 text\n"
+              "  items.K (K 0-15), expansions.K (K 0-3)                  a byte, 0-255\n"
+              "  items, expansions                                       all of them\n");
 }
 
 TEST(SaveFields, GoodValuesWriteTheirBytesAndNothingElse) {
