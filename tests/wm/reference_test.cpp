@@ -314,7 +314,8 @@ protected:
     template <typename Op, typename Done, typename Step>
     void run(const std::string& what, bool sweep, Op op, Done succeeded, Step reference_step) {
         for (uint64_t n = sweep ? 1 : 0;; ++n) {
-            const Observed before = observe();
+            // (Without a sweep a failure fails the test at once: nothing to compare with.)
+            const Observed before = sweep ? observe() : Observed{};
             machine.memory.fail_nth(n);
             op();
             const bool fired = n != 0 && machine.memory.fail_countdown == 0;
@@ -337,13 +338,18 @@ protected:
         const auto x = static_cast<int16_t>(pick(0, 600));
         const auto y = static_cast<int16_t>(pick(0, 380));
         ems_available = detected != 0 && pick(0, 2) != 0 ? 1 : 0;
-        Window* opened = nullptr;
         // An open that meets a failure in EMS goes on in conventional memory, so only some
         // are swept, or few windows would be in EMS.
+        open_at(x, y, cols, rows, cell_h, title_h, shadowed, pick(0, 2) == 0);
+    }
+
+    Window* open_at(int16_t x, int16_t y, int16_t cols, int16_t rows, int16_t cell_h, int16_t title_h, bool shadowed,
+                    bool sweep) {
+        Window* opened = nullptr;
         run(
-            "open", pick(0, 2) == 0, [&] { opened = window_open(x, y, cols, rows, 8, cell_h, title_h, shadowed); },
+            "open", sweep, [&] { opened = window_open(x, y, cols, rows, 8, cell_h, title_h, shadowed); },
             [&] { return opened != nullptr; }, [&] { ref.open(opened); });
-        if (opened == nullptr || HasFatalFailure()) return;
+        if (opened == nullptr || HasFatalFailure()) return nullptr;
         (opened->in_ems ? in_ems : in_conv) += 1;
         // The window's own picture, painted while it is on top.
         for (int r = 0; r < opened->height; ++r)
@@ -353,25 +359,32 @@ protected:
                     vram(k, opened->x / 8 + b, opened->y + r) = v;
                     ref.screen_byte(k, opened->x / 8 + b, opened->y + r) = v;
                 }
+        return opened;
     }
 
     void raise_one() {
         Window* w = ref.o.stack[size_t(pick(0, int(ref.o.stack.size()) - 1))];
         if (w != ref.o.stack.front()) ++covered;
+        raise(w, true);
+    }
+
+    void raise(Window* w, bool sweep) {
         run(
-            "raise", true, [&] { window_raise(w); }, [&] { return window_stack == w; },
-            [&] { ref.raise(w); });
+            "raise", sweep, [&] { window_raise(w); }, [&] { return window_stack == w; }, [&] { ref.raise(w); });
     }
 
     void close_one() {
         Window* w = ref.o.stack[size_t(pick(0, int(ref.o.stack.size()) - 1))];
         if (w != ref.o.stack.front()) ++covered;
+        close(w, true);
+    }
+
+    void close(Window* w, bool sweep) {
         const auto open_now = [&] {
             const auto now = wmtest::stack_list();
             return std::find(now.begin(), now.end(), w) != now.end();
         };
-        run("close", true, [&] { window_close(w); }, [&] { return !open_now(); },
-            [&] { ref.close(w); });
+        run("close", sweep, [&] { window_close(w); }, [&] { return !open_now(); }, [&] { ref.close(w); });
     }
 
     std::mt19937 rng;
@@ -410,5 +423,40 @@ std::vector<RefParam> ref_params() {
 }
 
 INSTANTIATE_TEST_SUITE_P(RandomLayouts, AgainstReference, ::testing::ValuesIn(ref_params()));
+
+// Two shadowed windows in EMS, the upper one moved across the lower one a row at a time:
+// which pair of parts meets last, and in which chunks of the two stores that meeting ends,
+// is what the mapping slots show after an exchange. Their height puts a boundary of their
+// stores' two chunks inside the bottom shadow strip, where the last rows of the meetings of
+// different parts fall into different chunks. Each position raises the lower window
+// (exchanging it with the upper) and closes the upper one, now below (the other way).
+class Meetings : public AgainstReference {};
+
+TEST_P(Meetings, EveryRowOfOverlapLeavesTheSlotsTheReferenceDoes) {
+    ASSERT_NE(detected, 0);
+    ems_available = 1;
+    constexpr int16_t COLS = 70, CELL_H = 18;   // 71 columns with the shadow's
+    const int chunk_rows = 16384 / ((COLS + 1) * plane_count);
+    // rows x 18 + title + 8 (shadow) + 8 = a chunk and 4 rows.
+    const int height = chunk_rows + 4;
+    const auto rows = static_cast<int16_t>((height - 16) / CELL_H);
+    const auto title_h = static_cast<int16_t>(height - 16 - rows * CELL_H);
+    // Low enough that the upper window, from above it to below it, stays on the screen.
+    Window* w = open_at(32, static_cast<int16_t>(height - 1), COLS, rows, CELL_H, title_h, true, false);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->in_ems);
+    ASSERT_EQ(w->height, height);
+    for (const int16_t dx : {-8, 0, 8})
+        for (int dy = 1 - w->height; dy < w->height && !HasFatalFailure(); ++dy) {
+            Window* p = open_at(static_cast<int16_t>(w->x + dx), static_cast<int16_t>(w->y + dy), COLS, rows, CELL_H,
+                                title_h, true, false);
+            ASSERT_NE(p, nullptr);
+            ASSERT_TRUE(p->in_ems);
+            raise(w, false);
+            close(p, false);
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlaps, Meetings, ::testing::Values(RefParam{4, 256, 1}, RefParam{3, 256, 1}));
 
 }  // namespace
