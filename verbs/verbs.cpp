@@ -37,6 +37,20 @@ const char VERB_STATUS[] =
     "SOURCE@VERSION (1@20261220-1005: a stamp as history shows it, or any unique\n"      \
     "beginning of one).\n"
 
+// The ranges and the texts' room, as set's help says them, from the save's fields.
+std::string values_help() {
+    auto first = [](FieldType type) -> const SaveField& {
+        for (const SaveField& f : SAVE_FIELDS)
+            if (f.type == type) return f;
+        throw std::logic_error("no such field in the save's table");
+    };
+    auto range = [](const SaveField& f) { return std::to_string(f.min) + " to " + std::to_string(f.max); };
+    return "Numbers are decimal: " + range(first(FieldType::int16)) + " for the weapon values, " +
+           range(first(FieldType::byte)) + " for a byte.\nA name or suffix must have a Shift-JIS form that fits its field (" +
+           std::to_string(first(FieldType::name).width - 1) + " and " + std::to_string(first(FieldType::text).width - 1) +
+           " bytes);\n";
+}
+
 #define FORCE_TEXT                                                                    \
     "While another program (an emulator) has the disk image or the slot file open for\n" \
     "writing, nothing is written: status 1, naming the program and its process.\n"
@@ -70,8 +84,7 @@ const Verb VERBS[] = {
      "Sets each KEY to VALUE, in order, and writes the slot as the editor's save does:\n"
      "first the backup SAVEn.old with the bytes as read, then the slot file, each whole\n"
      "and flushed, holding the place's lock (status 1 while an editor has it). Keys:\n" + keys_help() +
-         "Numbers are decimal: -32768 to 32767 for the weapon values, 0 to 255 for a byte.\n"
-     "A name or suffix must have a Shift-JIS form that fits its field (22 and 4 bytes);\n"
+         values_help() +
      "it is padded with blanks as the game stores it, and only a weapon the slot holds\n"
      "takes one. items=all and expansions=all write what the editor's switches write.\n"
      "Any bad key or value is status 2 naming it, and nothing is written. A slot only\n"
