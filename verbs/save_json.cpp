@@ -1,7 +1,6 @@
 #include "verbs/save_json.h"
 
 #include <algorithm>
-#include <span>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -120,19 +119,21 @@ void read_numbers(SaveImage& image, const json& document, const SaveField& f) {
 // The members of `object` for `rows` (entry `i`): the bytes first (whether an entry holds
 // a weapon depends on its name's bytes), then the texts, then the numbers.
 enum class Members { bytes, others, all };
-void read_fields(SaveImage& image, const json& object, std::span<const SaveField> rows, int i,
+void read_fields(SaveImage& image, const json& object, const std::vector<const SaveField*>& rows, int i,
                  const std::string& where, Members which) {
     if (which != Members::others)
-        for (const SaveField& f : rows) {
+        for (const SaveField* row : rows) {
+            const SaveField& f = *row;
             if (f.type == FieldType::bytes)
                 read_hex(object, f.member, where, field_bytes(image, f, i), f.width);
             else if (is_text(f))
                 read_hex(object, std::string(f.member) + "_bytes", where, field_bytes(image, f, i), f.width);
         }
     if (which == Members::bytes) return;
-    for (const SaveField& f : rows)
-        if (is_text(f)) read_text(image, object, f.member, Key{&f, i});
-    for (const SaveField& f : rows) {
+    for (const SaveField* f : rows)
+        if (is_text(*f)) read_text(image, object, f->member, Key{f, i});
+    for (const SaveField* row : rows) {
+        const SaveField& f = *row;
         if (f.type == FieldType::int16 || (f.type == FieldType::byte && f.count == 1))
             read_number(image, object, f.member, Key{&f, i});
         else if (f.type == FieldType::byte)
@@ -156,10 +157,16 @@ std::string weapons_member() {
     return key.substr(0, key.find('.'));
 }
 
-// The rows of the document's top level, the weapons' left out.
-std::vector<SaveField> top_fields() {
-    std::vector<SaveField> rows;
-    walk_fields([&](const SaveField& f) { rows.push_back(f); }, [] {});
+// The rows of the document's top level, the weapons' left out, and the weapons' rows.
+std::vector<const SaveField*> top_fields() {
+    std::vector<const SaveField*> rows;
+    walk_fields([&](const SaveField& f) { rows.push_back(&f); }, [] {});
+    return rows;
+}
+
+std::vector<const SaveField*> weapon_rows() {
+    std::vector<const SaveField*> rows;
+    for (const SaveField& f : weapon_fields()) rows.push_back(&f);
     return rows;
 }
 
@@ -169,7 +176,7 @@ void read_weapon(SaveImage& image, const json& entry, int i) {
     only_known(entry, where, weapon_members());
     if (entry.contains("number") && entry["number"] != i + 1)
         refuse(where + "number", "entry " + std::to_string(i + 1) + " of the array has another number");
-    read_fields(image, entry, weapon_fields(), i, where, Members::all);
+    read_fields(image, entry, weapon_rows(), i, where, Members::all);
 }
 
 // A field's value in the document.
@@ -224,9 +231,9 @@ std::string apply_json(SaveImage& image, const std::string& text) {
     }
     try {
         if (!document.is_object()) throw Refused{"JSON: the document must be an object"};
-        const std::vector<SaveField> top = top_fields();
+        const std::vector<const SaveField*> top = top_fields();
         std::vector<std::string> known = {"slot", "file", weapons_member()};
-        for (const SaveField& f : top) known.push_back(f.member);
+        for (const SaveField* f : top) known.push_back(f->member);
         only_known(document, "", known);
         // The bytes, then the weapons, then the numbers.
         read_fields(image, document, top, 0, "", Members::bytes);
