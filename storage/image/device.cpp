@@ -252,10 +252,4 @@ bool device_flush(SectorDevice& device) {
     return r == 0;
 }
 
-const Geometry COMMON_GEOMETRIES[] = {
-    {0, 8, 17}, {0, 8, 33}, {0, 16, 63}, {0, 8, 32}, {0, 4, 17},  {0, 6, 17},
-    {0, 15, 17}, {0, 16, 17}, {0, 15, 63}, {0, 8, 25}, {0, 4, 33}, {0, 16, 32},
-};
-const size_t COMMON_GEOMETRY_COUNT = std::size(COMMON_GEOMETRIES);
-
 }  // namespace pc98::disk

@@ -87,11 +87,6 @@ Probe probe_fdd(const ImageFile& file);
 // zkedit does not read" (see NOT_READ).
 Probe probe_refused(const ImageFile& file);
 
-// The geometries PC-98 hard disks were commonly set up with, for images whose header
-// geometry is wrong and for raw images that have none.
-extern const Geometry COMMON_GEOMETRIES[];
-extern const size_t COMMON_GEOMETRY_COUNT;
-
 // The layout of a disk whose sectors follow a header of `header` bytes in a row, with a
 // one-line error when the geometry is impossible (no cylinders, heads or sectors, more
 // than 65535, 255 and 255) or the file ends before the last sector (unless the format's
@@ -112,8 +107,8 @@ struct SectorId {
 std::optional<Layout> layout_from_ids(const std::string& format, const std::vector<SectorId>& ids,
                                       uint32_t heads);
 
-// A raw floppy's geometry from its size alone (2HD of 1024-byte sectors, 1.44 MB, 1.2 MB,
-// 640 KB and 720 KB); sectors 0 when the size is none of them.
+// A raw floppy's geometry from its size alone (2HD of 8 or 9 sectors of 1024 bytes, 1.44
+// MB, 1.2 MB, 640 KB and 720 KB); sectors 0 when the size is none of them.
 Geometry raw_floppy_geometry(uint64_t size, uint32_t& sector_size);
 
 struct SectorDevice {

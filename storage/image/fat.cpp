@@ -338,7 +338,9 @@ std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::s
         return std::nullopt;
     }
     std::string why;
-    const std::optional<Bpb> bpb = parse_bpb(boot, &why);
+    std::optional<Bpb> bpb = parse_bpb(boot, &why);
+    // DOS writes such a disk as it reads it: the boot sector is never written.
+    if (!bpb && offset == 0) bpb = fixed_floppy_bpb(device);
     if (!bpb) {
         error = "no FAT file system: " + why;
         return std::nullopt;

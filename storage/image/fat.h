@@ -47,6 +47,12 @@ struct Bpb {
 // clusters. Otherwise nullopt, with *why naming the first fault when why is given.
 std::optional<Bpb> parse_bpb(const uint8_t* boot, std::string* why = nullptr);
 
+// The parameter block DOS assumes for a floppy whose boot sector has none, from the media
+// byte that starts its FAT and the disk's size (the fixed PC-98 and DOS formats: 2HD of
+// 8 × 1024, 2DD 640 KB and 720 KB, 1.2 MB, 1.44 MB); nullopt for any other disk.
+// floppy_formats.cpp.
+std::optional<Bpb> fixed_floppy_bpb(const SectorDevice& device);
+
 // A DOS date and time as directory entries hold them.
 struct DosStamp {
     uint16_t time = 0;
@@ -95,7 +101,8 @@ struct FatVolume {
     FatFault fault = FatFault::none;                             // of the last call
 };
 
-// The file system whose boot sector is at byte `offset` of the device, which must end by
+// The file system whose boot sector is at byte `offset` of the device (on a floppy
+// without a parameter block, the one fixed_floppy_bpb gives), which must end by
 // byte `end` (its partition's end; the disk's end in any case); error names what is wrong
 // when it is none. The volume keeps a pointer to the device.
 std::optional<FatVolume> fat_mount(SectorDevice& device, uint64_t offset, std::string& error,

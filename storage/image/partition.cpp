@@ -1,5 +1,8 @@
 #include "storage/image/partition.h"
 
+#include <algorithm>
+#include <map>
+
 #include "storage/image/fat.h"
 
 namespace pc98::disk {
@@ -53,32 +56,121 @@ std::vector<PartitionEntry> read_partition_table(const SectorDevice& device) {
     return entries;
 }
 
+namespace {
+
+// Where an entry's partition lies under a geometry, in disk sectors: its first sector and
+// the one just past its last (0 when the entry ends before it starts); nullopt when the
+// entry names a head or sector the geometry lacks.
+struct Span {
+    uint64_t first = 0, past = 0;
+};
+
+std::optional<Span> span(const PartitionEntry& e, const Geometry& g) {
+    if (e.head >= g.heads || e.sector >= g.sectors) return std::nullopt;
+    const uint64_t track = g.sectors, cylinder = uint64_t{g.heads} * g.sectors;
+    const uint64_t first = e.cylinder * cylinder + e.head * track + e.sector;
+    const bool whole_cylinder = e.end_head == 0 && e.end_sector == 0;
+    const uint64_t past = whole_cylinder ? (uint64_t{e.end_cylinder} + 1) * cylinder
+                                         : e.end_cylinder * cylinder + e.end_head * track + e.end_sector + 1;
+    return Span{first, past > first ? past : 0};
+}
+
+// The geometries to try, in order: heads × sectors of every size, the smaller tracks ×
+// heads first, so that the first geometry to fit is the least that does.
+const std::vector<Geometry>& every_geometry() {
+    static const std::vector<Geometry> all = [] {
+        std::vector<Geometry> g;
+        for (uint32_t h = 1; h <= 255; ++h)
+            for (uint32_t s = 1; s <= 255; ++s) g.push_back({0, h, s});
+        std::stable_sort(g.begin(), g.end(),
+                         [](const Geometry& a, const Geometry& b) { return a.heads * a.sectors < b.heads * b.sectors; });
+        return g;
+    }();
+    return all;
+}
+
+// What lies at a disk sector: the end of the FAT volume whose sound boot sector is
+// there (in bytes from the disk's start), 0 for none. Each sector is read once.
+class BootSectors {
+public:
+    explicit BootSectors(const SectorDevice& device) : device_(device) {}
+    uint64_t volume_end(uint64_t sector) {
+        const auto found = seen_.find(sector);
+        if (found != seen_.end()) return found->second;
+        const uint64_t offset = sector * device_.layout.sector_size;
+        const uint64_t disk_bytes = device_.layout.sector_count * device_.layout.sector_size;
+        uint64_t end = 0;
+        uint8_t boot[64];
+        if (offset < disk_bytes && device_read(device_, offset, boot, sizeof boot))
+            if (const std::optional<Bpb> bpb = parse_bpb(boot)) {
+                end = offset + uint64_t{bpb->total_sectors} * bpb->bytes_per_sector;
+                if (end > disk_bytes) end = 0;
+            }
+        return seen_.emplace(sector, end).first->second;
+    }
+
+private:
+    const SectorDevice& device_;
+    std::map<uint64_t, uint64_t> seen_;
+};
+
+}  // namespace
+
+Geometry partition_geometry(const SectorDevice& device, const std::vector<PartitionEntry>& table) {
+    std::vector<const PartitionEntry*> fat;
+    for (const PartitionEntry& e : table)
+        if (e.is_fat()) fat.push_back(&e);
+    const Geometry& own = device.layout.geometry;
+    std::vector<Geometry> stated;
+    if (own.heads != 0 && own.sectors != 0 && own.heads <= 255 && own.sectors <= 255) stated.push_back(own);
+    // Tables whose entries end inside a cylinder name its last head and sector there.
+    for (const PartitionEntry* e : fat)
+        if (e->end_head != 0 || e->end_sector != 0) stated.push_back({0, e->end_head + 1, e->end_sector + 1});
+    if (fat.empty()) return stated.empty() ? Geometry{} : stated.front();
+
+    // A geometry's score: the entries that start on a sound boot sector, and of those the
+    // ones whose volume ends inside their partition. The best wins, the first of equals.
+    BootSectors boots(device);
+    std::pair<size_t, size_t> best{0, 0};
+    Geometry chosen = stated.empty() ? Geometry{} : stated.front();
+    auto consider = [&](const Geometry& g) {
+        std::pair<size_t, size_t> score{0, 0};
+        for (const PartitionEntry* e : fat) {
+            const std::optional<Span> at = span(*e, g);
+            if (!at) continue;
+            const uint64_t end = boots.volume_end(at->first);
+            if (end == 0) continue;
+            ++score.first;
+            if (end <= at->past * device.layout.sector_size) ++score.second;
+        }
+        if (score > best) {
+            best = score;
+            chosen = g;
+        }
+        return best.second == fat.size();
+    };
+    for (const Geometry& g : stated)
+        if (consider(g)) return chosen;
+    for (const Geometry& g : every_geometry())
+        if (consider(g)) break;
+    return chosen;
+}
+
 std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry,
                                               uint64_t* end) {
-    const Geometry& own = device.layout.geometry;
-    std::vector<Geometry> tries;
-    if (own.heads != 0 && own.sectors != 0) tries.push_back(own);
-    tries.insert(tries.end(), COMMON_GEOMETRIES, COMMON_GEOMETRIES + COMMON_GEOMETRY_COUNT);
-    const uint64_t disk_bytes = device.layout.sector_count * device.layout.sector_size;
-    for (const Geometry& g : tries) {
-        if (entry.head >= g.heads || entry.sector >= g.sectors) continue;
-        const uint64_t lba = (uint64_t{entry.cylinder} * g.heads + entry.head) * g.sectors + entry.sector;
-        const uint64_t offset = lba * device.layout.sector_size;
-        uint8_t boot[64];
-        if (!device_read(device, offset, boot, sizeof boot)) continue;
-        const std::optional<Bpb> bpb = parse_bpb(boot);
-        if (!bpb || offset + uint64_t{bpb->total_sectors} * bpb->bytes_per_sector > disk_bytes) continue;
-        if (end) {
-            const bool whole_cylinder = entry.end_head == 0 && entry.end_sector == 0;
-            const uint64_t past = whole_cylinder
-                                      ? (uint64_t{entry.end_cylinder} + 1) * g.heads * g.sectors
-                                      : (uint64_t{entry.end_cylinder} * g.heads + entry.end_head) * g.sectors +
-                                            entry.end_sector + 1;
-            *end = past > lba ? past * device.layout.sector_size : 0;
-        }
-        return offset;
-    }
-    return std::nullopt;
+    const Geometry g = partition_geometry(device, read_partition_table(device));
+    if (g.heads == 0 || g.sectors == 0) return std::nullopt;
+    const std::optional<Span> at = span(entry, g);
+    if (!at) return std::nullopt;
+    const uint64_t offset = at->first * device.layout.sector_size;
+    uint8_t boot[64];
+    if (!device_read(device, offset, boot, sizeof boot)) return std::nullopt;
+    const std::optional<Bpb> bpb = parse_bpb(boot);
+    if (!bpb || offset + uint64_t{bpb->total_sectors} * bpb->bytes_per_sector >
+                    device.layout.sector_count * device.layout.sector_size)
+        return std::nullopt;
+    if (end) *end = at->past * device.layout.sector_size;
+    return offset;
 }
 
 }  // namespace pc98::disk

@@ -36,11 +36,18 @@ bool holds_partition_table(const uint8_t* sector, size_t size);
 // when the sector cannot be read.
 std::vector<PartitionEntry> read_partition_table(const SectorDevice& device);
 
-// The byte offset on the device of a partition's FAT boot sector: at the start the
-// header's geometry gives, else, because images with a wrong geometry exist, at the same
-// cylinder, head and sector under the first common geometry that leads to a sane boot
-// sector. nullopt when none does. `end`, when given, receives the byte offset just past
-// the partition's last sector under that geometry (0 when the entry ends before it starts).
+// The geometry (heads and sectors per track) the table's entries are laid out in, found
+// from what the disk holds: the one under which the most DOS FAT entries start on a sound
+// boot sector, and then the most of those volumes end inside their partitions. Tried
+// first the header's geometry (images with a wrong one exist), then one named by the
+// entries' ends, then every geometry, the smallest cylinders first. Heads 0 when the
+// disk says nothing (no header geometry, no entry on a boot sector).
+Geometry partition_geometry(const SectorDevice& device, const std::vector<PartitionEntry>& table);
+
+// The byte offset on the device of a partition's FAT boot sector under the disk's
+// geometry (partition_geometry of its table); nullopt when no sound one is there. `end`,
+// when given, receives the byte offset just past the partition's last sector (0 when the
+// entry ends before it starts).
 std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry,
                                               uint64_t* end = nullptr);
 

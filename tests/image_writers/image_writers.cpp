@@ -261,7 +261,8 @@ uint8_t dcp_type(uint32_t sector_size, Geometry g) {
         uint8_t type;
         uint32_t cylinders, sectors, size;
     };
-    static constexpr Type TYPES[] = {{1, 77, 8, 1024}, {2, 80, 15, 512}, {3, 80, 18, 512}, {4, 80, 8, 512}, {5, 80, 9, 512}};
+    static constexpr Type TYPES[] = {{1, 77, 8, 1024}, {2, 80, 15, 512}, {3, 80, 18, 512}, {4, 80, 8, 512}, {5, 80, 9, 512},
+                                           {8, 80, 9, 1024}};
     for (const Type& t : TYPES)
         if (g.heads == 2 && g.cylinders == t.cylinders && g.sectors == t.sectors && sector_size == t.size) return t.type;
     return 0;

@@ -3,6 +3,7 @@
 // sector written, and damaged headers are one-line errors.
 #include <filesystem>
 #include <functional>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,7 @@ const FormatCase CASES[] = {
     {"slh lying geometry", [](const Scratch& s) { return damaged(linear_in(s, false, 512), 0x14, le32(0)); },
      nullptr, "SLH header: impossible geometry"},
     {"raw 2HD", [](const Scratch& s) { return raw(s, count(FLOPPY_2HD), 1024); }, "raw", "", 1024, true},
+    {"raw 2HD of 9 sectors", [](const Scratch& s) { return raw(s, 77 * 2 * 9, 1024); }, "raw", "", 1024, true},
     {"raw 1.44 MB", [](const Scratch& s) { return raw(s, 2880, 512); }, "raw", "", 512, true},
     {"raw 1.2 MB", [](const Scratch& s) { return raw(s, 2400, 512); }, "raw", "", 512, true},
     {"raw hard disk", raw_hd, "raw", "", 512, false},
@@ -279,6 +281,8 @@ const FormatCase CASES[] = {
     {"dcp 1.44 MB", [](const Scratch& s) { return floppy_of(s, {80, 2, 18}, 512, dcp); }, "DCP", "", 512, true},
     {"dcp 2DD of 8 sectors", [](const Scratch& s) { return floppy_of(s, {80, 2, 8}, 512, dcp); }, "DCP", "", 512, true},
     {"dcp 2DD of 9 sectors", [](const Scratch& s) { return floppy_of(s, {80, 2, 9}, 512, dcp); }, "DCP", "", 512, true},
+    {"dcp 2HD of 9 sectors", [](const Scratch& s) { return floppy_of(s, {80, 2, 9}, 1024, dcp); }, "DCP", "", 1024,
+     true},
     {"dcp with tracks not stored", dcp_with_gaps, "DCP", "", 1024, true},
     {"dcp whose track map is wrong but every track is there", [](const Scratch& s) {
          Made m = floppy_in(s, dcp);
@@ -450,6 +454,21 @@ TEST(DiskFormats, FloptoolReadsTheFixturesAsTheirSourceDisk) {
         f.wrap(s.path("plain"), s.path("image"), f.sector_size, f.geometry);
         ASSERT_EQ(floptool_raw(s.path("image"), f.floptool, s.path("back")), "");
         EXPECT_EQ(test::byte_difference(read_file(s.path("back")), read_file(s.path("plain"))), "");
+    }
+    // floptool has no raw PC-98 layout of 9 sectors of 1024 bytes to write these out to:
+    // it is asked only which format each is (by its structure and size).
+    const Form nine[] = {
+        {"DCP 2HD of 9 sectors", "dcx", {80, 2, 9}, 1024, dcp},
+        {"D88 2HD of 9 sectors", "d88", {77, 2, 9}, 1024, d88},
+        {"FDI 2HD of 9 sectors", "pc98_fdi", {77, 2, 9}, 1024, hdi},
+    };
+    for (const Form& f : nine) {
+        SCOPED_TRACE(f.name);
+        Scratch s;
+        stamped_disk(s.path("plain"), count(f.geometry), f.sector_size);
+        f.wrap(s.path("plain"), s.path("image"), f.sector_size, f.geometry);
+        const std::string said = run("floptool identify '" + s.path("image") + "'");
+        EXPECT_TRUE(std::regex_search(said, std::regex(std::string("\\+[.+]{4} - ") + f.floptool + " "))) << said;
     }
 }
 

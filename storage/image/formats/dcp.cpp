@@ -2,7 +2,7 @@
 // cylinder × 2 + head, 1 when the track is stored, then at A1h 1 when all tracks are),
 // the stored tracks following in order, each its sectors in a row. Types: 01h 2HD of
 // 77 × 8 × 1024, 02h 2HC of 80 × 15 × 512, 03h 2HQ (1.44 MB) of 80 × 18 × 512, 04h and 05h
-// 2DD of 80 × 8 and 80 × 9 × 512. With no signature, a file is taken for one when its
+// 2DD of 80 × 8 and 80 × 9 × 512, 08h 2HD of 80 × 9 × 1024. With no signature, a file is taken for one when its
 // header is such bytes and its size fits the stored tracks; a file holding every track
 // under a track map that says otherwise (such writers exist) is read as a whole disk.
 #include <algorithm>
@@ -23,7 +23,7 @@ struct Type {
 
 constexpr Type TYPES[] = {
     {0x01, {77, 2, 8}, 1024}, {0x02, {80, 2, 15}, 512}, {0x03, {80, 2, 18}, 512},
-    {0x04, {80, 2, 8}, 512},  {0x05, {80, 2, 9}, 512},
+    {0x04, {80, 2, 8}, 512},  {0x05, {80, 2, 9}, 512},  {0x08, {80, 2, 9}, 1024},
 };
 
 }  // namespace
