@@ -171,6 +171,8 @@ void write_partition(const std::string& disk, uint32_t sector_size, uint32_t ind
     e[8] = p.sector;
     e[9] = p.head;
     put_le16(&e[10], p.cylinder);
+    e[12] = p.end_sector;
+    e[13] = p.end_head;
     put_le16(&e[14], p.end_cylinder);
     std::memset(&e[16], ' ', 16);
     std::memcpy(&e[16], p.name.data(), std::min<size_t>(p.name.size(), 16));
@@ -284,12 +286,13 @@ Bytes imgtool_get(const std::string& image, const std::string& format, const std
     return read_file(s.path("f"));
 }
 
-std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk) {
+std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk,
+                         const std::string& output) {
     std::error_code ec;
     fs::remove(disk, ec);
     int status = 0;
     const std::string out =
-        run("floptool flopconvert " + format + " pc98 '" + image + "' '" + disk + "'", &status);
+        run("floptool flopconvert " + format + " " + output + " '" + image + "' '" + disk + "'", &status);
     return status == 0 && fs::exists(disk) ? std::string() : "floptool failed (" + std::to_string(status) + "): " + out;
 }
 

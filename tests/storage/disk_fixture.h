@@ -69,6 +69,7 @@ struct PartitionSpec {
     uint8_t head = 0, sector = 0;
     uint16_t end_cylinder = 0;
     std::string name = "MS-DOS 6.20";
+    uint8_t end_head = 0, end_sector = 0;   // 0 and 0: the end cylinder whole
 };
 void write_partition(const std::string& disk, uint32_t sector_size, uint32_t index, const PartitionSpec& p);
 
@@ -117,7 +118,10 @@ void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk)
 // The plain disk as MAME's floptool reads the image: `floptool flopconvert FORMAT pc98`
 // ("d88", "nfd", "pc98_fdi", "dcx", "dip", "fdd") into `disk`; "" when it succeeded, else
 // what floptool said.
-std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk);
+// `output` names floptool's raw layout to write: "pc98", or "pc" for the disks of 512-byte
+// sectors that the PC-98 one lacks (2DD, 1.44 MB).
+std::string floptool_raw(const std::string& image, const std::string& format, const std::string& disk,
+                         const std::string& output = "pc98");
 // A file of the root folder as MAME's imgtool reads it out of an image ("d88_fat").
 Bytes imgtool_get(const std::string& image, const std::string& format, const std::string& name);
 

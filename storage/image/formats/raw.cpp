@@ -2,10 +2,10 @@
 // 77×2×9 sectors of 1024 bytes; 1.44 MB, 1.2 MB and the 2DD 640 KB and 720 KB disks of
 // 512-byte sectors, 80 cylinders of 18, 15, 8 and 9 sectors); bare FAT volumes of any size
 // (a partition's image, mkfs.fat -C), whose boot sector holds a sound parameter block and
-// whose volume the file holds whole, seen in the volume's own sector size; hard disks when
-// their sector 1 holds a PC-98 partition table (sectors of 512 bytes tried first, then
-// 256). A raw hard disk has no geometry of its own; the partition code finds it from what
-// the disk holds.
+// whose volume the file holds whole (one cut short is a damaged image), seen in the
+// volume's own sector size; hard disks when their sector 1 holds a PC-98 partition table
+// (sectors of 512 bytes tried first, then 256). A raw hard disk has no geometry of its
+// own; the partition code finds it from what the disk holds.
 #include "storage/image/device.h"
 #include "storage/image/fat.h"
 #include "storage/image/partition.h"
@@ -48,7 +48,11 @@ Probe probe_raw(const ImageFile& file) {
     uint8_t boot[64];
     if (file.read(0, boot, sizeof boot)) {
         const std::optional<Bpb> bpb = parse_bpb(boot);
-        if (bpb && uint64_t{bpb->total_sectors} * bpb->bytes_per_sector <= file.size) {
+        const uint64_t volume = bpb ? uint64_t{bpb->total_sectors} * bpb->bytes_per_sector : 0;
+        if (bpb && volume > file.size)
+            return {std::nullopt, "FAT volume truncated: " + std::to_string(volume) + " bytes expected, " +
+                                      std::to_string(file.size) + " present"};
+        if (bpb) {
             layout.floppy = true;
             layout.sector_size = bpb->bytes_per_sector;
             layout.sector_count = file.size / bpb->bytes_per_sector;
