@@ -21,6 +21,8 @@ const char* volume_error_text(VolumeError error) {
     case VolumeError::too_large: return "it is larger than 16 MiB, too large to be a slot file";
     case VolumeError::damaged_file: return "its cluster chain in the image is damaged";
     case VolumeError::damaged_folder: return "its folder in the image is damaged";
+    case VolumeError::damaged_volume:
+        return "the file system in the image is damaged; a disk checker such as fsck.fat mends it";
     case VolumeError::full: return "the disk is full";
     case VolumeError::changed: return "another program changed the image meanwhile";
     case VolumeError::io: return "the disk cannot be read or written";

@@ -66,6 +66,7 @@ enum class VolumeError : uint8_t {
     too_large,         // larger than MAX_FILE_BYTES
     damaged_file,      // its cluster chain starts outside the volume, is broken or is shorter than its size
     damaged_folder,    // a folder's cluster chain is broken or loops
+    damaged_volume,    // the image's file system is damaged where a change could make it worse
     full,              // no room for the file or its entry
     changed,           // another program changed the image during the operation; nothing of it was kept
     io,                // the host could not read or write

@@ -17,6 +17,8 @@
 // back are UTF-8.
 // A partition's file system must end within the partition as its table entry gives
 // it; one that claims more, or an entry that ends before it starts, is a damaged image.
+// A file is replaced or created only when the file system's damage, if any, is out of
+// the change's reach (fat_check.h); otherwise nothing is written (damaged_volume).
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,7 @@ private:
     VolumeError cause() const;   // of the FAT call that failed last
     VolumeError search_fault(VolumeError missing) const;   // of a folder search that failed
     std::optional<FatEntry> entry(const std::string& folder, const std::string& name) const;
+    bool safe_to_change(const std::string& folder, const FatEntry* file) const;
 
     std::shared_ptr<ImageDisk> disk_;
     std::string folder_;
