@@ -187,13 +187,13 @@ bool ImageVolume::takes_new_files(const std::string& folder) const {
 
 // A change is refused, with nothing written, on a file system whose damage it could
 // make worse (fat_check.h); other damage is left for a disk checker.
-bool ImageVolume::safe_to_change(const std::string& folder, const FatEntry* file) const {
+bool ImageVolume::safe_to_change(const std::string& folder) const {
     if (!disk_->device.writable)
         return fail(disk_->device.layout.write_protected ? VolumeError::write_protected : VolumeError::read_only,
                     false);
     const auto cluster = cluster_of(folder);
     if (!cluster) return false;
-    const FatDamage damage = fat_damage_for_change(disk_->fat, *cluster, file);
+    const FatDamage damage = fat_damage_for_change(disk_->fat, *cluster);
     if (damage == FatDamage::unreadable) return fail(VolumeError::io, false);
     if (damage != FatDamage::none) return fail(VolumeError::damaged_volume, false);
     return true;
@@ -206,7 +206,7 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
     if (!e) return fail(fault_ == VolumeError::none ? VolumeError::not_found : fault_, false);
     if (e->is_folder()) return fail(VolumeError::not_found, false);
     if (bytes.size() > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
-    if (!safe_to_change(folder, &*e)) return false;
+    if (!safe_to_change(folder)) return false;
     if (faults.fails(FileStep::write)) return fail(VolumeError::io, false);
     const DosStamp stamp = dos_stamp_now();
     const uint32_t n = static_cast<uint32_t>(bytes.size());
@@ -224,7 +224,7 @@ bool ImageVolume::create_file(const std::string& folder, const std::string& name
     const auto cluster = cluster_of(folder);
     if (!cluster) return false;
     if (bytes.size() > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
-    if (!safe_to_change(folder, nullptr)) return false;
+    if (!safe_to_change(folder)) return false;
     if (faults.fails(FileStep::write)) return fail(VolumeError::io, false);
     auto e = fat_create(disk_->fat, *cluster, name);
     if (!e) return fail(cause(), false);

@@ -69,7 +69,7 @@ private:
     VolumeError cause() const;   // of the FAT call that failed last
     VolumeError search_fault(VolumeError missing) const;   // of a folder search that failed
     std::optional<FatEntry> entry(const std::string& folder, const std::string& name) const;
-    bool safe_to_change(const std::string& folder, const FatEntry* file) const;
+    bool safe_to_change(const std::string& folder) const;
 
     std::shared_ptr<ImageDisk> disk_;
     std::string folder_;
