@@ -1,24 +1,35 @@
-// zk_make_samples DIR: writes the made-up sample slot files (tools/samples.h) into DIR,
-// creating it if needed. A file that already exists there is kept as it is, so the tool
-// never overwrites a save.
+// zk_make_samples [--images] DIR: writes the made-up sample slot files (tools/samples.h)
+// into DIR, creating it if needed; with --images, sample disk images holding them
+// instead (tools/sample_images.h). A file that already exists there is kept as it is, so
+// the tool never overwrites a save.
 #include <cstdio>
+#include <string>
 #include <filesystem>
 #include <system_error>
 
+#include "tools/sample_images.h"
 #include "tools/samples.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: zk_make_samples DIR\n"
-                             "writes made-up slot files SAVE0.ZKN-SAVE3.ZKN into DIR\n");
+    const bool images = argc == 3 && std::string(argv[1]) == "--images";
+    if ((argc != 2 && !images) || argv[argc - 1][0] == '-') {
+        std::fprintf(stderr, "usage: zk_make_samples [--images] DIR\n"
+                             "writes made-up slot files SAVE0.ZKN-SAVE3.ZKN into DIR; with --images,\n"
+                             "a hard-disk image sample.hdi and a floppy image sample.d88 holding them\n"
+                             "(made with mkfs.fat and mcopy)\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
+    const std::filesystem::path dir = argv[argc - 1];
     std::error_code error;
     std::filesystem::create_directories(dir, error);
     if (error) {
-        std::fprintf(stderr, "zk_make_samples: cannot create %s: %s\n", argv[1],
-                     error.message().c_str());
+        std::fprintf(stderr, "zk_make_samples: cannot create %s: %s\n", dir.c_str(), error.message().c_str());
+        return 1;
+    }
+    if (images) {
+        std::string why;
+        if (samples::write_sample_images(dir, why)) return 0;
+        std::fprintf(stderr, "zk_make_samples: %s\n", why.c_str());
         return 1;
     }
     int status = 0;

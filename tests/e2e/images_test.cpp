@@ -587,4 +587,41 @@ TEST(Images, TwoWritersAtOnceLeaveTheImageWhole) {
     }
 }
 
+// The sample images ./run.sh writes beside the sample slots: parted reads the HDI's
+// partition table, mtools the slots in both, fsck.fat finds nothing to mend, and zkedit
+// lists the four slots in each; made again, they are kept as they are.
+TEST(Images, TheSampleImagesHoldTheSampleSlotsAsOutsideToolsReadThem) {
+    Scratch s;
+    const char* tool = std::getenv("ZK_MAKE_SAMPLES");
+    int status = -1;
+    const std::string made = run("'" + std::string(tool ? tool : "zk_make_samples") + "' --images '" + s.dir + "'",
+                                 &status);
+    ASSERT_EQ(status, 0) << made;
+    // The HDI's disk after its 4096-byte header; the D88's as floptool reads it.
+    const Bytes hdi = read_file(s.path("sample.hdi"));
+    ASSERT_GT(hdi.size(), 4096u);
+    write_file(s.path("hdi.raw"), Bytes(hdi.begin() + 4096, hdi.end()));
+    ASSERT_EQ(floptool_raw(s.path("sample.d88"), "d88", s.path("d88.raw")), "");
+    const std::string table = run("parted -s -m '" + s.path("hdi.raw") + "' unit s print");
+    EXPECT_NE(table.find("1:128s:10239s:10112s:fat16:MS-DOS 6.20:boot;"), std::string::npos) << table;
+    struct Plain {
+        std::string raw;
+        uint64_t at, bytes;
+    };
+    for (const Plain& d : {Plain{s.path("hdi.raw"), 128 * 512, 10112 * 512}, Plain{s.path("d88.raw"), 0, 1261568}}) {
+        SCOPED_TRACE(d.raw);
+        for (const char* slot : SLOTS) EXPECT_EQ(mget(d.raw, d.at, std::string("/") + slot), read_file(sample(slot)));
+        EXPECT_EQ(fsck_complaints(d.raw, d.at, d.bytes), "");
+    }
+    for (const char* image : {"sample.hdi", "sample.d88"}) {
+        SCOPED_TRACE(image);
+        const Outcome listed = zkedit(s.dir, {"list", image});
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_NE(listed.out.find("3  SAVE3.ZKN  present"), std::string::npos) << listed.out;
+    }
+    const Bytes d88 = read_file(s.path("sample.d88"));
+    EXPECT_EQ(run("'" + std::string(tool ? tool : "zk_make_samples") + "' --images '" + s.dir + "'"), "");
+    EXPECT_EQ(read_file(s.path("sample.hdi")) == hdi && read_file(s.path("sample.d88")) == d88, true);
+}
+
 }  // namespace

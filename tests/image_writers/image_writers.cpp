@@ -288,4 +288,28 @@ Image dcp(const Bytes& disk, uint32_t sector_size, Geometry g, const std::vector
     return im;
 }
 
+Bytes partition_entry(const PartitionEntry& p) {
+    Bytes e(32, 0);
+    e[0] = p.system;
+    e[1] = p.type;
+    e[8] = p.sector;
+    e[9] = p.head;
+    pc98::disk::put_le16(&e[10], p.cylinder);
+    e[12] = p.end_sector;
+    e[13] = p.end_head;
+    pc98::disk::put_le16(&e[14], p.end_cylinder);
+    std::memset(&e[16], ' ', 16);
+    std::memcpy(&e[16], p.name.data(), std::min<size_t>(p.name.size(), 16));
+    return e;
+}
+
+Bytes boot_loader(uint32_t sector_size) {
+    Bytes s(sector_size, 0);
+    s[0] = 0xCB;   // a far return: the loader boots nothing
+    std::memcpy(&s[4], "IPL1", 4);
+    s[510] = 0x55;
+    s[511] = 0xAA;
+    return s;
+}
+
 }  // namespace imagewriters

@@ -1,4 +1,4 @@
-// Disk image writers for the tests and the fuzz targets: the headers, sector IDs and
+// Disk image writers for the tests, the fuzz targets and the sample images: the headers, sector IDs and
 // track tables of each format, laid out as the formats' published descriptions say,
 // around a plain disk (its sectors in order, cylinder by cylinder, head by head). The
 // formats whose sectors follow a header in a row get only their header; the others are
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "storage/image/device.h"
@@ -56,5 +57,23 @@ Image fdd(const Bytes& disk, uint32_t sector_size, Geometry geometry);
 Image dcp(const Bytes& disk, uint32_t sector_size, Geometry geometry, const std::vector<bool>& stored = {});
 // The DCP/DCU disk type of a geometry, 0 for none.
 uint8_t dcp_type(uint32_t sector_size, Geometry geometry);
+
+// A PC-98 partition table entry (32 bytes; see storage/image/partition.h): the system and
+// type bytes, the first sector by cylinder, head and sector, the last by its cylinder (and
+// head and sector; 0 and 0 take in the whole cylinder), and the name, blank-padded.
+struct PartitionEntry {
+    uint8_t system = 0xA0;   // DOS, bootable
+    uint8_t type = 0x91;     // active FAT16 below 32 MB
+    uint16_t cylinder = 1;
+    uint8_t head = 0, sector = 0;
+    uint16_t end_cylinder = 0;
+    std::string name = "MS-DOS 6.20";
+    uint8_t end_head = 0, end_sector = 0;
+};
+Bytes partition_entry(const PartitionEntry& entry);
+// Sector 0 of a PC-98 hard disk as its boot loader marks it: "IPL1" at byte 4 and the
+// bytes 55h AAh at 510 (a stand-in loader that only returns), by which GNU parted knows
+// the disk's table as a PC-98 one.
+Bytes boot_loader(uint32_t sector_size);
 
 }  // namespace imagewriters

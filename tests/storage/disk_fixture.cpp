@@ -165,18 +165,7 @@ std::string fsck_complaints(const std::string& file, uint64_t offset, uint64_t b
 }
 
 void write_partition(const std::string& disk, uint32_t sector_size, uint32_t index, const PartitionSpec& p) {
-    Bytes e(32, 0);
-    e[0] = p.system;
-    e[1] = p.type;
-    e[8] = p.sector;
-    e[9] = p.head;
-    put_le16(&e[10], p.cylinder);
-    e[12] = p.end_sector;
-    e[13] = p.end_head;
-    put_le16(&e[14], p.end_cylinder);
-    std::memset(&e[16], ' ', 16);
-    std::memcpy(&e[16], p.name.data(), std::min<size_t>(p.name.size(), 16));
-    write_at(disk, sector_size + index * 32, e);
+    write_at(disk, sector_size + index * 32, imagewriters::partition_entry(p));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "image_writers/image_writers.h"
 #include "storage/image/device.h"
 
 namespace disktest {
@@ -62,15 +63,7 @@ void mtools_932();
 std::string fsck_complaints(const std::string& file, uint64_t offset, uint64_t bytes);
 
 // A PC-98 partition table entry into sector 1 of a plain disk.
-struct PartitionSpec {
-    uint8_t system = 0xA0;   // DOS, bootable
-    uint8_t type = 0x91;     // active FAT16 below 32 MB
-    uint16_t cylinder = 1;
-    uint8_t head = 0, sector = 0;
-    uint16_t end_cylinder = 0;
-    std::string name = "MS-DOS 6.20";
-    uint8_t end_head = 0, end_sector = 0;   // 0 and 0: the end cylinder whole
-};
+using PartitionSpec = imagewriters::PartitionEntry;
 void write_partition(const std::string& disk, uint32_t sector_size, uint32_t index, const PartitionSpec& p);
 
 // An image wrapped around a plain disk: its file, and the file offset of every sector.
