@@ -37,8 +37,8 @@ using namespace pc98::disk;
 
 constexpr uint32_t SECTOR = 512;
 // 136 sectors, the partition at cylinder 1 (sector 68): more than two heads, so that an
-// HDI is a hard disk, and one of the common geometries, so that a raw disk's partition is
-// found.
+// HDI is a hard disk; a raw disk's geometry is found from where its partition's boot
+// sector is.
 constexpr Geometry HARD{2, 4, 17};
 constexpr Geometry FLOPPY{3, 2, 8};   // 48 sectors, the file system from sector 0
 constexpr uint32_t FS_SECTORS = 48;

@@ -272,6 +272,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
         if (!mount(0, 0, UINT64_MAX)) return failure(error);
     } else {
         const std::vector<PartitionEntry> table = read_partition_table(disk->device);
+        const Geometry geometry = partition_geometry(disk->device, table);
         std::string known;
         for (const PartitionEntry& p : table) {
             known += (known.empty() ? "" : ", ") + std::to_string(p.number) + (p.is_fat() ? " DOS" : " other");
@@ -281,7 +282,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
                 return failure("partition " + std::to_string(p.number) + " is not a DOS FAT partition", true);
             if (!p.is_fat()) continue;
             uint64_t end = 0;
-            const auto offset = partition_boot_offset(disk->device, p, &end);
+            const auto offset = partition_boot_offset(disk->device, p, geometry, &end);
             if (!offset) {
                 if (choice.partition != 0)
                     return failure("partition " + std::to_string(p.number) + " holds no FAT file system");

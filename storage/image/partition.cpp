@@ -157,8 +157,7 @@ Geometry partition_geometry(const SectorDevice& device, const std::vector<Partit
 }
 
 std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry,
-                                              uint64_t* end) {
-    const Geometry g = partition_geometry(device, read_partition_table(device));
+                                              const Geometry& g, uint64_t* end) {
     if (g.heads == 0 || g.sectors == 0) return std::nullopt;
     const std::optional<Span> at = span(entry, g);
     if (!at) return std::nullopt;

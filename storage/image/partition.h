@@ -45,10 +45,10 @@ std::vector<PartitionEntry> read_partition_table(const SectorDevice& device);
 Geometry partition_geometry(const SectorDevice& device, const std::vector<PartitionEntry>& table);
 
 // The byte offset on the device of a partition's FAT boot sector under the disk's
-// geometry (partition_geometry of its table); nullopt when no sound one is there. `end`,
-// when given, receives the byte offset just past the partition's last sector (0 when the
-// entry ends before it starts).
+// geometry (partition_geometry of its table, found once for all its entries); nullopt
+// when no sound one is there. `end`, when given, receives the byte offset just past the
+// partition's last sector (0 when the entry ends before it starts).
 std::optional<uint64_t> partition_boot_offset(const SectorDevice& device, const PartitionEntry& entry,
-                                              uint64_t* end = nullptr);
+                                              const Geometry& geometry, uint64_t* end = nullptr);
 
 }  // namespace pc98::disk

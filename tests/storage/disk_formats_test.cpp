@@ -637,9 +637,11 @@ TEST(DiskPartitions, EntriesAreDecodedAndTheBootSectorIsFoundUnderAWrongGeometry
         EXPECT_FALSE(entries[1].is_fat());
         EXPECT_EQ(entries[2].number, 3u);
         EXPECT_TRUE(entries[2].is_fat());
-        EXPECT_EQ(pc98::disk::partition_boot_offset(*device, entries[0]), std::optional<uint64_t>(136 * 512));
-        EXPECT_EQ(pc98::disk::partition_boot_offset(*device, entries[2]), std::optional<uint64_t>(20 * 136 * 512));
-        EXPECT_EQ(pc98::disk::partition_boot_offset(*device, entries[1]), std::nullopt);
+        const Geometry g = pc98::disk::partition_geometry(*device, entries);
+        EXPECT_EQ(g.heads * g.sectors, 136u);
+        EXPECT_EQ(pc98::disk::partition_boot_offset(*device, entries[0], g), std::optional<uint64_t>(136 * 512));
+        EXPECT_EQ(pc98::disk::partition_boot_offset(*device, entries[2], g), std::optional<uint64_t>(20 * 136 * 512));
+        EXPECT_EQ(pc98::disk::partition_boot_offset(*device, entries[1], g), std::nullopt);
     }
 }
 

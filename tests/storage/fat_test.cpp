@@ -129,7 +129,7 @@ std::unique_ptr<Opened> open(const TestImage& t) {
         const auto entries = read_partition_table(o->device);
         EXPECT_FALSE(entries.empty());
         if (entries.empty()) return nullptr;
-        offset = partition_boot_offset(o->device, entries[0]).value_or(0);
+        offset = partition_boot_offset(o->device, entries[0], partition_geometry(o->device, entries)).value_or(0);
         EXPECT_EQ(offset, t.volume_offset);
     }
     auto volume = fat_mount(o->device, offset, error);
