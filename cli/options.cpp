@@ -1,8 +1,10 @@
 #include "cli/options.h"
 
+#include <algorithm>
 
 #include "cli/exit_status.h"
 #include "cli/glossary.h"
+#include "storage/image/formats.h"
 #include "text/decimal.h"
 #include "text/quote.h"
 
@@ -128,15 +130,35 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     return r;
 }
 
+namespace {
+
+// A paragraph of --help broken at blanks into lines of at most 80 columns.
+std::string wrapped(const std::string& text) {
+    std::string out, line;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t blank = std::min(text.find(' ', start), text.size());
+        const std::string word = text.substr(start, blank - start);
+        if (!line.empty() && line.size() + 1 + word.size() > 80) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        start = blank + 1;
+    }
+    return out + line + "\n";
+}
+
+}  // namespace
+
 std::string usage_text(const std::string& program, const std::string& verbs_usage) {
     return "Usage: " + program + " [options] [PLACE]\n"
            "       " + program + " VERB ... (below)\n"
            "Edit the save slots SAVE0.ZKN ... SAVE9.ZKN of the PC-98 game.\n"
            "PLACE, the DOS current directory, is a folder (default: $ZKEDIT_PLACE if set,\n"
            "else the working directory),\n"
-           "a slot file such as SAVE3.ZKN (its folder), a PC-98 disk image (HDI, FDI, NHD,\n"
-           "THD, VHD, SLH, D88, NFD or raw), or IMAGE::FOLDER, a DOS folder inside an\n"
-           "image.\n"
+           + wrapped("a slot file such as SAVE3.ZKN (its folder), a PC-98 disk image (" +
+                     pc98::disk::read_format_list() + "), or IMAGE::FOLDER, a DOS folder inside an image.") +
            "\n"
            "  --script FILE    headless: no window; input comes from FILE (- for stdin)\n"
            "  --scale N        window scale, 1 to " + std::to_string(SCALE_MAX) +

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "cli/exit_status.h"
+#include "storage/image/formats.h"
 #include "storage/image/image_volume.h"
 #include "text/decimal.h"
 #include "text/sjis.h"
@@ -134,7 +135,7 @@ PlaceResult open_place(Place place) {
         request.file, choice, [](const std::string& name) { return parse_slot(name) >= 0; });
     if (!opened.volume) {
         // A file given alone may have been meant as anything.
-        r = usage_error(!request.folder && opened.error == pc98::disk::UNKNOWN_FORMAT
+        r = usage_error(!request.folder && opened.error == pc98::disk::unknown_format_error()
                             ? quote(request.file) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " +
                                   opened.error
                         : opened.error.find(pc98::disk::NOT_READ) != std::string::npos

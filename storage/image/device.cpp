@@ -1,5 +1,7 @@
 #include "storage/image/device.h"
 
+#include "storage/image/formats.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,21 +138,9 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
     if (!(st.st_mode & S_IWUSR)) device.writable = false;
 
     const ImageFile file{fd, static_cast<uint64_t>(st.st_size)};
-    // Signatures first, then headers told by their fields, then sizes alone.
-    Probe probe = probe_nhd(file);
-    if (!probe.recognised()) probe = probe_nfd(file);
-    if (!probe.recognised()) probe = probe_fdd(file);
-    if (!probe.recognised()) probe = probe_refused(file);
-    if (!probe.recognised()) probe = probe_d88(file, disk);
-    if (!probe.recognised()) probe = probe_vhd(file);
-    if (!probe.recognised()) probe = probe_slh(file);
-    if (!probe.recognised()) probe = probe_dcp(file);
-    if (!probe.recognised()) probe = probe_hdi(file);
-    if (!probe.recognised()) probe = probe_dip(file);
-    if (!probe.recognised()) probe = probe_thd(file);
-    if (!probe.recognised()) probe = probe_raw(file);
+    Probe probe = probe_image(file, disk);
     if (!probe.recognised()) {
-        error = UNKNOWN_FORMAT;
+        error = unknown_format_error();
         return std::nullopt;
     }
     if (!probe.layout) {

@@ -9,7 +9,7 @@
 // below). Formats whose files grow as the disk is written (THD, VHD) may end before the
 // last sector: the bytes past the file's end read as zeros, and a write there extends the
 // file (the gap reads as zeros too). refused.cpp names the formats that are recognised
-// but not read.
+// but not read. The registry (formats.h) lists them all and orders their probes.
 #pragma once
 
 #include <cstdint>
@@ -120,15 +120,14 @@ struct SectorDevice {
     uint64_t fail_countdown = 0;
 };
 
-// The error of a file of no known format.
-constexpr const char* UNKNOWN_FORMAT =
-    "not a disk image of a known format (HDI, FDI, NHD, THD, VHD, SLH, D88, NFD, DCP, DIP, FDD or raw)";
+// The error of a file of no known format is unknown_format_error() (formats.h).
 // The end of the error of a format that is recognised but not read; the error starts with
 // "is a" so that the file's name goes before it.
 constexpr const char* NOT_READ = "disk image, which zkedit does not read";
 
-// Opens an image file and finds its format; disk picks a disk of a file holding several
-// (1 the first; only D88 files hold more than one). A file that cannot be written, or
+// Opens an image file and finds its format (the registry's probes, formats.h); disk
+// picks a disk of a file holding several (1 the first; only D88 files hold more than
+// one). A file that cannot be written, or
 // whose header says write-protected, opens read-only. On failure error names what is
 // wrong in one line (without the file's name).
 std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, std::string& error);

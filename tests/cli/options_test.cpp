@@ -1,5 +1,8 @@
 #include "cli/options.h"
+#include "storage/image/formats.h"
 #include "verbs/verbs.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +120,9 @@ TEST(Options, UsageNamesEveryOption) {
                                "list [--json] [PLACE]"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     EXPECT_EQ(host::version_text("zkedit").rfind("zkedit ", 0), 0u);
+    // The image formats as the registry lists them, the lines joined again.
+    std::replace(usage.begin(), usage.end(), '\n', ' ');
+    EXPECT_NE(usage.find("a PC-98 disk image (" + pc98::disk::read_format_list() + ")"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "disk_fixture.h"
 #include "storage/image/image_volume.h"
 #include "storage/image/fat.h"
+#include "storage/image/formats.h"
 
 namespace {
 
@@ -205,7 +206,7 @@ TEST(ImageVolume, BootableAndSystemDosPartitionsAreTakenOtherSystemsAreNot) {
                 EXPECT_FALSE(opened.volume);
                 // A raw disk is known by a DOS partition only.
                 EXPECT_EQ(opened.error, hdi ? "no DOS partition with a FAT file system"
-                                            : pc98::disk::UNKNOWN_FORMAT);
+                                            : pc98::disk::unknown_format_error());
             }
         }
     }
