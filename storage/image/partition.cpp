@@ -151,8 +151,18 @@ Geometry partition_geometry(const SectorDevice& device, const std::vector<Partit
     };
     for (const Geometry& g : stated)
         if (consider(g)) return chosen;
-    for (const Geometry& g : every_geometry())
+    // Entries that start and end on cylinder boundaries land alike under every geometry
+    // of the same cylinder size: one of each size is enough.
+    const bool on_cylinders = std::all_of(fat.begin(), fat.end(), [](const PartitionEntry* e) {
+        return e->head == 0 && e->sector == 0 && e->end_head == 0 && e->end_sector == 0;
+    });
+    uint32_t last_size = 0;
+    for (const Geometry& g : every_geometry()) {
+        const uint32_t size = g.heads * g.sectors;
+        if (on_cylinders && size == last_size) continue;
+        last_size = size;
         if (consider(g)) break;
+    }
     return chosen;
 }
 
