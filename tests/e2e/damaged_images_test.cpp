@@ -19,6 +19,7 @@
 #include "zkedit_run.h"
 #include "storage/image/device.h"
 #include "storage/image/fat.h"
+#include "support/difference.h"
 
 namespace damaged {
 
@@ -265,13 +266,13 @@ TEST(DamagedImages, ListWorksOrRefusesInOneLineAndASaveLandsSafelyOrWritesNothin
             if (listed.status != 0) {
                 EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 1) << listed.err;
             }
-            EXPECT_EQ(read_file(v.file) == image, true);
+            EXPECT_EQ(test::byte_difference(read_file(v.file), image), "");
 
             const Outcome saved = zkedit(s.dir, {"set", "game.img", "1", "weapons.1.power=5"});
             if (!d.lands) {
                 EXPECT_NE(saved.status, 0);
                 EXPECT_EQ(std::count(saved.err.begin(), saved.err.end(), '\n'), 1) << saved.err;
-                EXPECT_EQ(read_file(v.file) == image, true);
+                EXPECT_EQ(test::byte_difference(read_file(v.file), image), "");
                 continue;
             }
             EXPECT_EQ(saved.status, 0) << saved.err;

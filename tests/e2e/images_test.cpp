@@ -17,6 +17,7 @@
 #include "disk_fixture.h"
 #include "zkedit_run.h"
 #include "storage/image/fat.h"
+#include "support/difference.h"
 
 namespace {
 
@@ -621,7 +622,8 @@ TEST(Images, TheSampleImagesHoldTheSampleSlotsAsOutsideToolsReadThem) {
     }
     const Bytes d88 = read_file(s.path("sample.d88"));
     EXPECT_EQ(run("'" + std::string(tool ? tool : "zk_make_samples") + "' --images '" + s.dir + "'"), "");
-    EXPECT_EQ(read_file(s.path("sample.hdi")) == hdi && read_file(s.path("sample.d88")) == d88, true);
+    EXPECT_EQ(test::byte_difference(read_file(s.path("sample.hdi")), hdi), "");
+    EXPECT_EQ(test::byte_difference(read_file(s.path("sample.d88")), d88), "");
 }
 
 }  // namespace
