@@ -2,12 +2,11 @@
 // the registry makes, the manual page names every format, each row has a probe and a
 // rank of its own, and the message for a file of none lists the formats read.
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "disk_fixture.h"
 #include "storage/image/formats.h"
 
 namespace formats {
@@ -18,11 +17,9 @@ using pc98::disk::image_formats;
 const fs::path ROOT = fs::path(__FILE__).parent_path() / "../..";
 
 std::string file_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in) << path << " cannot be read";
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    const disktest::Bytes bytes = disktest::read_file(path.string());
+    EXPECT_FALSE(bytes.empty()) << path << " cannot be read";
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The lines between a begin marker's line and its end marker.
