@@ -1,12 +1,12 @@
 # Shared by ./run.sh and ./test.sh: installs the Debian packages that are missing and
 # configures and builds a CMake build folder. Sourced, not run.
 
-# mtools, dosfstools and mame-tools (floptool, chdman): the outside readers and writers the
-# image tests judge disk images by; strace: how often a verb looks through /proc; faketime:
+# mtools, dosfstools, parted and mame-tools (floptool, chdman): the outside readers and
+# writers the image tests judge disk images by; strace: how often a verb looks through /proc; faketime:
 # the history's tests again with the clock at a new year and a leap day.
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
-mtools dosfstools mame-tools bash-completion ccache strace faketime"
+mtools dosfstools parted mame-tools bash-completion ccache strace faketime"
 # What ./run.sh builds: the editor (with what cmake --install puts beside it) and the
 # sample slots' maker.
 ZK_RUN_TARGETS="zkedit zk_make_samples"
