@@ -151,7 +151,7 @@ void exercise(pc98::Volume& v, const std::string& folder, int depth) {
         std::vector<uint8_t> bytes;
         if (!v.read_file(folder, e.name, bytes) || !is_slot(e.name)) continue;
         std::reverse(bytes.begin(), bytes.end());
-        v.replace_file(folder, e.name, bytes, faults);
+        v.replace_file(folder, e.name, bytes, faults, [] { return true; });
         if (!v.find(folder, "SAVE0.OLD", false)) v.create_file(folder, "SAVE0.OLD", bytes, faults);
     }
 }

@@ -211,7 +211,8 @@ bool DosFiles::put_whole(OpenFile& f) {
     bool stored;
     if (f.exists) {
         if (before_replace && !before_replace(*f.volume, f.folder, f.name, f.held, f.changed)) return false;
-        stored = f.volume->replace_file(f.folder, f.name, f.bytes, faults);
+        const OldBytesKept kept = [&] { return old_kept && old_kept(*f.volume, f.folder, f.name, f.held); };
+        stored = f.volume->replace_file(f.folder, f.name, f.bytes, faults, kept);
     } else if (f.over_link) {
         stored = f.volume->replace_link(f.folder, f.name, f.bytes, faults);
     } else {

@@ -95,6 +95,12 @@ struct DosFiles {
     // none: every link is followed.
     std::function<bool(const std::string& name)> own_file;
     MayStore may_store;            // the host's check for other writers; none: all stored
+    // Asked when a volume has no room for a second copy of a file it replaces: whether
+    // what the file held (`held`) is kept elsewhere, its backup and the history, so that
+    // it may be written in place. None: never in place (the store fails as on a full disk).
+    std::function<bool(const Volume& volume, const std::string& folder, const std::string& name,
+                       const std::vector<uint8_t>& held)>
+        old_kept;
     FileWatch watch;               // the host's report of the file work; none: nobody listens
 
     // Test hook of old: the n-th step of any kind from now fails.

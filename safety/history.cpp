@@ -277,6 +277,29 @@ std::string stamp_time(const std::string& s) {
 int slot_of_file(const std::string& name) { return name.size() == 9 ? parse_slot(name) : -1; }
 
 void keep_history(pc98::DosFiles& files, const std::string& program) {
+    // A volume without room for a second copy writes a slot file over its own bytes only
+    // when its backup and its newest version hold them, and a backup only when a version
+    // of its slot does; the user is told.
+    files.old_kept = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
+                               const std::vector<uint8_t>& held) {
+        const bool backup = name.size() == 9 && is_backup_name(name);
+        const int slot = backup ? name[4] - '0' : slot_of_file(name);
+        if (slot < 0) return false;
+        const std::vector<Version> versions = list_versions(history_folder(), volume.origin(folder), slot);
+        std::vector<uint8_t> bytes;
+        bool kept = false;
+        for (size_t i = 0; i < versions.size() && !kept && (backup || i == 0); ++i)
+            kept = read_version(versions[i], bytes) && bytes == held;
+        uint8_t backup_name[10];
+        make_backup_name(static_cast<int16_t>(slot), backup_name);
+        const std::string backup_file = reinterpret_cast<const char*>(backup_name);
+        if (!kept || (!backup && (!volume.read_file(folder, backup_file, bytes) || bytes != held))) return false;
+        const std::string shown = printable(name);
+        std::fprintf(stderr, "%s: the image has no room for a second copy of %s, so it is written over in place; %s "
+                     "as it was\n", program.c_str(), shown.c_str(),
+                     backup ? "the history holds it" : (printable(backup_file) + " and the history hold it").c_str());
+        return true;
+    };
     files.before_replace = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
                                      const std::vector<uint8_t>& held, bool changed) {
         const int slot = slot_of_file(name);

@@ -70,7 +70,10 @@ int slot_of_file(const std::string& name);
 // version that cannot be kept is one line on stderr, and the save goes on. A slot file
 // that another program changed since it was read is said on stderr and in the host's
 // notice, naming the version that keeps that program's bytes; when they cannot be kept,
-// the file is not replaced (the save fails as a failed write does).
+// the file is not replaced (the save fails as a failed write does). An image with no
+// room for a second copy of a file may write it in place only when what it held is kept:
+// a slot file's in its backup and its newest version, a backup's in a version of its
+// slot; that is said on stderr.
 void keep_history(pc98::DosFiles& files, const std::string& program);
 
 }  // namespace host

@@ -205,7 +205,7 @@ bool HostFolder::takes_new_files(const std::string& folder) const {
 }
 
 bool HostFolder::replace_file(const std::string& folder, const std::string& name,
-                              const std::vector<uint8_t>& bytes, FileFaults& faults) {
+                              const std::vector<uint8_t>& bytes, FileFaults& faults, const OldBytesKept&) {
     char target[PATH_MAX];
     if (::realpath(host_path(folder, name).c_str(), target) == nullptr) return fail(VolumeError::not_found, false);
     struct stat st;

@@ -49,7 +49,7 @@ public:
         return host_path(folder, name);
     }
     bool replace_file(const std::string& folder, const std::string& name,
-                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
+                      const std::vector<uint8_t>& bytes, FileFaults& faults, const OldBytesKept& kept) override;
     bool create_file(const std::string& folder, const std::string& name,
                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
     std::optional<std::string> find_link(const std::string& folder, const std::string& name) const override;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,11 @@ enum class VolumeError : uint8_t {
 // The cause in a few words for a message ("its cluster chain is damaged").
 const char* volume_error_text(VolumeError error);
 
+// Asked by a volume that has no room for a second copy of a file it replaces: true when
+// what the file holds now is kept elsewhere (its backup and the history), so that it may
+// be overwritten in place, where a stop part-way would leave it half old and half new.
+using OldBytesKept = std::function<bool()>;
+
 struct VolumeEntry {
     std::string name;         // as stored
     bool folder = false;
@@ -111,9 +117,12 @@ public:
     // all of `bytes` or, on failure (false), exactly what it held before, except when
     // only the last flush failed: the file then holds all of `bytes`, not known to be on
     // the disk. A volume that cannot be written at all (a read-only image) fails here,
-    // not when the file is opened, so that its files can still be read.
+    // not when the file is opened, so that its files can still be read. A volume that
+    // writes the new bytes beside the old ones and finds no room for them writes in place
+    // when `kept` (asked then; none: never) says the old bytes are kept elsewhere, and says
+    // so afterwards by wrote_in_place().
     virtual bool replace_file(const std::string& folder, const std::string& name,
-                              const std::vector<uint8_t>& bytes, FileFaults& faults) = 0;
+                              const std::vector<uint8_t>& bytes, FileFaults& faults, const OldBytesKept& kept) = 0;
     // Creates the file `name`, which does not exist, holding `bytes`, as an ordinary file
     // that is neither read-only nor hidden; on failure (false) no such file is left,
     // except when only the last flush failed (as for replace_file).
@@ -132,6 +141,8 @@ public:
     // Why the last operation failed (none when it did not); find() gives none for a name
     // that is not there and damaged_folder when the folder could not be searched.
     VolumeError fault() const { return fault_; }
+    // The last replace_file wrote over the file's own bytes, for want of room (see above).
+    bool wrote_in_place() const { return in_place_; }
 
 protected:
     // Sets the cause and gives `result`, for the implementations' returns.
@@ -141,6 +152,7 @@ protected:
         return result;
     }
     mutable VolumeError fault_ = VolumeError::none;
+    bool in_place_ = false;
 };
 
 // ASCII letters folded, every other byte (a Shift-JIS trail byte among them) as it is.

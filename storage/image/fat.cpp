@@ -195,15 +195,24 @@ std::optional<std::vector<uint32_t>> chain(FatVolume& v, uint32_t first) {
     return clusters;
 }
 
-// n free clusters, lowest first, as DOS takes them; nullopt when the disk is full.
+// A FAT12 entry whose two bytes lie in two FAT sectors: a stop between the two sector
+// writes would leave half of it changed, a link to anywhere.
+bool straddles(const FatVolume& v, uint32_t cluster) {
+    return !v.fat16 && (cluster * 3 / 2) % v.bpb.bytes_per_sector == v.bpb.bytes_per_sector - 1;
+}
+
+// n free clusters, lowest first, as DOS takes them, those whose FAT12 entry straddles two
+// FAT sectors only when the others do not suffice; nullopt when the disk is full.
 std::optional<std::vector<uint32_t>> free_clusters(FatVolume& v, size_t n) {
-    std::vector<uint32_t> found;
+    std::vector<uint32_t> found, straddling;
     for (uint32_t c = 2; found.size() < n && c < v.clusters + 2; ++c) {
         const auto value = fat_get(v, c);
         if (!value) return failed(v, FatFault::io, std::nullopt);
-        if (*value == 0) found.push_back(c);
+        if (*value == 0) (straddles(v, c) ? straddling : found).push_back(c);
     }
+    for (size_t i = 0; found.size() < n && i < straddling.size(); ++i) found.push_back(straddling[i]);
     if (found.size() < n) return failed(v, FatFault::full, std::nullopt);
+    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -517,6 +526,55 @@ int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void
     if (!store_entry(volume, updated, stamp)) return -1;
     file = updated;
     return static_cast<int32_t>(n);
+}
+
+FatReplace fat_replace(FatVolume& volume, FatEntry& file, const void* data, uint32_t n, DosStamp stamp) {
+    begin(volume);
+    FatVolume& v = volume;
+    if (!v.device->writable) return failed(v, FatFault::read_only, FatReplace::failed);
+    if (n > INT32_MAX) return failed(v, FatFault::full, FatReplace::failed);
+    uint8_t slot[ENTRY];
+    if (!slot_still_ours(v, file, slot)) return FatReplace::failed;
+    const auto old_chain = file.first_cluster == 0 ? std::optional<std::vector<uint32_t>>(std::vector<uint32_t>{})
+                                                   : chain(v, file.first_cluster);
+    if (!old_chain) return FatReplace::failed;
+    if (old_chain->size() * uint64_t{v.cluster_bytes} < file.size) return failed(v, FatFault::damaged, FatReplace::failed);
+    const size_t needed = static_cast<size_t>((uint64_t{n} + v.cluster_bytes - 1) / v.cluster_bytes);
+    const auto fresh = free_clusters(v, needed);
+    if (!fresh) return v.fault == FatFault::full ? FatReplace::no_room : FatReplace::failed;
+
+    // The new bytes, the last cluster's rest as zeros, into clusters no entry points to,
+    // and their chain into the FAT: a stop here loses those clusters, nothing else.
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::vector<uint8_t> cluster(v.cluster_bytes);
+    for (size_t i = 0; i < fresh->size(); ++i) {
+        const uint64_t from = uint64_t{i} * v.cluster_bytes;
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(v.cluster_bytes, n - from));
+        std::copy(bytes + from, bytes + from + piece, cluster.begin());
+        std::fill(cluster.begin() + static_cast<ptrdiff_t>(piece), cluster.end(), 0);
+        if (!device_write(*v.device, cluster_at(v, (*fresh)[i]), cluster.data(), cluster.size()))
+            return failed(v, FatFault::io, FatReplace::failed);
+    }
+    FatEdit edit;
+    if (!link(v, edit, {}, *fresh)) return failed(v, FatFault::io, FatReplace::failed);
+    if (!edit.empty() && !fat_commit(v, edit)) return FatReplace::failed;
+    if (!device_flush(*v.device)) return failed(v, FatFault::io, FatReplace::failed);
+    // The entry, one write inside one sector, turns the file from the old chain to the new.
+    FatEntry updated = file;
+    updated.first_cluster = fresh->empty() ? 0 : fresh->front();
+    updated.size = n;
+    updated.attributes |= ATTR_ARCHIVE;
+    if (!store_entry(v, updated, stamp)) return FatReplace::failed;
+    file = updated;
+    if (!device_flush(*v.device)) return failed(v, FatFault::io, FatReplace::failed);
+    // The old chain is nobody's now: when it cannot be freed (a failing disk, another
+    // program's change to the FAT) its clusters are lost, and the file is replaced all the same.
+    FatEdit freed;
+    bool linked = true;
+    for (const uint32_t c : *old_chain) linked = linked && fat_set(v, freed, c, 0);
+    if (linked && !freed.empty()) fat_commit(v, freed);
+    v.fault = FatFault::none;
+    return FatReplace::replaced;
 }
 
 bool fat_truncate(FatVolume& volume, FatEntry& file, uint32_t size, DosStamp stamp) {

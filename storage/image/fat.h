@@ -157,6 +157,15 @@ int32_t fat_read(FatVolume& volume, const FatEntry& file, uint32_t offset, void*
 int32_t fat_write(FatVolume& volume, FatEntry& file, uint32_t offset, const void* data, uint32_t n,
                   DosStamp stamp);
 
+// Replaces the whole contents of a file without touching its clusters: the bytes go to
+// free clusters and their chain into the FAT, then (flushed) the file's entry, one write
+// inside one sector, points to them with the new size, then (flushed) the old chain is
+// freed. Stopped at any write, the file holds its old bytes or its new ones, whole; at
+// worst clusters are lost (a FAT checker reclaims them). no_room: the volume has no room
+// for the second copy, and nothing was written (fault full).
+enum class FatReplace : uint8_t { replaced, no_room, failed };
+FatReplace fat_replace(FatVolume& volume, FatEntry& file, const void* data, uint32_t n, DosStamp stamp);
+
 // A new, empty file of `name` in a folder: a free entry is found (a subfolder grows by a
 // cluster when full) and kept for it; the entry is written by fat_write or
 // fat_store_entry. nullopt when the name is not a valid 8.3 name, or no entry is free.

@@ -200,7 +200,8 @@ bool ImageVolume::safe_to_change(const std::string& folder) const {
 }
 
 bool ImageVolume::replace_file(const std::string& folder, const std::string& name,
-                               const std::vector<uint8_t>& bytes, FileFaults& faults) {
+                               const std::vector<uint8_t>& bytes, FileFaults& faults, const OldBytesKept& kept) {
+    in_place_ = false;
     step("change", name);
     auto e = entry(folder, name);
     if (!e) return fail(fault_ == VolumeError::none ? VolumeError::not_found : fault_, false);
@@ -210,6 +211,15 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
     if (faults.fails(FileStep::write)) return fail(VolumeError::io, false);
     const DosStamp stamp = dos_stamp_now();
     const uint32_t n = static_cast<uint32_t>(bytes.size());
+    const FatReplace replaced = fat_replace(disk_->fat, *e, bytes.data(), n, stamp);
+    if (replaced == FatReplace::failed) return fail(cause(), false);
+    if (replaced == FatReplace::replaced) {
+        if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(VolumeError::io, false);
+        return fail(VolumeError::none, true);
+    }
+    // No room beside the old bytes: over them, only when they are kept elsewhere.
+    if (!kept || !kept()) return fail(VolumeError::full, false);
+    in_place_ = true;
     if ((n > 0 && fat_write(disk_->fat, *e, 0, bytes.data(), n, stamp) != static_cast<int32_t>(n)) ||
         (n < e->size && !fat_truncate(disk_->fat, *e, n, stamp)) ||
         (n == 0 && e->size == 0 && !fat_store_entry(disk_->fat, *e, stamp)))

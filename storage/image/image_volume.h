@@ -1,8 +1,10 @@
 // A folder of a FAT volume inside a disk image as the volume the DOS file services work
-// over: its root is that folder. Files are read whole; an existing file is overwritten
-// in its own clusters (clusters are added only when it grows); a new one gets clusters
-// and a directory entry stamped with the host's local time. The image file is flushed
-// after every change. An image opened read-only lists and reads, and fails every change.
+// over: its root is that folder. Files are read whole; an existing file gets its new
+// contents in free clusters, its entry then turned to them (fat_replace), so that a save
+// stopped anywhere leaves the old file or the new one whole; only when the volume has no
+// room for them, and the caller says the old bytes are kept elsewhere, is it overwritten
+// in its own clusters. A new file gets clusters and a directory entry stamped with the
+// host's local time. The image file is flushed after every change. An image opened read-only lists and reads, and fails every change.
 // Every operation reads what it needs of the FAT and the folders afresh, so that what
 // another program wrote into the image since (mtools, an emulator) is seen and kept.
 //
@@ -57,7 +59,7 @@ public:
     bool takes_new_files(const std::string& folder) const override;
     std::string host_file(const std::string&, const std::string&) const override { return disk_->path; }
     bool replace_file(const std::string& folder, const std::string& name,
-                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
+                      const std::vector<uint8_t>& bytes, FileFaults& faults, const OldBytesKept& kept) override;
     bool create_file(const std::string& folder, const std::string& name,
                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
 

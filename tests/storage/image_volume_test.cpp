@@ -356,7 +356,7 @@ TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
     const Bytes before = read_file(image);
     const Bytes edited = random_bytes(2326, 77);
     faults.fail_nth(1, pc98::FileStep::write);
-    EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", edited, faults));
+    EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", edited, faults, {}));
     faults.fail_nth(1, pc98::FileStep::write);
     EXPECT_FALSE(v.create_file("", "SAVE0.old", edited, faults));
     EXPECT_EQ(read_file(image), before);
@@ -364,7 +364,7 @@ TEST(ImageVolume, FilesAreReadReplacedAndCreatedInTheImage) {
     for (const size_t size : {size_t{2326}, size_t{5000}, size_t{1000}, size_t{0}}) {
         SCOPED_TRACE(size);
         const Bytes contents = random_bytes(size, static_cast<uint32_t>(size));
-        ASSERT_TRUE(v.replace_file("", "SAVE0.ZKN", contents, faults));
+        ASSERT_TRUE(v.replace_file("", "SAVE0.ZKN", contents, faults, {}));
         EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SAVE0.ZKN"), contents);
         EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
     }
@@ -391,7 +391,7 @@ TEST(ImageVolume, AReadOnlyImageIsReadButNeverWritten) {
     EXPECT_FALSE(v.takes_new_files(""));
     EXPECT_EQ(v.fault(), pc98::VolumeError::read_only);
     pc98::FileFaults faults;
-    EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", bytes, faults));
+    EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", bytes, faults, {}));
     EXPECT_EQ(v.fault(), pc98::VolumeError::read_only);
     EXPECT_FALSE(v.create_file("", "SAVE0.old", bytes, faults));
     EXPECT_EQ(v.fault(), pc98::VolumeError::read_only);
@@ -448,7 +448,7 @@ TEST(ImageVolume, SizesThatLieAndBrokenChainsAreRefusedUnreadWithTheirCause) {
         EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2, 3}));   // nothing of it read
         pc98::FileFaults faults;
         if (c.cause == VolumeError::damaged_file) {
-            EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", random_bytes(2326, 5), faults));
+            EXPECT_FALSE(v.replace_file("", "SAVE0.ZKN", random_bytes(2326, 5), faults, {}));
             EXPECT_EQ(v.fault(), VolumeError::damaged_file);
         }
         EXPECT_EQ(read_file(image), before);
