@@ -173,11 +173,35 @@ bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t 
     });
 }
 
+namespace {
+
+// A growing file reaches past the sectors a write touches, and ends on a sector's end
+// (readers of such images fail a short last sector): what it gains reads as zeros, as
+// the bytes past its end read before.
+bool grow_to_sectors(SectorDevice& device, uint64_t offset, size_t n) {
+    const Layout& layout = device.layout;
+    struct stat st;
+    if (::fstat(device.file.fd(), &st) != 0) return false;
+    const uint64_t size = layout.sector_size, now = static_cast<uint64_t>(st.st_size);
+    const uint64_t stored = now > layout.data_offset ? now - layout.data_offset : 0;
+    const uint64_t want = layout.data_offset + std::min(layout.sector_count * size,
+                                                        std::max((offset + n + size - 1) / size, (stored + size - 1) / size) * size);
+    int r = 0;
+    if (want > now) do r = ::ftruncate(device.file.fd(), static_cast<off_t>(want));
+        while (r != 0 && errno == EINTR);
+    return r == 0;
+}
+
+}  // namespace
+
 bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n) {
     if (!device.writable) return false;
     if (device.fail_countdown != 0 && --device.fail_countdown == 0) return false;
     const auto* bytes = static_cast<const uint8_t*>(data);
     const uint64_t size = device.layout.sector_size;
+    if (device.layout.grows && offset <= device.layout.sector_count * size &&
+        n <= device.layout.sector_count * size - offset && !grow_to_sectors(device, offset, n))
+        return false;
     return for_each_range(device.layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece,
                                                         uint64_t within) {
         if (at == NO_SECTOR) return store_filled(device, sector, bytes + index, piece, within);

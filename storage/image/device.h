@@ -8,8 +8,10 @@
 // the disk's sectors, except where a format asks for it (an FDD sector not yet stored,
 // below). Formats whose files grow as the disk is written (THD, VHD) may end before the
 // last sector: the bytes past the file's end read as zeros, and a write there extends the
-// file (the gap reads as zeros too). refused.cpp names the formats that are recognised
-// but not read. The registry (formats.h) lists them all and orders their probes.
+// file (the gap reads as zeros too) in whole sectors: after any write such a file ends on
+// a sector's end, as readers of those formats fail a short last sector. refused.cpp names
+// the formats that are recognised but not read. The registry (formats.h) lists them all
+// and orders their probes.
 #pragma once
 
 #include <cstdint>

@@ -412,6 +412,15 @@ TEST(DiskFormats, GrowingImagesReadZerosPastTheirEndAndGrowWhenWrittenThere) {
         expected.resize(header + at, 0);
         expected.insert(expected.end(), patch.begin(), patch.end());
         EXPECT_EQ(test::byte_difference(read_file(w.file), expected), "");
+        // A few bytes into the last sector, and a write anywhere into a file that ends
+        // inside a sector (as older writers left them): the file ends on a sector's end.
+        const uint64_t whole = header + sectors * c.size;
+        ASSERT_TRUE(pc98::disk::device_write(*device, (sectors - 1) * c.size + 5, patch.data(), 22));
+        EXPECT_EQ(fs::file_size(w.file), whole);
+        fs::resize_file(w.file, whole - 100);
+        ASSERT_TRUE(pc98::disk::device_write(*device, 0, patch.data(), 1));
+        EXPECT_EQ(fs::file_size(w.file), whole);
+        fs::resize_file(w.file, header + at + c.size);
         // Still nothing past the disk's last sector.
         EXPECT_FALSE(pc98::disk::device_write(*device, sectors * c.size - 1, patch.data(), 2));
         device.reset();
@@ -588,6 +597,8 @@ TEST(DiskFormats, ReadOnlyImagesOpenButTakeNoWrites) {
              stamped_disk(s.path("plain"), count(FLOPPY_2HD), 1024);
              return Made{wrap_d88(s.path("plain"), s.path("image"), 1024, FLOPPY_2HD, true).file, {}};
          }, false},
+        {"NFD write-protect flag", [](const Scratch& s) { return patched(floppy_in(s, nfd1), 0x114, {1}); }, false},
+        {"FDD write-protect field", [](const Scratch& s) { return patched(floppy_in(s, fdd), 0x88, {1, 0}); }, false},
     };
     for (const ReadOnly& c : cases) {
         SCOPED_TRACE(c.name);

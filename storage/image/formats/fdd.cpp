@@ -1,7 +1,7 @@
 // Virtual98 FDD floppy images: the signature "VFD1.0", a header of C3FCh bytes holding
-// from DCh an entry of 12 bytes for each of 26 sectors of 160 tracks: C (FFh: no
-// sector), H, R, N, a fill byte, three bytes not read, and the 32-bit file offset of the
-// sector's data. A sector whose offset is FFFFFFFFh is not stored and reads as its fill
+// the write-protect flag (16-bit, nonzero: protected) at 88h and, from DCh, an entry of
+// 12 bytes for each of 26 sectors of 160 tracks: C (FFh: no sector), H, R, N, a fill
+// byte, three bytes not read, and the 32-bit file offset of the sector's data. A sector whose offset is FFFFFFFFh is not stored and reads as its fill
 // byte; writing it stores it at the file's end (see Layout::filled).
 #include <cstring>
 
@@ -40,6 +40,9 @@ Probe probe_fdd(const ImageFile& file) {
     }
     std::optional<Layout> layout = layout_from_ids("FDD", ids, heads);
     if (!layout) return fdd_damaged("no sector 1 on cylinder 0, head 0");
+    uint8_t flag[2];
+    if (!file.read(0x88, flag, sizeof flag)) return fdd_damaged("header truncated");
+    layout->write_protected = le16(flag) != 0;
     for (uint64_t& at : layout->sector_offsets)
         if (at != NO_SECTOR && at >= UNSTORED) {
             const uint64_t entry = at - UNSTORED;
