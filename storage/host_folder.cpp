@@ -60,7 +60,9 @@ std::string write_new_file(const std::string& folder, const std::string& name,
     ok = ok && !faults.fails(FileStep::flush) && ::fsync(file.fd()) == 0;
     ok = file.close() == 0 && ok;
     if (ok) return path;
+    const int error = errno;   // why, for the caller
     ::unlink(path.c_str());
+    errno = error;
     return {};
 }
 
@@ -88,6 +90,12 @@ bool put_in_place(const std::string& temporary, const std::string& target, bool 
         return false;
     }
     return !faults.fails(FileStep::folder_flush) && flush_folder(folder_of(target));
+}
+
+// Why a new file could not be written or put in place, from errno.
+VolumeError write_cause() {
+    if (errno == EACCES || errno == EROFS) return VolumeError::read_only_folder;
+    return errno == ENOSPC || errno == EDQUOT ? VolumeError::no_space : VolumeError::io;
 }
 
 }  // namespace
@@ -213,9 +221,7 @@ bool HostFolder::replace_file(const std::string& folder, const std::string& name
     const std::string temporary =
         write_new_file(folder_of(target), leaf_of(target), bytes, st.st_mode & 07777, &st, faults);
     const bool done = !temporary.empty() && put_in_place(temporary, target, true, faults);
-    return fail(done ? VolumeError::none : errno == EACCES || errno == EROFS ? VolumeError::read_only_folder
-                                                                            : VolumeError::io,
-                done);
+    return fail(done ? VolumeError::none : write_cause(), done);
 }
 
 bool HostFolder::create_file(const std::string& folder, const std::string& name,
@@ -223,9 +229,7 @@ bool HostFolder::create_file(const std::string& folder, const std::string& name,
     const std::string dir = host_path(folder);
     const std::string temporary = write_new_file(dir, name, bytes, new_file_mode(), nullptr, faults);
     const bool done = !temporary.empty() && put_in_place(temporary, dir + "/" + name, false, faults);
-    return fail(done ? VolumeError::none : errno == EACCES || errno == EROFS ? VolumeError::read_only_folder
-                                                                            : VolumeError::io,
-                done);
+    return fail(done ? VolumeError::none : write_cause(), done);
 }
 
 std::optional<std::string> HostFolder::find_link(const std::string& folder, const std::string& name) const {
@@ -256,9 +260,7 @@ bool HostFolder::replace_link(const std::string& folder, const std::string& name
     // rename replaces the link itself: its last component is never followed.
     const std::string temporary = write_new_file(dir, name, bytes, new_file_mode(), nullptr, faults);
     const bool done = !temporary.empty() && put_in_place(temporary, dir + "/" + name, true, faults);
-    return fail(done ? VolumeError::none : errno == EACCES || errno == EROFS ? VolumeError::read_only_folder
-                                                                            : VolumeError::io,
-                done);
+    return fail(done ? VolumeError::none : write_cause(), done);
 }
 
 }  // namespace pc98

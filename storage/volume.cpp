@@ -24,6 +24,7 @@ const char* volume_error_text(VolumeError error) {
     case VolumeError::damaged_volume:
         return "the file system in the image is damaged; a disk checker such as fsck.fat mends it";
     case VolumeError::full: return "the disk is full";
+    case VolumeError::no_space: return "no room is left on the disk that holds it";
     case VolumeError::changed: return "another program changed the image meanwhile";
     case VolumeError::io: return "the disk cannot be read or written";
     }

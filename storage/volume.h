@@ -69,6 +69,7 @@ enum class VolumeError : uint8_t {
     damaged_folder,    // a folder's cluster chain is broken or loops
     damaged_volume,    // the image's file system is damaged where a change could make it worse
     full,              // no room for the file or its entry
+    no_space,          // the host's disk that holds the file or the image has no room left
     changed,           // another program changed the image during the operation; nothing of it was kept
     io,                // the host could not read or write
 };

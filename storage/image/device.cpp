@@ -71,7 +71,9 @@ uint32_t copies_of(const Layout& layout, uint64_t sector) {
 
 // Stores a sector the image only names by its fill byte: the whole sector (the fill with
 // `piece` put in at `within`) at the file's end, made durable before the entry points to
-// it, so that a crash leaves the sector as it read before.
+// it, so that a crash leaves the sector as it read before. The offset goes first, one
+// write: with it the sector reads as stored whatever the fill byte says, which is then
+// set to FFh as writers of the format leave a stored sector's.
 bool store_filled(SectorDevice& device, uint64_t sector, const uint8_t* piece, size_t n, uint64_t within) {
     Layout& layout = device.layout;
     const auto it = layout.filled.find(sector);
@@ -85,12 +87,11 @@ bool store_filled(SectorDevice& device, uint64_t sector, const uint8_t* piece, s
     uint8_t entry[8] = {0xFF};
     put_le32(entry + 4, static_cast<uint32_t>(at));
     if (!whole_io(::pwrite, device.file.fd(), data.data(), data.size(), at) || !device_flush(device)) return false;
-    if (!whole_io(::pwrite, device.file.fd(), entry, 1, it->second.entry + 4) ||
-        !whole_io(::pwrite, device.file.fd(), entry + 4, 4, it->second.entry + 8))
-        return false;
+    if (!whole_io(::pwrite, device.file.fd(), entry + 4, 4, it->second.entry + 8)) return false;
+    const uint64_t fill_at = it->second.entry + 4;
     layout.sector_offsets[sector] = at;
     layout.filled.erase(it);
-    return true;
+    return whole_io(::pwrite, device.file.fd(), entry, 1, fill_at);
 }
 
 bool layout_fits(const Layout& layout, uint64_t file_size) {
@@ -195,14 +196,19 @@ bool grow_to_sectors(SectorDevice& device, uint64_t offset, size_t n) {
 }  // namespace
 
 bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n) {
+    device.error = 0;
     if (!device.writable) return false;
-    if (device.fail_countdown != 0 && --device.fail_countdown == 0) return false;
+    if (device.fail_countdown > 1) --device.fail_countdown;
+    else if (device.fail_countdown == 1) {
+        device.error = EIO;
+        return false;
+    }
+    errno = 0;
     const auto* bytes = static_cast<const uint8_t*>(data);
     const uint64_t size = device.layout.sector_size;
-    if (device.layout.grows && offset <= device.layout.sector_count * size &&
-        n <= device.layout.sector_count * size - offset && !grow_to_sectors(device, offset, n))
-        return false;
-    return for_each_range(device.layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece,
+    const bool grown = !device.layout.grows || offset > device.layout.sector_count * size ||
+                       n > device.layout.sector_count * size - offset || grow_to_sectors(device, offset, n);
+    const bool written = grown && for_each_range(device.layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece,
                                                         uint64_t within) {
         if (at == NO_SECTOR) return store_filled(device, sector, bytes + index, piece, within);
         const uint32_t copies = device.layout.sector_offsets.empty() ? 0 : copies_of(device.layout, sector);
@@ -210,6 +216,8 @@ bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_
             if (!whole_io(::pwrite, device.file.fd(), bytes + index, piece, at + copy * size)) return false;
         return true;
     });
+    if (!written) device.error = errno;
+    return written;
 }
 
 Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
@@ -263,6 +271,7 @@ bool device_flush(SectorDevice& device) {
     int r;
     do r = ::fdatasync(device.file.fd());
     while (r != 0 && errno == EINTR);
+    device.error = r == 0 ? 0 : errno;
     return r == 0;
 }
 

@@ -117,9 +117,10 @@ struct SectorDevice {
     HostFile file{-1};
     bool writable = false;
     Layout layout;
-    // Test hook: the n-th write from now fails before it touches the file, as a crash or a
-    // failing disk would stop it (0: off).
+    // Test hook: the n-th write from now and every one after it fail before they touch
+    // the file, as a crash stops them (0: off).
     uint64_t fail_countdown = 0;
+    int error = 0;   // errno of the last write or flush that failed (ENOSPC: the host's disk is full)
 };
 
 // The error of a file of no known format is unknown_format_error() (formats.h).

@@ -1,6 +1,7 @@
 #include "storage/image/image_volume.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "storage/image/fat_check.h"
@@ -93,6 +94,12 @@ void step(const std::string& name, const std::string& file) {
 
 void set_image_step_hook(ImageStepHook hook) { step_hook() = std::move(hook); }
 
+// A failed write or flush of the image: its disk full, or any other failure.
+VolumeError ImageVolume::host_cause() const {
+    const int error = disk_->device.error;
+    return error == ENOSPC || error == EDQUOT ? VolumeError::no_space : VolumeError::io;
+}
+
 VolumeError ImageVolume::cause() const {
     switch (disk_->fat.fault) {
     case FatFault::none: return VolumeError::none;
@@ -104,7 +111,7 @@ VolumeError ImageVolume::cause() const {
     case FatFault::changed: return VolumeError::changed;
     case FatFault::io: break;
     }
-    return VolumeError::io;
+    return host_cause();
 }
 
 ImageVolume::ImageVolume(std::shared_ptr<ImageDisk> disk, std::string folder, uint32_t cluster)
@@ -214,7 +221,7 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
     const FatReplace replaced = fat_replace(disk_->fat, *e, bytes.data(), n, stamp);
     if (replaced == FatReplace::failed) return fail(cause(), false);
     if (replaced == FatReplace::replaced) {
-        if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(VolumeError::io, false);
+        if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(host_cause(), false);
         return fail(VolumeError::none, true);
     }
     // No room beside the old bytes: over them, only when they are kept elsewhere.
@@ -224,7 +231,7 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
         (n < e->size && !fat_truncate(disk_->fat, *e, n, stamp)) ||
         (n == 0 && e->size == 0 && !fat_store_entry(disk_->fat, *e, stamp)))
         return fail(cause(), false);
-    if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(VolumeError::io, false);
+    if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(host_cause(), false);
     return fail(VolumeError::none, true);
 }
 
@@ -246,7 +253,7 @@ bool ImageVolume::create_file(const std::string& folder, const std::string& name
         disk_->fat.reserved_entries.erase(e->entry_offset);
         return fail(cause(), false);
     }
-    if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(VolumeError::io, false);
+    if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(host_cause(), false);
     return fail(VolumeError::none, true);
 }
 

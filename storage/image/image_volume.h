@@ -64,11 +64,13 @@ public:
                      const std::vector<uint8_t>& bytes, FileFaults& faults) override;
 
     const ImageDisk& disk() const { return *disk_; }
+    SectorDevice& device() { return disk_->device; }   // for its test hook (fail_countdown)
     const std::string& folder() const { return folder_; }   // "\GAMES\ZK", "\" the root
 
 private:
     std::optional<uint32_t> cluster_of(const std::string& folder) const;
     VolumeError cause() const;   // of the FAT call that failed last
+    VolumeError host_cause() const;   // of the image's last failed write or flush
     VolumeError search_fault(VolumeError missing) const;   // of a folder search that failed
     std::optional<FatEntry> entry(const std::string& folder, const std::string& name) const;
     bool safe_to_change(const std::string& folder) const;

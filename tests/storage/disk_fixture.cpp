@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <tuple>
 #include <random>
+#include <sstream>
 
 namespace disktest {
 
@@ -164,6 +167,19 @@ std::string fsck_complaints(const std::string& file, uint64_t offset, uint64_t b
     return status == 0 ? std::string() : out;
 }
 
+std::string fsck_serious(const std::string& report) {
+    static const char* const HARMLESS[] = {"fsck.fat ", "FATs differ but appear to be intact.", "  Using first FAT.",
+                                           "Reclaimed ", "Leaving filesystem unchanged.", "/part: "};
+    std::string out, line;
+    std::istringstream lines(report);
+    while (std::getline(lines, line)) {
+        bool harmless = line.empty();
+        for (const char* h : HARMLESS) harmless = harmless || line.find(h) != std::string::npos;
+        if (!harmless) out += line + "\n";
+    }
+    return out;
+}
+
 void write_partition(const std::string& disk, uint32_t sector_size, uint32_t index, const PartitionSpec& p) {
     write_at(disk, sector_size + index * 32, imagewriters::partition_entry(p));
 }
@@ -263,6 +279,31 @@ void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk)
     for (const uint64_t at : image.sector_offsets)
         if (at == pc98::disk::NO_SECTOR) plain.insert(plain.end(), sector_size, 0);
         else plain.insert(plain.end(), bytes.begin() + at, bytes.begin() + at + sector_size);
+    write_file(disk, plain);
+}
+
+void unwrap_fdd(const std::string& image, const std::string& disk) {
+    const Bytes bytes = read_file(image);
+    // Entries of 12 bytes from DCh, 26 a track, tracks cylinder by cylinder, head by head:
+    // C (FFh: none), H, R, N, the fill byte, and the data's offset at 8.
+    std::map<std::tuple<uint8_t, uint8_t, uint8_t>, Bytes> sectors;
+    uint32_t cylinders = 0, heads = 0, per_track = 0;
+    for (uint32_t i = 0; i < 160 * 26; ++i) {
+        const uint8_t* e = &bytes[0xDC + 12 * i];
+        if (e[0] == 0xFF) continue;
+        const uint32_t size = 128u << e[3], at = pc98::disk::le32(e + 8);
+        sectors[{e[0], e[1], e[2]}] = at == 0xFFFFFFFF ? Bytes(size, e[4]) : Bytes(&bytes[at], &bytes[at] + size);
+        cylinders = std::max<uint32_t>(cylinders, e[0] + 1u);
+        heads = std::max<uint32_t>(heads, e[1] + 1u);
+        per_track = std::max<uint32_t>(per_track, e[2]);
+    }
+    Bytes plain;
+    for (uint32_t c = 0; c < cylinders; ++c)
+        for (uint32_t h = 0; h < heads; ++h)
+            for (uint32_t r = 1; r <= per_track; ++r) {
+                const Bytes& sector = sectors.at({uint8_t(c), uint8_t(h), uint8_t(r)});
+                plain.insert(plain.end(), sector.begin(), sector.end());
+            }
     write_file(disk, plain);
 }
 

@@ -62,6 +62,11 @@ void mtools_932();
 // output, "" when it found nothing to mend.
 std::string fsck_complaints(const std::string& file, uint64_t offset, uint64_t bytes);
 
+// The lines of a report of fsck.fat that say more than that clusters were lost or that
+// the second FAT copy lags behind the first: a write stopped part-way may leave those,
+// and both keep every file as it was.
+std::string fsck_serious(const std::string& report);
+
 // A PC-98 partition table entry into sector 1 of a plain disk.
 using PartitionSpec = imagewriters::PartitionEntry;
 void write_partition(const std::string& disk, uint32_t sector_size, uint32_t index, const PartitionSpec& p);
@@ -108,6 +113,10 @@ std::string full_length_copy(const Wrapped& image, uint32_t sector_size, const s
 // The plain disk back out of a wrapped image, for mtools and fsck (zeros for a sector
 // the image does not store).
 void unwrap(const Wrapped& image, uint32_t sector_size, const std::string& disk);
+// The plain disk out of an FDD image by its sector table as it is now (sectors stored
+// since it was made included; one not stored reads as its fill byte), without floptool,
+// which takes a third of a second an image.
+void unwrap_fdd(const std::string& image, const std::string& disk);
 // The plain disk as MAME's floptool reads the image: `floptool flopconvert FORMAT pc98`
 // ("d88", "nfd", "pc98_fdi", "dcx", "dip", "fdd") into `disk`; "" when it succeeded, else
 // what floptool said.

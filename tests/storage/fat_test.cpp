@@ -235,22 +235,6 @@ TEST(FatVolume, AnOverwriteStaysInTheFilesClustersAndABackupGetsItsOwn) {
     }
 }
 
-// The lines of a report of fsck.fat that say more than that clusters were lost or that
-// the second FAT copy lags behind the first: a write stopped part-way may leave those,
-// and both keep every file as it was.
-std::string serious(const std::string& report) {
-    static const char* const HARMLESS[] = {"fsck.fat ", "FATs differ but appear to be intact.", "  Using first FAT.",
-                                           "Reclaimed ", "Leaving filesystem unchanged.", "/part: "};
-    std::string out, line;
-    std::istringstream lines(report);
-    while (std::getline(lines, line)) {
-        bool harmless = line.empty();
-        for (const char* h : HARMLESS) harmless = harmless || line.find(h) != std::string::npos;
-        if (!harmless) out += line + "\n";
-    }
-    return out;
-}
-
 // The write of a new file stopped at each of its device writes in turn (a crash, a
 // failing disk): the file system is consistent every time (at worst clusters are lost),
 // and the file, when it is there, is whole.
@@ -272,7 +256,7 @@ TEST(FatVolume, AWriteStoppedAnywhereLeavesAConsistentFileSystem) {
             o->device.fail_countdown = stop;
             const int32_t r = fat_write(o->volume, *backup, 0, data.data(), SLOT, STAMP);
             const std::string complaints = pristine.fsck();
-            EXPECT_EQ(serious(complaints), "") << complaints;
+            EXPECT_EQ(fsck_serious(complaints), "") << complaints;
             if (r == int32_t(SLOT)) {
                 EXPECT_EQ(pristine.get("/GAMES/ZK/SAVE0.OLD"), data);
                 break;
