@@ -627,3 +627,68 @@ TEST(Images, TheSampleImagesHoldTheSampleSlotsAsOutsideToolsReadThem) {
 }
 
 }  // namespace
+
+// The real zkedit killed at each write into the image by strace (SIGKILL at the N-th
+// pwrite64): the slot file and its backup, read back by mtools, are each old or new and
+// whole, the slot new only after its backup, and fsck.fat finds at worst lost clusters.
+// On a raw 2HD and on an FDD, whose sectors first written move to the file's end.
+TEST(Images, ASaveKilledAtAnyWriteLeavesTheSlotAndItsBackupWhole) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot run here";
+    struct Container {
+        const char* name;
+        std::function<std::string(const Scratch&)> make;   // the image
+        bool fdd;
+    };
+    const Container containers[] = {
+        {"raw 2HD", [](const Scratch& s) { return slot_floppy(s); }, false},
+        {"FDD", [](const Scratch& s) { return wrap_fdd(slot_floppy(s), s.path("game.fdd"), 1024, {77, 2, 8}).file; },
+         true},
+    };
+    for (const Container& c : containers) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        const std::string image = c.make(s);
+        // A first save makes the backup, so that the one under test replaces both files.
+        ASSERT_EQ(zkedit(s.dir, {"set", image, "1", "weapons.1.power=5"}).status, 0);
+        const Bytes pristine = read_file(image);
+        auto seen = [&](const std::string& file) {
+            const std::string plain = s.path("plain");
+            if (c.fdd) unwrap_fdd(image, plain);
+            return mget(c.fdd ? plain : image, 0, "/GAMES/ZK/" + file);
+        };
+        auto fsck = [&] {
+            if (c.fdd) unwrap_fdd(image, s.path("plain"));
+            return fsck_complaints(c.fdd ? s.path("plain") : image, 0, 1261568);
+        };
+        const Bytes old_slot = seen("SAVE1.ZKN"), old_backup = seen("SAVE1.OLD");
+        // Slot 2 copied over slot 1, a change in each of its clusters: once whole, its writes
+        // counted, then killed at each of them. --force: no look for other writers, whose
+        // walk through /proc is slow under strace.
+        const std::string trace = s.path("trace");
+        auto traced = [&](const std::string& inject) {
+            write_file(image, pristine);
+            return run("cd '" + s.dir + "' && XDG_STATE_HOME='" + s.path("state") +
+                       "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -qq -o '" + trace +
+                       "' -e trace=pwrite64 " + inject + " '" + ZKEDIT + "' copy --force '" + image +
+                       "' 2 1 >/dev/null 2>&1");
+        };
+        traced("");
+        const Bytes new_slot = seen("SAVE1.ZKN");
+        ASSERT_NE(new_slot, old_slot);
+        EXPECT_EQ(seen("SAVE1.OLD"), old_slot);
+        EXPECT_EQ(fsck(), "");
+        std::ifstream lines(trace);
+        int writes = 0;
+        for (std::string line; std::getline(lines, line);) writes += line.find("pwrite64(") != std::string::npos;
+        ASSERT_GT(writes, 4);
+        for (int n = 1; n <= writes; ++n) {
+            SCOPED_TRACE("killed at write " + std::to_string(n) + " of " + std::to_string(writes));
+            traced("-e inject=pwrite64:signal=SIGKILL:when=" + std::to_string(n));
+            const Bytes slot = seen("SAVE1.ZKN"), backup = seen("SAVE1.OLD");
+            EXPECT_TRUE(backup == old_backup || backup == old_slot);
+            EXPECT_TRUE(slot == old_slot || (slot == new_slot && backup == old_slot));
+            const std::string complaints = fsck();
+            EXPECT_EQ(fsck_serious(complaints), "") << complaints;
+        }
+    }
+}
