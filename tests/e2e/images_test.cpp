@@ -481,6 +481,14 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
          },
          {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
          "zkedit set: the backup SAVE1.old cannot be written (the image is write-protected); SAVE1.ZKN is unchanged\n"},
+        {"a write-protected FDD image",
+         [](const Scratch& s) {
+             const std::string image = wrap_fdd(slot_floppy(s), s.path("game.fdd"), 1024, {77, 2, 8}).file;
+             write_at(image, 0x88, {1, 0});
+             return image;
+         },
+         {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: the backup SAVE1.old cannot be written (the image is write-protected); SAVE1.ZKN is unchanged\n"},
         {"size FFFFFFFFh, dump", sized(0xFFFFFFFF, false), {"dump", "PLACE", "1"}, 1, "zkedit dump: " + too_large + "\n"},
         {"size FFFFFFFFh, set", sized(0xFFFFFFFF, false), {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
          "zkedit set: " + too_large + "\n"},
@@ -689,6 +697,83 @@ TEST(Images, ASaveKilledAtAnyWriteLeavesTheSlotAndItsBackupWhole) {
             EXPECT_TRUE(slot == old_slot || (slot == new_slot && backup == old_slot));
             const std::string complaints = fsck();
             EXPECT_EQ(fsck_serious(complaints), "") << complaints;
+        }
+    }
+}
+
+// An image with no room for a second copy of the slot: written in place only where the
+// backup and the history hold what the file held, and said; otherwise refused as a full
+// disk, nothing written.
+TEST(Images, WithoutRoomForASecondCopyASlotIsWrittenInPlaceOnlyWhenItsBytesAreKept) {
+    Scratch s;
+    const std::string image = slot_floppy(s);
+    ASSERT_EQ(zkedit(s.dir, {"set", image, "1", "weapons.1.power=5"}).status, 0);
+    // Of 1221 clusters, 17 are taken (two folders, four slots and a backup of three
+    // each): all but two filled, fewer than a slot's three.
+    mput(image, 0, "/FILLER", Bytes((1221 - 17 - 2) * 1024, 0xAA));
+    const Bytes before = read_file(image);
+    const Bytes slot = mget(image, 0, "/GAMES/ZK/SAVE1.ZKN"), backup = mget(image, 0, "/GAMES/ZK/SAVE1.OLD");
+
+    // A history that does not hold the backup's bytes: refused.
+    const Outcome refused = zkedit(s.dir, {"set", image, "1", "weapons.1.power=6"}, "", s.path("other-state"));
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "zkedit set: the backup SAVE1.old cannot be written (the disk is full); SAVE1.ZKN is unchanged\n");
+    EXPECT_EQ(read_file(image), before);
+
+    const Outcome r = zkedit(s.dir, {"set", image, "1", "weapons.1.power=6"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "zkedit: the image has no room for a second copy of SAVE1.OLD, so it is written over in place; the "
+              "history holds it as it was\n"
+              "zkedit: the image has no room for a second copy of SAVE1.ZKN, so it is written over in place; "
+              "SAVE1.old and the history hold it as it was\n");
+    EXPECT_EQ(mget(image, 0, "/GAMES/ZK/SAVE1.OLD"), slot);
+    EXPECT_EQ(zkedit(s.dir, {"get", image, "1", "weapons.1.power"}).out, "6\n");
+    EXPECT_NE(mget(image, 0, "/GAMES/ZK/SAVE1.OLD"), backup);
+    EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+}
+
+// A host disk that has no room left (strace makes the write or flush fail with ENOSPC)
+// is named as such, and the save leaves the slot as it was.
+TEST(Images, AFullHostDiskIsSaidToBeFull) {
+    if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot run here";
+    struct Case {
+        const char* name;
+        bool image;
+        const char* inject;
+    };
+    const Case cases[] = {
+        {"an image, its first write", true, "pwrite64:error=ENOSPC:when=1"},
+        {"an image, its first flush", true, "fdatasync:error=ENOSPC:when=1"},
+        {"a folder, the backup's flush", false, "fsync:error=ENOSPC:when=1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        std::string place = s.path("saves");
+        if (c.image) {
+            place = slot_floppy(s);
+        } else {
+            fs::create_directory(place);
+            for (const char* slot : SLOTS) fs::copy_file(sample(slot), place + "/" + slot);
+        }
+        auto slot = [&] { return c.image ? mget(place, 0, "/GAMES/ZK/SAVE1.ZKN") : read_file(place + "/SAVE1.ZKN"); };
+        const Bytes before = slot();
+        const std::string command = "cd '" + s.dir + "' && XDG_STATE_HOME='" + s.path("state") +
+                                    "' ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" strace -qq -o "
+                                    "/dev/null -e inject=" + c.inject + " '" + ZKEDIT + "' set --force '" + place +
+                                    "' 1 weapons.1.power=5 >/dev/null 2>'" + s.path("err") + "'";
+        int status = 0;
+        run("(" + command + ")", &status);
+        const Bytes err = read_file(s.path("err"));
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(std::string(err.begin(), err.end()),
+                  "zkedit set: the backup SAVE1.old cannot be written (no room is left on the disk that holds it); "
+                  "SAVE1.ZKN is unchanged\n");
+        EXPECT_EQ(slot(), before);
+        if (c.image) {
+            EXPECT_EQ(mdir(place, 0, "/GAMES/ZK").find("OLD"), std::string::npos);
+            EXPECT_EQ(fsck_complaints(place, 0, 1261568), "");
         }
     }
 }
