@@ -156,6 +156,11 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
         error = probe.layout->format + " image: sectors lie outside the file";
         return std::nullopt;
     }
+    if (const std::string fault = extent_fault(std::move(probe.layout->extents), file.size); !fault.empty()) {
+        error = probe.layout->format + " image: " + fault;
+        return std::nullopt;
+    }
+    probe.layout->extents = {};
     device.layout = std::move(*probe.layout);
     if (device.layout.write_protected) device.writable = false;
     return device;
@@ -218,6 +223,38 @@ bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_
     });
     if (!written) device.error = errno;
     return written;
+}
+
+namespace {
+
+std::string extent_name(const Layout::Extent& e) {
+    const std::string sector = "sector C" + std::to_string(e.cylinder) + " H" + std::to_string(e.head) + " R" +
+                               std::to_string(e.record);
+    switch (e.kind) {
+    case Layout::Extent::header: return "the header";
+    case Layout::Extent::id: return "the ID of " + sector;
+    case Layout::Extent::data: return "the data of " + sector;
+    case Layout::Extent::special: return "a special record of track " + std::to_string(e.cylinder);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string extent_fault(std::vector<Layout::Extent> extents, uint64_t file_size) {
+    for (const Layout::Extent& e : extents)
+        if (e.at > file_size || e.bytes > file_size - e.at) return extent_name(e) + " reaches past the file's end";
+    std::sort(extents.begin(), extents.end(), [](const Layout::Extent& a, const Layout::Extent& b) {
+        return a.at != b.at ? a.at < b.at : a.bytes > b.bytes;
+    });
+    // The extent reaching furthest so far: the next must start at its end or after.
+    const Layout::Extent* reach = nullptr;
+    for (const Layout::Extent& e : extents) {
+        if (e.bytes == 0) continue;
+        if (reach && e.at < reach->at + reach->bytes) return extent_name(*reach) + " and " + extent_name(e) + " overlap";
+        if (!reach || e.at + e.bytes > reach->at + reach->bytes) reach = &e;
+    }
+    return {};
 }
 
 Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,

@@ -56,6 +56,16 @@ struct Layout {
         uint64_t entry;
     };
     std::map<uint64_t, Filled> filled;
+    // Where a format that places sectors itself keeps what in the file: its header, each
+    // sector's ID record and data (retry copies included), whether the layout keeps the
+    // sector or not. Checked once at open (no two overlap), then dropped; empty for
+    // sectors in a row after a header.
+    struct Extent {
+        enum Kind : uint8_t { header, id, data, special } kind;
+        uint64_t at, bytes;
+        uint32_t cylinder = 0, head = 0, record = 0;   // of the sector; the track of a special record
+    };
+    std::vector<Extent> extents;
 };
 
 // The image file as the adapters read it.
@@ -95,6 +105,10 @@ Probe probe_refused(const ImageFile& file);
 // files grow).
 Probe linear_layout(const std::string& format, const ImageFile& file, uint64_t header, uint32_t sector_size,
                     Geometry geometry, bool floppy, bool grows = false);
+
+// The first two of a layout's extents that overlap, or one that runs past the file's end,
+// as one line ("the header and the ID of sector C0 H1 R3 overlap"); empty when none do.
+std::string extent_fault(std::vector<Layout::Extent> extents, uint64_t file_size);
 
 // One sector as the image's sector IDs name it (D88, NFD), with its data's place.
 struct SectorId {

@@ -489,6 +489,15 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
          },
          {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
          "zkedit set: the backup SAVE1.old cannot be written (the image is write-protected); SAVE1.ZKN is unchanged\n"},
+        {"a D88 whose track table points into its header, at bytes that read as a sector ID",
+         [](const Scratch& s) {
+             const std::string image = wrap_d88(slot_floppy(s), s.path("game.d88"), 1024, {77, 2, 8}).file;
+             write_at(image, 0x24, le32(1));
+             write_at(image, 1, {0, 0, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04});
+             return image;
+         },
+         {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
+         "zkedit set: 'game.d88': D88 image: the header and the ID of sector C0 H0 R1 overlap\n"},
         {"size FFFFFFFFh, dump", sized(0xFFFFFFFF, false), {"dump", "PLACE", "1"}, 1, "zkedit dump: " + too_large + "\n"},
         {"size FFFFFFFFh, set", sized(0xFFFFFFFF, false), {"set", "PLACE", "1", "weapons.1.power=5"}, 1,
          "zkedit set: " + too_large + "\n"},

@@ -224,6 +224,23 @@ const FormatCase CASES[] = {
     {"d88 truncated", [](const Scratch& s) { return cut(floppy_in(s, d88), 3000); }, nullptr, "D88 image truncated"},
     {"d88 lying track offset", [](const Scratch& s) { return damaged(floppy_in(s, d88), 0x24, le32(0x7FFFFFF0)); },
      nullptr, "D88 image: track 1 runs past"},
+    // Track offsets are the file's word: one into the header, one into a sector's data
+    // (where zeros read as an ID), two tracks at one place.
+    {"d88 track inside the header, where its name reads as an ID",
+     [](const Scratch& s) {
+         Made m = damaged(floppy_in(s, d88), 0x24, le32(1));
+         return damaged(m, 1, {0, 0, 1, 3, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04});
+     },
+     nullptr, "D88 image: the header and the ID of sector C0 H0 R1 overlap"},
+    {"d88 track inside a sector's data",
+     [](const Scratch& s) { return damaged(floppy_in(s, d88), 0x24, le32(0x2B0 + 16 + 8)); }, nullptr,
+     "D88 image: the data of sector C0 H0 R1 and the ID of sector C0 H0 R0 overlap"},
+    {"d88 two tracks at one place",
+     [](const Scratch& s) {
+         Made m = floppy_in(s, d88);
+         return damaged(m, 0x28, read_at(m.file, 0x24, 4));
+     },
+     nullptr, "D88 image: the ID of sector C0 H1 R1 and the ID of sector C0 H1 R1 overlap"},
     {"d88 second disk", two_d88, "D88", "", 1024, true, 2},
     {"d88 missing disk", [](const Scratch& s) { return cut(floppy_in(s, d88), 0); }, nullptr, "D88 file holds 1 disk",
      0, false, 2},
@@ -271,6 +288,12 @@ const FormatCase CASES[] = {
     {"fdd 1.44 MB", [](const Scratch& s) { return floppy_of(s, {80, 2, 18}, 512, fdd); }, "FDD", "", 512, true},
     {"fdd data outside the file", [](const Scratch& s) { return damaged(floppy_in(s, fdd), 0xDC + 12 * 30 + 8, le32(0x7FFFFFF0)); },
      nullptr, "FDD image: sector data outside the file"},
+    {"fdd two sectors at one place",
+     [](const Scratch& s) {
+         Made m = floppy_in(s, fdd);
+         return damaged(m, 0xDC + 12 * 3 + 8, read_at(m.file, 0xDC + 12 * 2 + 8, 4));
+     },
+     nullptr, "FDD image: the data of sector C0 H0 R7 and the data of sector C0 H0 R5 overlap"},
     {"fdd header cut", [](const Scratch& s) {
          Made m = floppy_in(s, fdd);
          return cut(m, fs::file_size(m.file) - 0x1000);

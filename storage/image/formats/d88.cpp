@@ -3,6 +3,8 @@
 // sector behind a 16-byte header (C, H, R, N, sectors in the track at 4, density, deleted
 // mark, status, data size at 0Eh). One file may hold several disks one after the other.
 // With no signature, a disk is recognised by its media type, flag and first track offset.
+// The track offsets may point anywhere: the header, the sectors' headers and data must
+// not overlap (checked at open).
 #include "storage/image/device.h"
 
 namespace pc98::disk {
@@ -40,6 +42,7 @@ Probe probe_d88(const ImageFile& file, uint32_t disk) {
                                   std::to_string(file.size - base) + " bytes present"};
     const uint32_t tracks = le32(h + 0x20) == D88_HEADER ? TRACKS : TRACKS - 4;
     std::vector<SectorId> ids;
+    std::vector<Layout::Extent> extents{{Layout::Extent::header, base, 0x20 + 4 * tracks}};
     for (uint32_t t = 0; t < tracks; ++t) {
         const uint32_t track = le32(h + 0x20 + 4 * t);
         if (track == 0) continue;
@@ -54,12 +57,15 @@ Probe probe_d88(const ImageFile& file, uint32_t disk) {
             if (at + sizeof s + size > disk_size)
                 return {std::nullopt, "D88 image: track " + std::to_string(t) + " runs past the disk's end"};
             ids.push_back({s[0], s[1], s[2], size, base + at + sizeof s});
+            extents.push_back({Layout::Extent::id, base + at, sizeof s, s[0], s[1], s[2]});
+            extents.push_back({Layout::Extent::data, base + at + sizeof s, size, s[0], s[1], s[2]});
             at += sizeof s + size;
         }
     }
     std::optional<Layout> layout = layout_from_ids("D88", ids, 2);
     if (!layout) return {std::nullopt, "D88 image: no sector 1 on cylinder 0, head 0"};
     layout->write_protected = h[0x1A] != 0;
+    layout->extents = std::move(extents);
     return Probe{layout, {}};
 }
 

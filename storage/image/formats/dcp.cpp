@@ -52,10 +52,15 @@ Probe probe_dcp(const ImageFile& file) {
         return Probe{layout, {}};
     }
     layout.sector_offsets.assign(layout.sector_count, NO_SECTOR);
+    layout.extents.push_back({Layout::Extent::header, 0, DCP_HEADER});
     uint64_t at = DCP_HEADER;
     for (uint32_t t = 0; t < tracks; ++t) {
         if (h[1 + t] == 0) continue;
-        for (uint32_t s = 0; s < g.sectors; ++s) layout.sector_offsets[uint64_t{t} * g.sectors + s] = at + s * type->sector_size;
+        for (uint32_t s = 0; s < g.sectors; ++s) {
+            layout.sector_offsets[uint64_t{t} * g.sectors + s] = at + s * type->sector_size;
+            layout.extents.push_back({Layout::Extent::data, at + s * type->sector_size, type->sector_size,
+                                      t / g.heads, t % g.heads, s + 1});
+        }
         at += track_bytes;
     }
     return Probe{layout, {}};

@@ -26,6 +26,7 @@ Probe probe_fdd(const ImageFile& file) {
     std::vector<uint8_t> table(ENTRIES * 12);
     if (file.size < FDD_HEADER || !file.read(FDD_TABLE, table.data(), table.size())) return fdd_damaged("header truncated");
     std::vector<SectorId> ids;
+    std::vector<Layout::Extent> extents{{Layout::Extent::header, 0, FDD_HEADER}};
     uint32_t heads = 1;
     for (uint32_t i = 0; i < ENTRIES; ++i) {
         const uint8_t* e = &table[i * 12];
@@ -36,6 +37,7 @@ Probe probe_fdd(const ImageFile& file) {
         if (at != 0xFFFFFFFF && (at < FDD_HEADER || at + uint64_t{size} > file.size))
             return fdd_damaged("sector data outside the file");
         ids.push_back({e[0], e[1], e[2], size, at == 0xFFFFFFFF ? UNSTORED + i : at});
+        if (at != 0xFFFFFFFF) extents.push_back({Layout::Extent::data, at, size, e[0], e[1], e[2]});
         if (e[1] == 1) heads = 2;
     }
     std::optional<Layout> layout = layout_from_ids("FDD", ids, heads);
@@ -43,6 +45,7 @@ Probe probe_fdd(const ImageFile& file) {
     uint8_t flag[2];
     if (!file.read(0x88, flag, sizeof flag)) return fdd_damaged("header truncated");
     layout->write_protected = le16(flag) != 0;
+    layout->extents = std::move(extents);
     for (uint64_t& at : layout->sector_offsets)
         if (at != NO_SECTOR && at >= UNSTORED) {
             const uint64_t entry = at - UNSTORED;

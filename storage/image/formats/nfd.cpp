@@ -27,6 +27,7 @@ Probe revision0(const ImageFile& file, uint32_t header, uint32_t heads) {
     std::vector<uint8_t> table(TRACKS * PER_TRACK * 16);
     if (!file.read(NFD_TABLE, table.data(), table.size())) return nfd_damaged("truncated ID table");
     std::vector<SectorId> ids;
+    std::vector<Layout::Extent> extents{{Layout::Extent::header, 0, header}};
     uint64_t at = header;
     for (size_t i = 0; i < TRACKS * PER_TRACK; ++i) {
         const uint8_t* s = &table[i * 16];
@@ -35,10 +36,12 @@ Probe revision0(const ImageFile& file, uint32_t header, uint32_t heads) {
         const uint32_t size = 128u << s[3];
         if (at + size > file.size) return nfd_damaged("truncated sector data");
         ids.push_back({s[0], s[1], s[2], size, at});
+        extents.push_back({Layout::Extent::data, at, size, s[0], s[1], s[2]});
         at += size;
     }
     std::optional<Layout> layout = layout_from_ids("NFD", ids, heads);
     if (!layout) return nfd_damaged("no sector 1 on cylinder 0, head 0");
+    layout->extents = std::move(extents);
     return Probe{layout, {}};
 }
 
@@ -81,6 +84,7 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
     // retry copies, then each special record's data with theirs.
     std::vector<SectorId> ids;
     std::vector<uint32_t> retries;
+    std::vector<Layout::Extent> extents{{Layout::Extent::header, 0, header}};
     uint64_t data = header;
     const auto past_end = [&](uint32_t t) { return nfd_damaged("track " + std::to_string(t) + "'s data run past the file's end"); };
     for (const TrackTable& track : tables) {
@@ -92,6 +96,7 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
             const uint64_t bytes = (uint64_t{128} << s[3]) * (1 + uint64_t{s[10]});
             if (bytes > file.size - data) return past_end(track.track);
             ids.push_back({s[0], s[1], s[2], 128u << s[3], data});
+            extents.push_back({Layout::Extent::data, data, bytes, s[0], s[1], s[2]});
             retries.push_back(s[10]);
             data += bytes;
         }
@@ -99,6 +104,7 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
             const uint8_t* s = &table[(track.sectors + i) * 16];
             const uint64_t bytes = uint64_t{le32(s + 10)} * (1 + uint64_t{s[9]});
             if (bytes > file.size - data) return past_end(track.track);
+            extents.push_back({Layout::Extent::special, data, bytes, track.track});
             data += bytes;
         }
     }
@@ -112,6 +118,7 @@ Probe revision1(const ImageFile& file, uint32_t header, uint32_t heads) {
         for (uint64_t n = 0; n < layout->sector_count; ++n)
             if (const auto it = retried.find(layout->sector_offsets[n]); it != retried.end())
                 layout->retry_copies[n] = it->second;
+    layout->extents = std::move(extents);
     return Probe{layout, {}};
 }
 
