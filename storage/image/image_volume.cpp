@@ -220,10 +220,10 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
     const uint32_t n = static_cast<uint32_t>(bytes.size());
     const FatReplace replaced = fat_replace(disk_->fat, *e, bytes.data(), n, stamp);
     if (replaced == FatReplace::failed) return fail(cause(), false);
-    if (replaced == FatReplace::replaced) {
-        if (faults.fails(FileStep::flush) || !device_flush(disk_->device)) return fail(host_cause(), false);
-        return fail(VolumeError::none, true);
-    }
+    // The new contents and the entry are on the disk; the old chain's freeing may wait
+    // for the next flush (a crash before it loses those clusters, nothing else).
+    if (replaced == FatReplace::replaced) return faults.fails(FileStep::flush) ? fail(VolumeError::io, false)
+                                                                              : fail(VolumeError::none, true);
     // No room beside the old bytes: over them, only when they are kept elsewhere.
     if (!kept || !kept()) return fail(VolumeError::full, false);
     in_place_ = true;
