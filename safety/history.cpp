@@ -298,6 +298,7 @@ void keep_history(pc98::DosFiles& files, const std::string& program) {
         std::fprintf(stderr, "%s: the image has no room for a second copy of %s, so it is written over in place; %s "
                      "as it was\n", program.c_str(), shown.c_str(),
                      backup ? "the history holds it" : (printable(backup_file) + " and the history hold it").c_str());
+        if (pc98::Machine& m = pc98::machine(); m.host) m.host->notice(shown + " written in place: no room for a second copy");
         return true;
     };
     files.before_replace = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
