@@ -12,6 +12,7 @@
 
 #include "disk_fixture.h"
 #include "storage/image/image_volume.h"
+#include "support/difference.h"
 
 // Named, as the test files of a layer are built as one.
 namespace image_saves {
@@ -159,7 +160,7 @@ TEST(ImageSaves, ASaveStoppedAtAnyWriteLeavesEachFileOldOrNewAndWhole) {
             // The sector table read here is floptool's reading of the image.
             ASSERT_EQ(floptool_raw(image, "fdd", s.path("floptool")), "");
             unwrap_fdd(image, s.path("disk"));
-            EXPECT_TRUE(read_file(s.path("floptool")) == read_file(s.path("disk")));
+            EXPECT_EQ(test::byte_difference(read_file(s.path("disk")), read_file(s.path("floptool"))), "");
         }
         for (uint64_t stop = 1; stop <= writes; ++stop) {
             SCOPED_TRACE("stopped at write " + std::to_string(stop) + " of " + std::to_string(writes));
