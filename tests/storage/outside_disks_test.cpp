@@ -27,7 +27,7 @@ void edit_slots(pc98::Volume& v, const Bytes& slot0, const Bytes& new0, const By
     ASSERT_TRUE(v.read_file("", "SAVE0.ZKN", bytes));
     EXPECT_EQ(bytes, slot0);
     pc98::FileFaults none;
-    ASSERT_TRUE(v.replace_file("", "SAVE0.ZKN", new0, none));
+    ASSERT_TRUE(v.replace_file("", "SAVE0.ZKN", new0, none, {}));
     ASSERT_TRUE(v.create_file("", "SAVE1.ZKN", new1, none));
 }
 
