@@ -170,12 +170,30 @@ std::vector<const SaveField*> weapon_rows() {
     return rows;
 }
 
+// The weapon an entry of the array stands for: its "number", or without one its place
+// in an array of all of them (a dump's entries always carry their numbers).
+int weapon_index(const json& weapons, size_t at) {
+    const json& entry = weapons[at];
+    const std::string position = weapons_member() + "[" + std::to_string(at) + "]";
+    const bool all = weapons.size() == WEAPON_ENTRIES;
+    if (!entry.is_object()) {
+        if (all) refuse(weapons_member() + "." + std::to_string(at + 1), "must be an object");
+        refuse(position, "must be an object");
+    }
+    if (!entry.contains("number")) {
+        if (all) return static_cast<int>(at);
+        refuse(position, "has no number; give each entry its \"number\" (1 to " + std::to_string(WEAPON_ENTRIES) +
+                             "), or list all " + std::to_string(WEAPON_ENTRIES) + " in order");
+    }
+    const json& number = entry["number"];
+    if (!number.is_number_integer() || number.get<int64_t>() < 1 || number.get<int64_t>() > WEAPON_ENTRIES)
+        refuse(position + ".number", "must be a whole number from 1 to " + std::to_string(WEAPON_ENTRIES));
+    return static_cast<int>(number.get<int64_t>()) - 1;
+}
+
 void read_weapon(SaveImage& image, const json& entry, int i) {
     const std::string where = weapons_member() + "." + std::to_string(i + 1) + ".";
-    if (!entry.is_object()) refuse(weapons_member() + "." + std::to_string(i + 1), "must be an object");
     only_known(entry, where, weapon_members());
-    if (entry.contains("number") && entry["number"] != i + 1)
-        refuse(where + "number", "entry " + std::to_string(i + 1) + " of the array has another number");
     read_fields(image, entry, weapon_rows(), i, where, Members::all);
 }
 
@@ -239,9 +257,18 @@ std::string apply_json(SaveImage& image, const std::string& text) {
         read_fields(image, document, top, 0, "", Members::bytes);
         if (document.contains(weapons_member())) {
             const json& weapons = document[weapons_member()];
-            if (!weapons.is_array() || weapons.size() != WEAPON_ENTRIES)
-                refuse(weapons_member(), "must be an array of " + std::to_string(WEAPON_ENTRIES) + " objects");
-            for (int i = 0; i < WEAPON_ENTRIES; ++i) read_weapon(image, weapons[i], i);
+            if (!weapons.is_array() || weapons.size() > WEAPON_ENTRIES)
+                refuse(weapons_member(), "must be an array of at most " + std::to_string(WEAPON_ENTRIES) +
+                                             " objects, each with its \"number\" (1 to " +
+                                             std::to_string(WEAPON_ENTRIES) + ")");
+            // Each weapon at most once: two entries for one weapon would leave which wins unsaid.
+            std::vector<bool> seen(WEAPON_ENTRIES);
+            for (size_t at = 0; at < weapons.size(); ++at) {
+                const int i = weapon_index(weapons, at);
+                if (seen[i]) refuse(weapons_member() + "." + std::to_string(i + 1), "given twice in the array");
+                seen[i] = true;
+                read_weapon(image, weapons[at], i);
+            }
         }
         read_fields(image, document, top, 0, "", Members::others);
     } catch (const Refused& r) {

@@ -8,7 +8,9 @@
 // "expansions" (4 bytes) as numbers. So the document rebuilds the image byte for byte.
 //
 // Read back, every member is optional (a member left out keeps the slot's bytes) and
-// checked: hex must fill its field exactly, numbers must be in range, a text beside
+// checked: "weapons" holds at most nine entries, each taken by its "number" (so part of
+// the list can be given, in any order; an entry without one is taken by its place only
+// in an array of all nine), each weapon once; hex must fill its field exactly, numbers must be in range, a text beside
 // its bytes must be what the bytes say (the bytes are what is written; a text alone is
 // set as the set verb sets it), "items" and "expansions" may also be "all"; "slot" and
 // "file" are only shown; any other member is refused.

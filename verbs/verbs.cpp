@@ -96,11 +96,12 @@ const Verb VERBS[] = {
     {"from-json", "[--dry-run] [--force] [PLACE] SLOT [FILE|-]", "write a slot from a JSON dump",
      "Writes the slot from a document of dump --json, read from FILE or standard input\n"
      "(-, the default), as set writes it: backup first, then the slot file. Every member\n"
-     "is optional; one left out keeps the slot's bytes. Hex is what is written: a name\n"
-     "beside its name_bytes must be what the bytes say, a name alone is set as set\n"
-     "sets it. items and expansions may be \"all\". Any other member, a bad value or\n"
-     "bad JSON is status 2, and nothing is written. With two operands, a second that is\n"
-     "a SLOT makes them PLACE SLOT.\n"
+     "is optional; one left out keeps the slot's bytes, and weapons may hold part of\n"
+     "the list, each entry taken by its number ({\"weapons\":[{\"number\":1,\"power\":1}]}).\n"
+     "Hex is what is written: a name beside its name_bytes must be what the bytes say,\n"
+     "a name alone is set as set sets it. items and expansions may be \"all\". Any\n"
+     "other member, a bad value or bad JSON is status 2, and nothing is written. With\n"
+     "two operands, a second that is a SLOT makes them PLACE SLOT.\n"
      FORCE_TEXT
      "  --dry-run   print what would change and write nothing\n"
      "  --force     write even into a file another program has open for writing\n",

@@ -107,6 +107,21 @@ TEST(SaveJson, MembersLeftOutKeepTheirBytesAndANameAloneIsSet) {
     EXPECT_EQ(samples::bytes_of(image), samples::bytes_of(want));
 }
 
+// Part of the list, by number, in any order; the weapons not named keep their bytes.
+TEST(SaveJson, WeaponsAreTakenByTheirNumber) {
+    const SaveImage before = samples::sample_image(1);
+    SaveImage image = before;
+    ASSERT_EQ(host::apply_json(image, R"({"weapons": [{"number": 7, "ammo": 3}, {"number": 1, "power": 1}]})"), "");
+    SaveImage want = before;
+    want.weapons[0].power = 1;
+    want.weapons[6].ammo = 3;
+    EXPECT_EQ(samples::bytes_of(image), samples::bytes_of(want));
+
+    image = before;
+    ASSERT_EQ(host::apply_json(image, R"({"weapons": []})"), "");
+    EXPECT_EQ(samples::bytes_of(image), samples::bytes_of(before));
+}
+
 TEST(SaveJson, BadDocumentsAreRefusedNamingTheMember) {
     const std::pair<std::string, const char*> cases[] = {
         {"{", "the input is not JSON: "},
@@ -117,9 +132,17 @@ TEST(SaveJson, BadDocumentsAreRefusedNamingTheMember) {
         {R"({"head": "00"})", "JSON head: 2 hex digits; the field takes 256"},
         {R"({"gap": 17})", "JSON gap: must be a string of hex digits"},
         {R"({"tail": ")" + std::string(3222, '0') + R"(zz"})", "JSON tail: holds a character that is not a hex digit"},
-        {R"({"weapons": [{}, {}]})", "JSON weapons: must be an array of 9 objects"},
+        {R"({"weapons": {}})", "JSON weapons: must be an array of at most 9 objects"},
+        {R"({"weapons": [{}, {}, {}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons: must be an array of at most 9"},
+        {R"({"weapons": [{"number": 1}, {}]})", "JSON weapons[1]: has no number"},
+        {R"({"weapons": [{"number": 1}, 7]})", "JSON weapons[1]: must be an object"},
+        {R"({"weapons": [{"number": 0}]})", "JSON weapons[0].number: must be a whole number from 1 to 9"},
+        {R"({"weapons": [{"number": 10}]})", "JSON weapons[0].number: must be a whole number from 1 to 9"},
+        {R"({"weapons": [{"number": "3"}]})", "JSON weapons[0].number: must be a whole number from 1 to 9"},
+        {R"({"weapons": [{"number": 4, "power": 1}, {"number": 4, "power": 2}]})", "JSON weapons.4: given twice"},
         {R"({"weapons": [1, {}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons.1: must be an object"},
-        {R"({"weapons": [{"number": 2}, {}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons.1.number: "},
+        // All nine in order with one numbered as another: the unnumbered one at that place clashes.
+        {R"({"weapons": [{"number": 2}, {}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons.2: given twice"},
         {R"({"weapons": [{}, {"colour": 1}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons.2.colour: not a member"},
         {R"({"weapons": [{"power": "5"}, {}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons.1.power: must be a whole number"},
         {R"({"weapons": [{"ammo": 1.5}, {}, {}, {}, {}, {}, {}, {}, {}]})", "JSON weapons.1.ammo: must be a whole number"},

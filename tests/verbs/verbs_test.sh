@@ -136,7 +136,9 @@ done
 run 0 out "no change; nothing written" from-json s 0 "$work/dump0.json"
 run 0 out "no change; nothing written" from-json s/SAVE0.ZKN dump0.json   # SLOT FILE
 printf '{"weapons": 3}' >"$work/bad.json"
-run 2 err "zkedit from-json: JSON weapons: must be an array of 9 objects" from-json s 0 bad.json
+run 2 err "zkedit from-json: JSON weapons: must be an array of at most 9 objects" from-json s 0 bad.json
+printf '{"weapons":[{"number":1,"power":1}]}' >"$work/part.json"
+run 0 out "weapons.1.power: 120 -> 1" from-json --dry-run s 0 part.json
 run 2 err "cannot read the JSON file 'nothing.json'" from-json s 0 nothing.json
 run 2 err "the input is not JSON" from-json s 0 -
 head -c 1100000 /dev/zero >"$work/big.json"
