@@ -101,7 +101,12 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
     }
     if (fs::exists(text, ec))
         return usage_error(quote(text) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
-    return usage_error(quote(text) + " is not a folder");
+    // Nothing there, or what is there cannot be looked at: say which.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        return usage_error(quote(text) + " cannot be looked at: " + ec.message());
+    if (fs::is_symlink(fs::symlink_status(text, ec)))
+        return usage_error(quote(text) + " is a symbolic link to nothing");
+    return usage_error(quote(text) + " does not exist");
 }
 
 }  // namespace

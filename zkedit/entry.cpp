@@ -90,7 +90,8 @@ int main(int argc, char** argv, int (*program)()) {
     const std::string directory = place.place.folder;
     std::error_code ec;
     if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {
-        std::fprintf(stderr, "%s: %s (--shot-dir) is not a folder\n", name.c_str(), quote(o.shot_dir).c_str());
+        std::fprintf(stderr, "%s: %s (--shot-dir) %s\n", name.c_str(), quote(o.shot_dir).c_str(),
+                     std::filesystem::exists(o.shot_dir, ec) ? "is not a folder" : "does not exist");
         return EXIT_USAGE;
     }
 

@@ -85,9 +85,12 @@ TEST_F(PlaceTest, TheEnvironmentNamesThePlaceWhenNoneIsGiven) {
 }
 
 TEST_F(PlaceTest, ArgumentsThatNameNoPlaceAreUsageErrors) {
-    const std::pair<std::string, const char*> cases[] = {
+    fs::create_symlink(root / "gone", root / "dangling");
+    const std::pair<std::string, std::string> cases[] = {
         {"", "an empty name is no folder"},
-        {(root / "missing").string(), "is not a folder"},
+        {(root / "dangling").string(), "is a symbolic link to nothing"},
+        {(root / "missing").string(), "'" + (root / "missing").string() + "' does not exist"},
+        {(root / "notes.txt" / "below").string(), "does not exist"},
         {(root / "missing" / "SAVE3.ZKN").string(), "no folder"},
     };
     for (const auto& [argument, message] : cases) {

@@ -197,7 +197,7 @@ cases <<'TABLE'
 2 | err  | zkedit: 'lst' is not a verb (did you mean list?) | lst s
 2 | err  | 'histroy' is not a verb (did you mean history?) | histroy s 1
 2 | err  | 'frob' is not a verb (list, dump, get, set, from-json, copy, diff, history, restore) | frob s
-2 | err  | 'lst' is not a verb (did you mean list?); 'lst' is not a folder | lst
+2 | err  | 'lst' is not a verb (did you mean list?); 'lst' does not exist | lst
 2 | err  | more than one folder given: 's' and 'a'   | s a
 TABLE
 # dump's offsets are hex, as the bytes beside them: weapons.1.rest begins at 00a2h.

@@ -64,7 +64,7 @@ run 2 err "zkedit list: unknown option '--csv'; see zkedit list --help" list --c
 run 2 err "zkedit list: an empty argument" list ''
 run 2 err "more than one PLACE" list s s
 run 1 err "is neither a folder nor a slot file" list notes.txt
-run 2 err "is not a folder" list nowhere
+run 2 err "'nowhere' does not exist" list nowhere
 # ./list is a folder called list, not the verb.
 mkdir "$work/list"
 run 2 err "more than one folder given: './list' and 's'" ./list s
