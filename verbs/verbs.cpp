@@ -62,7 +62,8 @@ const Verb VERBS[] = {
      "too short, too large, damaged, damaged folder, unreadable), the weapon count with\n"
      "the first names, whether the items are all set, and the four expansion values.\n"
      "Slots are found as the editor finds them: the folder first, then the folders of\n"
-     "PATH, names in any case.\n"
+     "PATH, names in any case. A place with no slot files of its own is named on\n"
+     "stderr as such (the status stays 0).\n"
      "  --json   a JSON array of the same, one object a slot\n",
      {"--json"}, verb_list, READS_PLACE | NEEDS_MACHINE},
     {"dump", "[--json] [PLACE] SLOT", "the whole slot, readable or as JSON that from-json takes back",

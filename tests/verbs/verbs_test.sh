@@ -65,8 +65,16 @@ run 2 err "zkedit list: an empty argument" list ''
 run 2 err "more than one PLACE" list s s
 run 1 err "is neither a folder nor a slot file" list notes.txt
 run 2 err "'nowhere' does not exist" list nowhere
-# ./list is a folder called list, not the verb.
+# A folder with no slot files is listed, and stderr says it holds none (along PATH too).
 mkdir "$work/list"
+run 0 err "zkedit list: $work/list holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)" list list
+run 0 out "9  SAVE9.ZKN  missing" list list
+run 0 err "" list s
+expect "list of a folder with slot files says nothing on stderr" [ ! -s "$work/err" ]
+PATH="$work/s:$PATH" run 0 err "holds no slot files (SAVE0.ZKN ... SAVE9.ZKN); those listed were found along PATH" list list
+mkfs.fat -C "$work/empty.img" 1232 >/dev/null
+run 0 err "zkedit list: $work/empty.img::\\ holds no slot files" list empty.img
+# ./list is a folder called list, not the verb.
 run 2 err "more than one folder given: './list' and 's'" ./list s
 
 # dump and get read; a missing slot is 4, one that cannot be a save 1.
