@@ -166,8 +166,8 @@ std::string glossary_roff() {
 std::string glossary_markdown() {
     std::string out = "| Screen | Shown | Meaning | Keys |\n|---|---|---|---|\n";
     for (const GlossaryEntry& e : ENTRIES)
-        out += "| " + markdown(e.screen) + " | " + markdown(e.japanese) + " | " + markdown(e.english) +
-               (*e.about ? std::string(": ") + markdown(e.about) : "") + " | " + markdown(e.keys) + " |\n";
+        out += "| " + markdown(e.screen) + " | " + markdown(e.japanese) + " | " +
+               markdown(*e.about ? sentence(e.english) + " " + e.about : e.english) + " | " + markdown(e.keys) + " |\n";
     return out;
 }
 

@@ -88,7 +88,10 @@ var Module;   // the program's module object, read by zkedit.js
       }
       const term = element('dt', e.japanese);
       term.lang = 'ja';
-      const meaning = element('dd', e.english + (e.about ? ' ' + e.about : ''));
+      // The meaning in bold, then what it is: a sentence each, as the manual page has them.
+      const meaning = element('dd');
+      meaning.append(element('strong', e.english));
+      if (e.about) meaning.append((e.english.endsWith('.') ? ' ' : '. ') + e.about);
       list.append(term, meaning);
       if (e.keys) list.append(element('dd', 'Keys: ' + e.keys, 'keys'));
     }
@@ -442,7 +445,8 @@ var Module;   // the program's module object, read by zkedit.js
   function activity(line) {
     const where = opened.image ? ' in ' + opened.image.name : '';
     say(line.charAt(0).toUpperCase() + line.slice(1) + where + '.' +
-        (notTaken.size ? ' Download the saved files below' + (offers.querySelector('button') ? ' or write them back.' : '.') : ''));
+        (notTaken.size ? ' Download the saved files with the Download links' +
+                         (offers.querySelector('button') ? ', or write them back.' : '.') : ''));
   }
 
   // ---- The module ----------------------------------------------------------------------

@@ -224,6 +224,9 @@ async function drive() {
         `the save offers the backup and the slot file (${offered.join(', ')})`);
   check(await page.$('#offers button') === null,
         'files opened through the file input (no File System Access) are offered as downloads only');
+  const saved = await page.$eval('#status', (e) => e.textContent);
+  check(/Download the saved files with the Download links\.$/.test(saved) && !/below/.test(saved),
+        `the status line points at the Download links (${saved})`);
   for (const name of offered) {
     await page.click(`#offers a[download="${name}"]`);
     const path = join(downloads, name);
@@ -268,9 +271,12 @@ async function drive() {
 async function glossaryPanel(page) {
   const glossary = JSON.parse(execFileSync(join(nativeBuild, 'zk_glossary'), ['json'], { encoding: 'utf8' }));
   const panel = await page.$eval('#glossary', (e) => ({
-    open: e.open, text: e.textContent,
-    terms: Array.from(e.querySelectorAll('dt[lang="ja"]'), (t) => t.textContent) }));
-  const missing = glossary.entries.filter((e) => !panel.terms.includes(e.japanese) || !panel.text.includes(e.english));
+    open: e.open,
+    terms: Array.from(e.querySelectorAll('dt[lang="ja"]'), (t) => t.textContent),
+    meanings: Array.from(e.querySelectorAll('dd:not(.keys)'), (d) => d.textContent) }));
+  // Each meaning a sentence of its own before what it is, as the manual page has them.
+  const meaning = (e) => e.about ? e.english + (e.english.endsWith('.') ? ' ' : '. ') + e.about : e.english;
+  const missing = glossary.entries.filter((e) => !panel.terms.includes(e.japanese) || !panel.meanings.includes(meaning(e)));
   check(panel.open && glossary.entries.length > 0 && missing.length === 0,
         `the glossary panel names every text of the screens${missing.length ? ': missing ' + missing.map((e) => e.japanese).join(', ') : ''}`);
   const langs = await page.evaluate(() => ({
