@@ -66,6 +66,8 @@ enum class SlotError : int16_t {
 // The slot's file as the editor finds it: the DOS name in the current directory, else
 // the path in the first PATH folder that has it; empty when there is none.
 std::string find_slot_file(int16_t slot);
+// How many of the ten slot files the current directory itself holds (PATH not looked at).
+int slot_files_here();
 // Reads the whole image of the slot's file (found as above, opened with `mode`) into
 // `image`; on any failure `image` is left as it was.
 SlotError read_slot_file(int16_t slot, SaveImage* image, pc98::OpenMode mode);

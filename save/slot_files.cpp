@@ -76,6 +76,12 @@ std::string find_slot_file(int16_t slot) {
     return {};
 }
 
+int slot_files_here() {
+    int count = 0;
+    for (const uint8_t* name : slot_names) count += pc98::dos_file_exists(as_chars(name)) ? 1 : 0;
+    return count;
+}
+
 SlotError read_slot_file(int16_t slot, SaveImage* image, pc98::OpenMode mode) {
     const std::string path = find_slot_file(slot);
     if (path.empty()) return SlotError::not_found;

@@ -348,16 +348,12 @@ int verb_list(VerbRun& run) {
         std::fprintf(stderr, "%s list: the slots of %s\n", run.program.c_str(), run.place.title.c_str());
     json all = json::array();
     std::string text;
-    int in_place = 0, on_path = 0;
-    bool fault = false;
-    pc98::Volume& volume = *pc98::machine().files.current;
+    bool found = false, fault = false;
     for (int slot = 0; slot < 10; ++slot) {
         const SlotFile f = read_slot(slot, pc98::OpenMode::read);
-        if (volume.find("", slot_name(slot), false))
-            ++in_place;
-        else if (f.state != SlotError::not_found)
-            ++on_path;
-        fault = fault || volume.fault() != pc98::VolumeError::none;
+        found = found || f.state != SlotError::not_found;
+        fault = fault || (f.state == SlotError::not_found && f.cause != pc98::VolumeError::none &&
+                          f.cause != pc98::VolumeError::not_found);
         if (run.has("--json"))
             all.push_back(list_entry(f));
         else
@@ -366,14 +362,14 @@ int verb_list(VerbRun& run) {
     if (run.has("--json")) text = json_text(all);
     std::fputs(text.c_str(), stdout);
     // Ten "missing" lines alone look like a listing gone wrong: say where zkedit looked.
-    if (in_place == 0 && !fault) {
+    if (!fault && slot_files_here() == 0) {
         std::error_code ec;
         // Named as "the slots of" names it: an image as its title, a folder in full.
         const std::string where =
             run.place.image ? run.place.title
                             : printable(std::filesystem::absolute(run.place.folder, ec).lexically_normal().string());
         std::fprintf(stderr, "%s list: %s holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)%s\n", run.program.c_str(),
-                     where.c_str(), on_path ? "; those listed were found along PATH" : "");
+                     where.c_str(), found ? "; those listed were found along PATH" : "");
     }
     return 0;
 }
