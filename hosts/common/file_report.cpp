@@ -108,12 +108,15 @@ void FileReport::seen(const pc98::FileEvent& e) {
         } else if (t.slot >= 0) {
             say("saved " + name + (backup_done_ == t.slot ? " (backup " + backup_name_ + ")" : ""));
             backup_done_ = -1;
+            edit_open_ = false;
         }
         return;
     case K::closed:
-        if (t.slot >= 0 && t.read > 0 && !t.failed && !t.short_file && !t.written)
+        if (t.slot >= 0 && t.read > 0 && !t.failed && !t.short_file && !t.written) {
+            edit_open_ = true;
             say(t.in_current ? "opened " + name
                              : "opened " + name + " of " + t.where + " (found along PATH: a save cannot replace it)");
+        }
         files_.erase(it);
         return;
     default:

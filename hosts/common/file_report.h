@@ -26,6 +26,11 @@ public:
     const std::string& line() const { return line_; }
     // Counts the times a line was said, so that a host shows each once.
     uint64_t changes() const { return changes_; }
+    // Whether an edit may be under way: a slot file was opened and has not been saved
+    // since. The files alone cannot tell a save question answered no from an edit still
+    // going, so only a save ends it; a host that would drop the program's state (to
+    // start it again elsewhere) waits while this holds.
+    bool edit_open() const { return edit_open_; }
 
 private:
     struct Tally {
@@ -45,6 +50,7 @@ private:
     std::string backup_name_;   // that backup's name as stored
     std::string line_;
     uint64_t changes_ = 0;
+    bool edit_open_ = false;
 };
 
 // "SAVEn.ZKN" of a slot.

@@ -62,26 +62,27 @@ TEST_F(FileReportTest, SaysWhatTheEditorsFileWorkDid) {
         std::function<void()> arrange;             // before the load and the save
         bool save;                                      // a save follows the load
         std::string line;                               // "{path}" stands for the PATH folder
+        bool edit_open;                                 // an edit may still be under way
     };
     const Case cases[] = {
-        {"a slot read", {}, false, "opened SAVE1.ZKN"},
+        {"a slot read", {}, false, "opened SAVE1.ZKN", true},
         {"a slot found along PATH", [this] { fs::remove(root / "cwd/SAVE1.ZKN"); put("path", "SAVE1.ZKN", SAVE_IMAGE_SIZE); },
-         false, "opened SAVE1.ZKN of {path} (found along PATH: a save cannot replace it)"},
+         false, "opened SAVE1.ZKN of {path} (found along PATH: a save cannot replace it)", true},
         {"a file too short", [this] { put("cwd", "SAVE1.ZKN", 100); }, false,
-         "SAVE1.ZKN is too short to be a slot (100 bytes)"},
+         "SAVE1.ZKN is too short to be a slot (100 bytes)", false},
         {"a read-only slot file", [this] {
              fs::permissions(root / "cwd/SAVE1.ZKN", fs::perms::owner_write, fs::perm_options::remove);
              // The DOS read-only attribute is the owner's write permission, whoever runs.
-         }, false, "SAVE1.ZKN cannot be opened for editing"},
-        {"a save", {}, true, "saved SAVE1.ZKN (backup SAVE1.old)"},
+         }, false, "SAVE1.ZKN cannot be opened for editing", false},
+        {"a save", {}, true, "saved SAVE1.ZKN (backup SAVE1.old)", false},
         {"a backup that cannot be created", [this] { fs::create_directory(root / "cwd/SAVE1.old"); },
-         true, "save of SAVE1.ZKN failed: SAVE1.old cannot be created here; nothing was written"},
+         true, "save of SAVE1.ZKN failed: SAVE1.old cannot be created here; nothing was written", true},
         {"a backup not written", [this] { machine.files.faults.fail_nth(1, pc98::FileStep::write); },
-         true, "save of SAVE1.ZKN failed: SAVE1.old could not be written; nothing was changed"},
+         true, "save of SAVE1.ZKN failed: SAVE1.old could not be written; nothing was changed", true},
         {"a slot file found along PATH saved", [this] { fs::remove(root / "cwd/SAVE1.ZKN"); put("path", "SAVE1.ZKN", SAVE_IMAGE_SIZE); },
-         true, "save of SAVE1.ZKN failed: it cannot be opened for writing here (SAVE1.old was written)"},
+         true, "save of SAVE1.ZKN failed: it cannot be opened for writing here (SAVE1.old was written)", true},
         {"a slot file not replaced", [this] { machine.files.faults.fail_nth(2, pc98::FileStep::rename); },
-         true, "save of SAVE1.ZKN failed: it could not be written and holds what it held (SAVE1.old was written)"},
+         true, "save of SAVE1.ZKN failed: it could not be written and holds what it held (SAVE1.old was written)", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,6 +103,8 @@ TEST_F(FileReportTest, SaysWhatTheEditorsFileWorkDid) {
         if (const size_t at = line.find("{path}"); at != std::string::npos)
             line.replace(at, 6, (root / "path").string());
         EXPECT_EQ(report.line(), line);
+        // Only a save ends an edit: one whose save failed is still the user's.
+        EXPECT_EQ(report.edit_open(), c.edit_open);
         machine.files.faults = {};
     }
 }
@@ -115,6 +118,7 @@ TEST_F(FileReportTest, NothingToSayBeforeASlotIsRead) {
     pc98::dos_close(font);
     EXPECT_EQ(report.line(), "");
     EXPECT_EQ(report.changes(), 0u);
+    EXPECT_FALSE(report.edit_open());
 }
 
 }  // namespace
