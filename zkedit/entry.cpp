@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <utility>
 
 #include "hosts/common/run_program.h"
 #include "hosts/headless/headless.h"
@@ -25,10 +26,40 @@
 #include "zkedit/window_loader.h"
 #include "pc98/font/font_rom.h"
 #include "pc98/machine.h"
+#include "save/save.h"
 
 namespace host {
 
-int main(int argc, char** argv, int (*program)()) {
+namespace {
+
+// Opens a place found and locked (an image is mounted only under the lock); the status
+// is returned (0 when it opened, else the error is in `place`), its note said on stderr.
+int open_locked(PlaceResult& place, const std::string& name) {
+    place = open_place(std::move(place.place));
+    if (!place.error.empty()) return place.status;
+    if (!place.place.note.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), place.place.note.c_str());
+    return 0;
+}
+
+// The place a path dropped on the window names, locked and opened into `place` and
+// `lock`; else why not, with `place` and `lock` as they were. The place held now stays
+// locked until the new one is: when both are one file, its lock is kept.
+std::string open_dropped(const std::string& path, PlaceResult& place, PlaceLock& lock, const std::string& name) {
+    PlaceResult next = find_place(path, ImageOptions{});
+    if (!next.error.empty()) return next.error;
+    std::error_code ec;
+    const bool same = std::filesystem::equivalent(next.place.locked, place.place.locked, ec);
+    PlaceLock next_lock;
+    if (!same && lock_or_report(next.place.locked, name, next_lock) != 0) return "it is in use by another zkedit";
+    if (open_locked(next, name) != 0) return next.error;
+    place = std::move(next);
+    if (!same) lock = std::move(next_lock);
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv, int (*program)(), void (*reset)()) {
     // Before any file is opened: one opened later could take a closed standard stream's place.
     hold_standard_streams();
     const bool stdin_open = standard_input_open();
@@ -81,13 +112,10 @@ int main(int argc, char** argv, int (*program)()) {
     // first's; an image is mounted only under the lock, so that nothing read before is used.
     PlaceLock lock;
     if (lock_or_report(place.place.locked, name, lock) != 0) return EXIT_HOST_FAILURE;
-    place = open_place(std::move(place.place));
-    if (!place.error.empty()) {
+    if (const int status = open_locked(place, name); status != 0) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), place.error.c_str());
-        return place.status;
+        return status;
     }
-    if (!place.place.note.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), place.place.note.c_str());
-    const std::string directory = place.place.folder;
     std::error_code ec;
     if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {
         std::fprintf(stderr, "%s: %s (--shot-dir) %s\n", name.c_str(), quote(o.shot_dir).c_str(),
@@ -113,38 +141,66 @@ int main(int argc, char** argv, int (*program)()) {
     }
 
 
-    pc98::MachineConfig config;
-    config.mouse_installed = !o.no_mouse;
-    config.ems_pages = o.ems_pages;
-    config.conv_kb = o.conv_kb;
-    configure_machine(place.place, config);
-    if (const char* path = std::getenv("PATH")) config.path_variable = path;
-    config.real_time_clock = !headless;
+    pc98::MachineConfig base;
+    base.mouse_installed = !o.no_mouse;
+    base.ems_pages = o.ems_pages;
+    base.conv_kb = o.conv_kb;
+    if (const char* path = std::getenv("PATH")) base.path_variable = path;
+    base.real_time_clock = !headless;
 
     int status = 0;
     try {
-        config.fonts = pc98::FontRom::load();
-        pc98::Machine machine(config);
-        keep_history(machine.files, name);
-        // An emulator running on the image would lose or be corrupted by the editor's
-        // saves: said now, and each save into it is refused (unless --force).
-        std::string notice;
-        if (const std::optional<InUse> u = place_in_use(*machine.files.current)) {
-            std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), in_use_text(*u).c_str(),
-                         o.force ? "--force: saves write into it all the same"
-                                 : "saves into it are refused until it is closed there (or start with --force)");
-            notice = in_use_notice(*u) + (o.force ? "" : ": saves into it are refused");
-        }
-        refuse_writes_in_use(machine.files, name, o.force, !notice.empty());
-        if (headless) {
-            HeadlessHost h(std::move(script), directory);
-            status = run_program(machine, h, program);
-        } else {
-            std::unique_ptr<pc98::HostPort> w =
-                open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title, o.shot_dir,
-                                          o.fit, o.tube});
+        base.fonts = pc98::FontRom::load();
+        std::unique_ptr<WindowPort> w;
+        std::string drop_failed;   // why the place last dropped on the window did not open
+        // The window runs the program again on each place dropped on it (see WindowPort).
+        for (;;) {
+            pc98::MachineConfig config = base;
+            configure_machine(place.place, config);
+            const std::string directory = place.place.folder;
+            pc98::Machine machine(config);
+            keep_history(machine.files, name);
+            // An emulator running on the image would lose or be corrupted by the editor's
+            // saves: said now, and each save into it is refused (unless --force).
+            std::string notice;
+            if (const std::optional<InUse> u = place_in_use(*machine.files.current)) {
+                std::fprintf(stderr, "%s: %s; %s\n", name.c_str(), in_use_text(*u).c_str(),
+                             o.force ? "--force: saves write into it all the same"
+                                     : "saves into it are refused until it is closed there (or start with --force)");
+                notice = in_use_notice(*u) + (o.force ? "" : ": saves into it are refused");
+            }
+            refuse_writes_in_use(machine.files, name, o.force, !notice.empty());
+            if (headless) {
+                HeadlessHost h(std::move(script), directory);
+                status = run_program(machine, h, program);
+                break;
+            }
+            if (!w)
+                w = open_window(WindowOptions{o.scale, o.fullscreen, name, directory, place.place.title, o.shot_dir,
+                                              o.fit, o.tube, reset != nullptr});
+            else
+                w->attach(directory, place.place.title, std::exchange(drop_failed, {}));
+            // Started on a place with no slot files (from a menu, in the home folder), the
+            // user sees ten missing slots: the title says so, and how to open another.
+            if (slot_files_here() == 0)
+                notice += std::string(notice.empty() ? "" : " \xE2\x80\x94 ") +
+                          "no slot files (SAVE0.ZKN ... SAVE9.ZKN) here; drop a folder, a disk image or a slot file "
+                          "on the window to open it";
             if (!notice.empty()) w->notice(notice);
             status = run_program(machine, *w, program);
+            const std::string dropped = w->take_drop();
+            if (dropped.empty() || !reset) break;
+            std::fflush(stdout);
+            drop_failed = open_dropped(dropped, place, lock, name);
+            if (drop_failed.empty()) {
+                std::fprintf(stderr, "%s: opening %s, dropped on the window\n", name.c_str(), printable(dropped).c_str());
+            } else {
+                std::fprintf(stderr, "%s: %s, dropped on the window, cannot be opened: %s\n", name.c_str(),
+                             printable(dropped).c_str(), drop_failed.c_str());
+                drop_failed = printable(dropped) + " cannot be opened: " + drop_failed;
+            }
+            // The program starts again from its load, on the new machine made next.
+            reset();
         }
     } catch (const pc98::FontError& e) {
         std::fflush(stdout);

@@ -5,6 +5,8 @@
 
 namespace host {
 
-int main(int argc, char** argv, int (*program)());
+// `reset` puts the program's statics back to their values at load; given, a place
+// dropped on the window starts the program again on it (see WindowPort).
+int main(int argc, char** argv, int (*program)(), void (*reset)() = nullptr);
 
 }  // namespace host

@@ -2,4 +2,4 @@
 #include "app/app.h"
 #include "zkedit/entry.h"
 
-int main(int argc, char** argv) { return host::main(argc, argv, zkedit_main); }
+int main(int argc, char** argv) { return host::main(argc, argv, zkedit_main, program_reset); }

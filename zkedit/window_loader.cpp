@@ -46,14 +46,14 @@ void* load_module() {
 
 }  // namespace
 
-std::unique_ptr<pc98::HostPort> open_window(const WindowOptions& options) {
+std::unique_ptr<WindowPort> open_window(const WindowOptions& options) {
     void* module = load_module();
     const auto* version = static_cast<const char*>(dlsym(module, WINDOW_VERSION_SYMBOL));
     auto open = reinterpret_cast<WindowOpenFunction>(dlsym(module, WINDOW_OPEN_SYMBOL));
     if (!version || !open || std::strcmp(version, ZK_VERSION) != 0)
         throw WindowError("cannot open a window: the window host " + std::string(WINDOW_MODULE_FILE) +
                           " is not the one of this build (" ZK_VERSION ")");
-    return std::unique_ptr<pc98::HostPort>(open(&options));
+    return std::unique_ptr<WindowPort>(open(&options));
 }
 
 }  // namespace host

@@ -14,6 +14,6 @@ namespace host {
 
 // The window host of hosts/window/window.h. Throws WindowError when the module cannot be found or
 // loaded, or the window cannot be opened.
-std::unique_ptr<pc98::HostPort> open_window(const WindowOptions& options);
+std::unique_ptr<WindowPort> open_window(const WindowOptions& options);
 
 }  // namespace host

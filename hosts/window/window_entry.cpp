@@ -9,7 +9,7 @@ extern "C" {
 extern const char zk_window_version[];
 const char zk_window_version[] = ZK_VERSION;
 
-pc98::HostPort* zk_window_open(const host::WindowOptions* options) {
+host::WindowPort* zk_window_open(const host::WindowOptions* options) {
     return new host::WindowHost(*options);
 }
 

@@ -89,6 +89,9 @@ struct WindowHost::Impl {
     FileReport report;            // what the program did to the files, after the title
     std::string notice;           // the host's word about the place, after that
     uint64_t report_shown = 0;
+    std::string dropped;          // a path dropped on the window, not yet taken
+    std::string taken;            // the drop the run ended for
+    std::string drop_word;        // the title's word about a drop that waits, last
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -104,9 +107,10 @@ struct WindowHost::Impl {
         // A TrueColor window takes our pixels as they are, and Xlib can draw it.
         ::setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
         start_video();
-        std::error_code ec;
-        std::string folder = std::filesystem::absolute(o.place.empty() ? o.directory : o.place, ec).lexically_normal().string();
-        title = o.program + " \xE2\x80\x94 " + folder;
+        title = title_of(o.directory, o.place);
+        // Only files are taken (SDL_DROPFILE is on by default): a dropped text is no place.
+        SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+        SDL_EventState(SDL_DROPFILE, o.drops ? SDL_ENABLE : SDL_DISABLE);
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int scale = window_scale(o);
@@ -141,11 +145,55 @@ struct WindowHost::Impl {
         if (pc98::machine_exists()) report.watch(pc98::machine().files);
     }
 
+    // "zkedit — /saves": the program and the place, a path in full.
+    std::string title_of(const std::string& directory, const std::string& place) const {
+        std::error_code ec;
+        return options.program + " \xE2\x80\x94 " +
+               std::filesystem::absolute(place.empty() ? directory : place, ec).lexically_normal().string();
+    }
+
+    // The window on a new machine: its place in the title, its files in the report, the
+    // whole picture again.
+    void attach(const std::string& directory, const std::string& place, const std::string& word) {
+        title = title_of(directory, place);
+        drop_word = word;
+        report = FileReport{};
+        report_shown = 0;
+        notice.clear();
+        screen = ScreenWatch{};
+        pointer = PointerFeed{};
+        must_present = true;
+        if (pc98::machine_exists()) report.watch(pc98::machine().files);
+        show_title();
+    }
+
+    // A path dropped on the window: taken at once when no edit can be lost, else held
+    // with a word in the title.
+    void drop(const std::string& path) {
+        dropped = path;
+        if (!report.edit_open()) return;   // taken at the end of this idle
+        show_drop_word("dropped " + path + ": it opens once this slot is saved, or when you leave the editor "
+                          "(RETURN off the slots, then y)");
+    }
+
+    // Ends the run for a held drop when nothing can be lost any more.
+    void take_drop_if_free() {
+        if (dropped.empty() || report.edit_open()) return;
+        taken = std::exchange(dropped, {});
+        throw pc98::ProgramExit{0};
+    }
+
+    void show_drop_word(const std::string& text) {
+        drop_word = text;
+        show_title();
+    }
+
     // The title again when the report has a new line: "zkedit — PLACE — saved SAVE1.ZKN
     // (backup SAVE1.old)".
     void show_report() {
         if (report.changes() == report_shown) return;
         report_shown = report.changes();
+        if (dropped.empty()) drop_word.clear();   // a word about a drop that failed has had its turn
         show_title();
     }
 
@@ -153,7 +201,8 @@ struct WindowHost::Impl {
     // after it, each when there is one.
     void show_title() {
         std::string shown = title;
-        for (const std::string* part : {&report.line(), static_cast<const std::string*>(&notice)})
+        for (const std::string* part : {&report.line(), static_cast<const std::string*>(&notice),
+                                        static_cast<const std::string*>(&drop_word)})
             if (!part->empty()) shown += " \xE2\x80\x94 " + *part;
         SDL_SetWindowTitle(window, shown.c_str());
         if (x11_display) set_utf8_title(x11_display, x11_window, shown);
@@ -272,12 +321,22 @@ struct WindowHost::Impl {
         switch (e.type) {
         case SDL_QUIT:
             // Leaves the program where it is: nothing is saved or written.
+            dropped.clear();
             throw pc98::ProgramExit{0};
+        case SDL_DROPFILE: {
+            const std::string path = e.drop.file ? e.drop.file : "";
+            SDL_free(e.drop.file);
+            if (!path.empty()) drop(path);
+            return;
+        }
         case SDL_WINDOWEVENT:
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                 e.window.event == SDL_WINDOWEVENT_RESTORED)
                 must_present = true;
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) throw pc98::ProgramExit{0};
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                dropped.clear();
+                throw pc98::ProgramExit{0};
+            }
             return;
         case SDL_TEXTEDITING:
             composing = e.edit.text[0] != '\0';
@@ -322,6 +381,7 @@ struct WindowHost::Impl {
         if (std::exchange(m.mouse.set_by_program, false)) follow_program_pointer(m.mouse);
         // A button change held back until the program had read the move before it.
         if (pointer.feed(m.mouse)) return;
+        take_drop_if_free();   // a save just ended the edit a drop waited for
         show_report();
         present();
         // Nothing for the program: sleep until the host has an event or the program needs
@@ -336,6 +396,7 @@ struct WindowHost::Impl {
         do handle(e);
         while (!pointer.button_pending() && SDL_PollEvent(&e));
         pointer.feed(m.mouse);
+        take_drop_if_free();
     }
 
     // The next host event, waiting at most `ms` for it (SLEEP_UNTIL_INPUT: no limit).
@@ -358,6 +419,16 @@ WindowHost::~WindowHost() = default;
 void WindowHost::idle() { impl_->idle(); }
 void WindowHost::bell() { impl_->beeper.beep(); }
 void WindowHost::notice(const std::string& text) { impl_->show_notice(text); }
+void WindowHost::attach(const std::string& directory, const std::string& place, const std::string& word) {
+    impl_->attach(directory, place, word);
+}
+
+// The drop the run ended for, or one that waited until the program ended by itself.
+std::string WindowHost::take_drop() {
+    std::string path = impl_->taken.empty() ? std::exchange(impl_->dropped, {}) : std::exchange(impl_->taken, {});
+    impl_->drop_word.clear();
+    return path;
+}
 
 void WindowHost::console_output(const pc98::ConsoleOutput& out) {
     if (out.text.empty()) return;

@@ -14,7 +14,7 @@
 
 namespace host {
 
-class WindowHost : public pc98::HostPort {
+class WindowHost : public WindowPort {
 public:
     explicit WindowHost(const WindowOptions& options);   // throws WindowError
     ~WindowHost() override;
@@ -32,6 +32,8 @@ public:
     // of the escape sequences, CRs or bells the program writes (the window shows those;
     // the user's terminal would beep with it).
     void console_output(const pc98::ConsoleOutput& out) override;
+    std::string take_drop() override;
+    void attach(const std::string& directory, const std::string& place, const std::string& word) override;
 
 private:
     struct Impl;

@@ -64,8 +64,11 @@ start_app() {
 
 # end_app: the user leaves (RETURN off the items, y); sets $status.
 end_app() {
-    xdotool mousemove --window "$window" 630 5 sleep 0.1 key Return sleep 0.2 key y
+    end_app_keys
     wait_app
+}
+end_app_keys() {
+    xdotool mousemove --window "$window" 630 5 sleep 0.1 key Return sleep 0.2 key y
 }
 
 # wait_app: waits for the editor to end (10 s at most); sets $status.
@@ -359,6 +362,18 @@ case_title_icon() {
 }
 
 # title_becomes WANT: the window's UTF-8 title is WANT within a few seconds; else a failure.
+# title_begins PREFIX: as title_becomes, for the beginning of the title.
+title_begins() {
+    local got
+    for _ in $(seq 50); do
+        got=$(xprop -id "$window" _NET_WM_NAME)
+        [[ $got == "_NET_WM_NAME(UTF8_STRING) = \"$1"* ]] && return 0
+        sleep 0.1
+    done
+    echo "wrong: the title is $got, expected to begin \"$1\""
+    failures=$((failures + 1))
+}
+
 title_becomes() {
     local got
     for _ in $(seq 50); do
@@ -368,6 +383,65 @@ title_becomes() {
     done
     echo "wrong: the title is $got, expected \"$1\""
     failures=$((failures + 1))
+}
+
+# Places dropped on the window (XDND, as a file manager drops them) start the editor
+# again on them. Started on a folder with no slot files, the title says so and how to
+# open another. A folder dropped opens at once; an image dropped while a slot is open
+# waits (the title says so) until the slot is saved, and the save is written; a slot
+# file stands for its folder; a file that is no place is named in the title and the
+# editor goes on where it was; a drop held over an edit answered no opens when the user
+# leaves the editor, which then goes on there instead of ending.
+case_drop() {
+    start_x 1280x1024
+    dir=$out/drop
+    mkdir -p "$dir/empty" "$dir/slots"
+    "$make_samples" "$dir/slots" >/dev/null
+    truncate -s 1261568 "$dir/game.img"
+    mkfs.fat -F 12 -S 1024 -s 1 -r 192 "$dir/game.img" >/dev/null
+    MTOOLS_SKIP_CHECK=1 mcopy -i "$dir/game.img" "$dir"/slots/SAVE2.ZKN ::/
+    printf 'notes' >"$dir/notes.txt"
+    place=empty start_app drop --scale 1 || return
+    local root base
+    root=$(cd "$dir" && pwd)
+    base="zkedit — $root/slots"
+    title_becomes "zkedit — $root/empty — no slot files (SAVE0.ZKN ... SAVE9.ZKN) here; drop a folder, a disk image or a slot file on the window to open it"
+    check "the folder was not taken" "$ZK_XDND_DROP" "$window" "$root/slots"
+    title_becomes "$base"
+    # A slot open: the image waits for its save.
+    xdotool mousemove --window "$window" 240 125 sleep 0.2 click 1
+    title_becomes "$base — opened SAVE1.ZKN"
+    check "the image was not taken" "$ZK_XDND_DROP" "$window" "$root/game.img"
+    title_becomes "$base — opened SAVE1.ZKN — dropped $root/game.img: it opens once this slot is saved, or when you leave the editor (RETURN off the slots, then y)"
+    xdotool key --delay 80 Escape Escape Escape y
+    title_becomes "zkedit — $root/game.img::\\\\"
+    check "the save before the drop was not written" test -f "$dir/slots/SAVE1.old"
+    check "the window went with the drop" kill -0 "$app_pid"
+    # A slot file: its folder. A file that is no place: the editor goes on where it was.
+    check "the slot file was not taken" "$ZK_XDND_DROP" "$window" "$root/slots/SAVE3.ZKN"
+    title_becomes "$base"
+    check "the text file was not taken" "$ZK_XDND_DROP" "$window" "$root/notes.txt"
+    title_begins "$base — $root/notes.txt cannot be opened: '$root/notes.txt' is neither a folder nor a slot file"
+    # An edit answered no: the drop waits until the user leaves, and the editor goes on there.
+    xdotool mousemove --window "$window" 240 109 sleep 0.2 click 1
+    title_becomes "$base — opened SAVE0.ZKN"
+    check "the image was not taken" "$ZK_XDND_DROP" "$window" "$root/game.img"
+    xdotool key --delay 80 Escape Escape Escape n
+    sleep 0.3
+    check "the answer no wrote a backup" test ! -f "$dir/slots/SAVE0.old"
+    end_app_keys
+    title_becomes "zkedit — $root/game.img::\\\\"
+    check "the editor ended on leaving with a drop waiting" kill -0 "$app_pid"
+    end_app
+    check "exit status $status, expected 0" test "$status" -eq 0
+    # Each drop said on stderr (the reason of the failed one cut after its beginning).
+    local said
+    said=$(sed "s/^\(zkedit: .*notes.txt.* is neither a folder nor a slot file\).*/\1/" "$dir/stderr")
+    check "stderr: $(cat "$dir/stderr")" test "$said" = "zkedit: opening $root/slots, dropped on the window
+zkedit: opening $root/game.img, dropped on the window
+zkedit: opening $root/slots/SAVE3.ZKN, dropped on the window
+zkedit: $root/notes.txt, dropped on the window, cannot be opened: '$root/notes.txt' is neither a folder nor a slot file
+zkedit: opening $root/game.img, dropped on the window"
 }
 
 # The title says what the program did to the files: the slot opened, the save with its
