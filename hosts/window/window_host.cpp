@@ -92,6 +92,7 @@ struct WindowHost::Impl {
     std::string dropped;          // a path dropped on the window, not yet taken
     std::string taken;            // the drop the run ended for
     std::string drop_word;        // the title's word about a drop that waits, last
+    bool drop_begun = false;      // the first path of the drop under way was taken
 
     explicit Impl(const WindowOptions& o) : options(o) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
@@ -111,6 +112,7 @@ struct WindowHost::Impl {
         // Only files are taken (SDL_DROPFILE is on by default): a dropped text is no place.
         SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
         SDL_EventState(SDL_DROPFILE, o.drops ? SDL_ENABLE : SDL_DISABLE);
+        SDL_EventState(SDL_DROPBEGIN, o.drops ? SDL_ENABLE : SDL_DISABLE);
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int scale = window_scale(o);
@@ -323,10 +325,14 @@ struct WindowHost::Impl {
             // Leaves the program where it is: nothing is saved or written.
             dropped.clear();
             throw pc98::ProgramExit{0};
+        case SDL_DROPBEGIN:
+            drop_begun = false;
+            return;
         case SDL_DROPFILE: {
+            // Of several paths dropped together, the first is the place.
             const std::string path = e.drop.file ? e.drop.file : "";
             SDL_free(e.drop.file);
-            if (!path.empty()) drop(path);
+            if (!path.empty() && !std::exchange(drop_begun, true)) drop(path);
             return;
         }
         case SDL_WINDOWEVENT:

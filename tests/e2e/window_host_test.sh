@@ -391,7 +391,8 @@ title_becomes() {
 # waits (the title says so) until the slot is saved, and the save is written; a slot
 # file stands for its folder; a file that is no place is named in the title and the
 # editor goes on where it was; a drop held over an edit answered no opens when the user
-# leaves the editor, which then goes on there instead of ending.
+# leaves the editor, which then goes on there instead of ending. Of two paths dropped
+# together, the first is taken.
 case_drop() {
     start_x 1280x1024
     dir=$out/drop
@@ -406,7 +407,7 @@ case_drop() {
     root=$(cd "$dir" && pwd)
     base="zkedit — $root/slots"
     title_becomes "zkedit — $root/empty — no slot files (SAVE0.ZKN ... SAVE9.ZKN) here; drop a folder, a disk image or a slot file on the window to open it"
-    check "the folder was not taken" "$ZK_XDND_DROP" "$window" "$root/slots"
+    check "the folder was not taken" "$ZK_XDND_DROP" "$window" "$root/slots" "$root/empty"
     title_becomes "$base"
     # A slot open: the image waits for its save.
     xdotool mousemove --window "$window" 240 125 sleep 0.2 click 1
