@@ -3,10 +3,13 @@
 
 # mtools, dosfstools, parted and mame-tools (floptool, chdman): the outside readers and
 # writers the image tests judge disk images by; strace: how often a verb looks through /proc; faketime:
-# the history's tests again with the clock at a new year and a leap day.
+# the history's tests again with the clock at a new year and a leap day; shared-mime-info,
+# xdg-utils, libfile-mimeinfo-perl and desktop-file-utils: the install test's judges of
+# the MIME package and the desktop entry.
 ZK_PACKAGES="cmake g++ pkg-config libsdl2-dev libfreetype-dev libpng-dev zlib1g-dev xfonts-shinonome
 libgtest-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev xdotool openbox
-mtools dosfstools parted mame-tools bash-completion ccache strace faketime"
+mtools dosfstools parted mame-tools bash-completion ccache strace faketime
+shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils"
 # What ./run.sh builds: the editor (with what cmake --install puts beside it) and the
 # sample slots' maker.
 ZK_RUN_TARGETS="zkedit zk_make_samples"
