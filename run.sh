@@ -6,7 +6,9 @@
 # zkedit as ZKEDIT_PLACE, the place it takes when none is given, so the arguments go to
 # zkedit as they are (see --help).
 # ./run.sh --web builds the web page and serves it on 127.0.0.1 (web/build.sh).
-# The build is quiet unless it fails (its output is kept in build/run-build.log).
+# ./run.sh --package builds what a user downloads into build-package/packages: the Debian
+# package (cpack) and a zip of the web page.
+# The build is quiet unless it fails (its output is kept in a log beside it).
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
@@ -16,16 +18,39 @@ if [ "${1:-}" = "--web" ]; then
   exec node "$ZK_ROOT/web/serve.mjs" "$ZK_ROOT/build-web/page"
 fi
 zk_install_missing
-# The build's output goes to a log, shown only when the build fails, so that the
-# editor's own console lines are what the terminal shows.
-mkdir -p "$ZK_ROOT/build"
-log="$ZK_ROOT/build/run-build.log"
-echo "Building $ZK_ROOT/build (the output goes to build/run-build.log) ..." >&2
-if ! zk_build "$ZK_ROOT/build" -- $ZK_RUN_TARGETS >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "run.sh: the build failed (its output above, also in $log)" >&2
-  exit 1
+# quietly LOG COMMAND...: the command's output goes to LOG, shown only when it fails, so
+# that the editor's own console lines are what the terminal shows.
+quietly() {
+  log=$1
+  shift
+  mkdir -p "$(dirname "$log")"
+  if ! "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "run.sh: $1 failed (its output above, also in $log)" >&2
+    exit 1
+  fi
+}
+if [ "${1:-}" = "--package" ]; then
+  # A build folder of its own without the tests: cpack installs all that is built. It
+  # sits beside build/, at the same depth, so that the compiler cache serves its objects.
+  out="$ZK_ROOT/build-package"
+  echo "Building the package in $out (the output goes to $out/package.log) ..." >&2
+  quietly "$out/package.log" zk_build "$out" -DZK_TESTS=OFF -DZK_BENCH=OFF -- $ZK_RUN_TARGETS
+  rm -rf "$out/packages"
+  quietly "$out/package.log" cpack --config "$out/CPackConfig.cmake" -B "$out/packages"
+  rm -rf "$out/packages/_CPack_Packages"
+  echo "Building the web page (the output goes to $out/web.log) ..." >&2
+  quietly "$out/web.log" "$ZK_ROOT/web/build.sh"
+  # The page's static files in a folder of the zip, to serve from anywhere as they are.
+  version=$("$out/zkedit" --version | cut -d' ' -f2)
+  page="zkedit-web-$version"
+  rm -rf "$out/web" && mkdir -p "$out/web" && cp -R "$ZK_ROOT/build-web/page" "$out/web/$page"
+  (cd "$out/web" && cmake -E tar cf "$out/packages/$page.zip" --format=zip -- "$page")
+  ls "$out/packages"/*
+  exit 0
 fi
+echo "Building $ZK_ROOT/build (the output goes to build/run-build.log) ..." >&2
+quietly "$ZK_ROOT/build/run-build.log" zk_build "$ZK_ROOT/build" -- $ZK_RUN_TARGETS
 
 samples="$ZK_ROOT/scratch/samples"
 rm -rf "$samples"
