@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "text/sjis.h"
+
 namespace host {
 
 namespace {
@@ -23,19 +25,21 @@ const GlossaryEntry ENTRIES[] = {
      "The weapon form: a row for each weapon of the slot.", "ESC or a right click ends the form"},
     {"Weapon form", "名   称", "Name", "The weapon's name and its second text, not edited here (zkedit set: weapons.N.name, weapons.N.suffix).", ""},
     {"Weapon form", "破壊力", "Power", "Destructive power: the first column of numbers.", FIELD_KEYS},
-    {"Weapon form", "残弾", "Ammunition", "Rounds left: the second column.", FIELD_KEYS},
-    {"Weapon form", "消費量", "Consumption", "What a shot uses: the third column.", FIELD_KEYS},
-    {"Item switch", "アイテム取得", "Item acquisition", "The item switch, after the weapon form.", SWITCH_KEYS},
+    {"Weapon form", "残弾", "Ammunition", "Rounds left: the second column.", FIELD_KEYS, "Ammo"},
+    {"Weapon form", "消費量", "Consumption", "What a shot uses: the third column.", FIELD_KEYS, "Cons."},
+    {"Item switch", "アイテム取得", "Item acquisition", "The item switch, after the weapon form.", SWITCH_KEYS, "Get items"},
     {"Item switch", "設定しない", "Do not set", "Ended so, the item flags stay as they are.", SWITCH_KEYS},
     {"Item switch", "すべて設定する", "Set all", "Ended so, every item flag is set.", SWITCH_KEYS},
     {"Expansion switch", "ﾘﾍﾟｱ,ｴﾈﾙｷﾞｰ,ｼｰﾙﾄﾞ,ﾒﾓﾘ", "Repair, energy, shield, memory",
-     "The expansion switch, after the item switch.", SWITCH_KEYS},
-    {"Expansion switch", "増設しない", "Do not expand", "Ended so, the four expansion values stay as they are.", SWITCH_KEYS},
+     "The expansion switch, after the item switch.", SWITCH_KEYS, "Rep,Energy,Shield,Mem"},
+    {"Expansion switch", "増設しない", "Do not expand", "Ended so, the four expansion values stay as they are.", SWITCH_KEYS,
+     "No expand"},
     {"Expansion switch", "増設する", "Expand", "Ended so, all four expansion values are raised (to 80).", SWITCH_KEYS},
-    {"Save question", "データをセーブします。", "The data will be saved.", "Asked after the expansion switch.", ""},
+    {"Save question", "データをセーブします。", "The data will be saved.", "Asked after the expansion switch.", "",
+     "The data will be saved"},
     {"Save question", "いいでしょうか？[y/n]", "Is that all right? [y/n]",
      "Yes writes the backup SAVEn.old (the slot as it was loaded), then SAVEn.ZKN; no writes nothing.",
-     "y, RETURN or a left click: yes; n, ESC or a right click: no"},
+     "y, RETURN or a left click: yes; n, ESC or a right click: no", "Is that OK? [y/n]"},
     {"Leave question", "エディタを終了します。", "The editor will end.", "Asked from the slot menu.", ""},
     {"Leave question", "いいですか？[y/n]", "All right? [y/n]", "Yes ends the editor; no goes back to the slot menu.",
      "y, RETURN or a left click: yes; n, ESC or a right click: no"},
@@ -45,7 +49,7 @@ const GlossaryEntry ENTRIES[] = {
      CLOSES},
     {"Message", "読み込みに失敗しました", "Reading failed", "The slot file could not be read.", CLOSES},
     {"Message", "ファイルが作成できません", "The file cannot be created",
-     "The backup SAVEn.old cannot be made: nothing was written.", CLOSES},
+     "The backup SAVEn.old cannot be made: nothing was written.", CLOSES, "File cannot be created"},
     {"Message", "書き込みに失敗しました", "Writing failed",
      "In a box: the backup was not written, the slot file is untouched; on the console: the slot file was "
      "not written (the backup was).",
@@ -169,6 +173,12 @@ std::string glossary_markdown() {
         out += "| " + markdown(e.screen) + " | " + markdown(e.japanese) + " | " +
                markdown(*e.about ? sentence(e.english) + " " + e.about : e.english) + " | " + markdown(e.keys) + " |\n";
     return out;
+}
+
+std::vector<DrawnWord> glossary_drawn_words() {
+    std::vector<DrawnWord> words;
+    for (const GlossaryEntry& e : ENTRIES) words.push_back({pc98::utf8_to_sjis(e.japanese), *e.drawn ? e.drawn : e.english});
+    return words;
 }
 
 std::string glossary_json() {

@@ -8,6 +8,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -17,6 +18,9 @@ struct GlossaryEntry {
     const char* english;    // its meaning, short
     const char* about;      // what it is or does, one sentence; may be ""
     const char* keys;       // the keys that answer it; "" for a label
+    // What --english draws in its place, in no more bytes than the Japanese takes in
+    // Shift-JIS (its cells on the screen); "" when `english` itself fits.
+    const char* drawn = "";
 };
 
 struct KeyLegend {
@@ -35,6 +39,13 @@ std::string glossary_roff();
 std::string glossary_markdown();
 // Both tables as a JSON document {"entries": [...], "keys": [...]}, for the web page.
 std::string glossary_json();
+
+// The screens' words for --english: each entry's Japanese as the program writes it
+// (Shift-JIS) and what is drawn instead (ASCII: `drawn`, else `english`).
+struct DrawnWord {
+    std::string shown, drawn;
+};
+std::vector<DrawnWord> glossary_drawn_words();
 
 // Columns a UTF-8 text takes on a terminal: 2 for wide characters (kanji, kana,
 // full-width forms), 1 for the rest (half-width katakana included).

@@ -84,6 +84,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             if (!flag(o.fullscreen)) return r;
         } else if (name == "--fit") {
             if (!flag(o.fit)) return r;
+        } else if (name == "--english") {
+            if (!flag(o.english)) return r;
         } else if (name == "--aspect") {
             if (!take_value()) return r;
             if (value != "4:3" && value != "16:10") {
@@ -170,6 +172,8 @@ std::string usage_text(const std::string& program, const std::string& verbs_usag
            "                   square pixels)\n"
            "  --shot-dir DIR   F12 screenshots go into DIR (default: the pictures folder, else\n"
            "                   the working directory)\n"
+           "  --english        the screens' words drawn in English (the glossary's, below),\n"
+           "                   in the same places; weapon names stay as the save holds them\n"
            "  --no-mouse       no mouse driver is installed\n"
            "  --ems-pages N    free EMS pages of 16 KB, 0 to " + std::to_string(EMS_PAGES_MAX) +
            " (default 256; 0: no EMS driver)\n"

@@ -18,6 +18,7 @@ struct Options {
     bool fullscreen = false;
     bool fit = false;            // the window's picture filled past whole factors
     bool tube = false;           // --aspect 4:3: shown as on a PC-98 monitor
+    bool english = false;        // the screens' words drawn in English
     bool no_mouse = false;
     bool force = false;          // save into files other programs have open for writing
     uint16_t ems_pages = 256;    // 0: no EMS driver

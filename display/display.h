@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pc98/pc98.h"
 #include "display/window.h"
@@ -136,6 +138,25 @@ void set_colors(int16_t fg, int16_t bg);
 // w's colours (the writer's too for the root window); -1 keeps a colour.
 void set_window_colors(Window* w, int16_t fg, int16_t bg);
 bool is_lead_byte(uint8_t c);   // 81h-9Fh, E0h-FCh
+
+// ---- The screens' words in another language -------------------------------------------------
+// A host's setting, not the program's state (display_reset keeps it): texts the program
+// writes with put_string (and so put_string_at, print_at and the frames' titles), each
+// drawn as another text of the same length in bytes, so that every cell, window and
+// colour stays where the program put it (a frame's title is centred as the words drawn).
+// Empty (the default), every text is drawn as it is given. A text is replaced when it is
+// one of the words whole, or when it holds no digit and is made of nothing but the
+// words, blanks (ASCII and the full-width one) and other ASCII characters (the weapon
+// form's column heads); each word is drawn at its own place, padded with blanks to its
+// length. A text with anything else in it (a weapon's row, which holds its name and
+// number) is drawn as it is.
+struct ScreenWords {
+    std::string shown;   // Shift-JIS, as the program writes it
+    std::string drawn;   // what is drawn instead, at most shown's length (padded with blanks)
+};
+void set_screen_words(std::vector<ScreenWords> words);
+// The text to draw for `text`: `text` itself, or the replacement (valid until the next call).
+const uint8_t* screen_words(const uint8_t* text);
 // What byte i of NUL-terminated data is: 0 a single-byte character, 1 a lead byte, 2 the
 // trail byte of a pair; -1 when i is negative, a NUL comes at or before i, or byte i
 // follows a lead byte without being a trail byte.

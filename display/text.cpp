@@ -45,7 +45,7 @@ void update_attr(Window* w, uint16_t value, int16_t op) {
 }
 
 void put_string(Window* w, const uint8_t* text) {
-    for (; *text != 0; ++text) put_char(w, *text);
+    for (text = screen_words(text); *text != 0; ++text) put_char(w, *text);
 }
 
 void put_string_at(Window* w, int16_t col, int16_t row, const uint8_t* text) {

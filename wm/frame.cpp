@@ -1,6 +1,7 @@
 // Window frames: the title frame (striped title band, outlines, bevel, drop shadow),
 // the dialog frame (halftone band and raised edge), and boxes in window coordinates.
 #include <cstring>
+#include <string>
 
 #include "display/display.h"
 #include "wm/wm.h"
@@ -63,6 +64,14 @@ void draw_title_frame(Window* w, const uint8_t* title, int16_t title_colour,
 
     const uint16_t kept_attr = w->attr;
     w->attr = 0;
+    // A title drawn in other words (set_screen_words) is centred as those words, without
+    // the blanks that pad them to the title's own length.
+    std::string other;
+    if (const uint8_t* drawn = screen_words(title); drawn != title) {
+        other = reinterpret_cast<const char*>(drawn);
+        while (!other.empty() && other.back() == ' ') other.pop_back();
+        title = reinterpret_cast<const uint8_t*>(other.c_str());
+    }
     const auto n = static_cast<int16_t>(std::strlen(reinterpret_cast<const char*>(title)));
     const int ty = y0 + (th - 16) / 2;
     w->cur_x = static_cast<int16_t>(x0 + ((w->cols - n - s / 8) / 2 - 1) * w->cell_w);

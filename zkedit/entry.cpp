@@ -16,7 +16,9 @@
 #include "safety/history.h"
 #include "safety/in_use.h"
 #include "safety/lock.h"
+#include "cli/glossary.h"
 #include "cli/options.h"
+#include "display/display.h"
 #include "cli/place.h"
 #include "text/quote.h"
 #include "hosts/headless/script.h"
@@ -147,6 +149,14 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
     base.conv_kb = o.conv_kb;
     if (const char* path = std::getenv("PATH")) base.path_variable = path;
     base.real_time_clock = !headless;
+
+    // The screens' own words in English, from the glossary: set for the whole run (a
+    // program started again on a dropped place keeps them).
+    if (o.english) {
+        std::vector<ScreenWords> words;
+        for (const DrawnWord& w : glossary_drawn_words()) words.push_back({w.shown, w.drawn});
+        set_screen_words(std::move(words));
+    }
 
     int status = 0;
     try {

@@ -14,6 +14,7 @@
 #include "cli/glossary.h"
 #include "cli/options.h"
 #include "save/fields.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -102,6 +103,23 @@ TEST(Glossary, EachEntryHasAMeaningAndItsScreen) {
     for (const host::GlossaryEntry& e : host::glossary()) {
         EXPECT_TRUE(*e.english && *e.screen) << e.japanese;
         EXPECT_TRUE(shown.insert(e.japanese).second) << e.japanese << " is in the glossary twice";
+    }
+}
+
+// What --english draws for each entry: ASCII, of no more bytes than the program writes
+// the Japanese in (its cells on the screen), and the Japanese has a Shift-JIS form.
+TEST(Glossary, EachDrawnWordFitsTheCellsOfItsJapanese) {
+    const std::vector<host::DrawnWord> words = host::glossary_drawn_words();
+    ASSERT_EQ(words.size(), host::glossary().size());
+    for (size_t i = 0; i < words.size(); ++i) {
+        const host::GlossaryEntry& e = host::glossary()[i];
+        EXPECT_TRUE(pc98::utf8_to_sjis_exact(e.japanese)) << e.japanese;
+        EXPECT_EQ(words[i].shown, pc98::utf8_to_sjis(e.japanese));
+        EXPECT_EQ(words[i].drawn, *e.drawn ? e.drawn : e.english);
+        EXPECT_LE(words[i].drawn.size(), words[i].shown.size()) << e.japanese << ": '" << words[i].drawn << "'";
+        for (char c : words[i].drawn) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << words[i].drawn;
+        // An abbreviation only where the meaning itself does not fit.
+        if (*e.drawn) EXPECT_GT(std::string(e.english).size(), words[i].shown.size()) << e.english;
     }
 }
 
