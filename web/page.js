@@ -256,6 +256,23 @@ var Module;   // the program's module object, read by zkedit.js
   }
   startAgain.addEventListener('click', function () { restart(opened.place); });
 
+  // The screens' own words in English (as zkedit --english draws them), from the next
+  // start of the editor: switched, it starts again on the same files, asked first while a
+  // slot may be in edit. The page remembers the choice where the browser keeps it.
+  const english = document.getElementById('english');
+  try { english.checked = window.localStorage.getItem('zkedit-english') === 'on'; } catch (e) { }
+  english.addEventListener('change', function () {
+    if (running && Module._zk_web_edit_open() &&
+        !window.confirm('The screens change when the editor starts again, and the slot open now is not saved. ' +
+                        'Start again?')) {
+      english.checked = !english.checked;
+      return;
+    }
+    try { window.localStorage.setItem('zkedit-english', english.checked ? 'on' : 'off'); } catch (e) { }
+    if (running) restart(opened.place);
+    else keys.focus();
+  });
+
   async function entriesOfFolder(handle) {
     const entries = [];
     for await (const child of handle.values())
@@ -565,6 +582,7 @@ var Module;   // the program's module object, read by zkedit.js
       },
       written: written,
       activity: activity,
+      english: function () { return english.checked; },
       ended: function (code) {
         running = false;
         startAgain.hidden = false;

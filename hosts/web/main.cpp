@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "cli/glossary.h"
 #include "cli/place.h"
+#include "display/display.h"
 #include "hosts/common/run_program.h"
 #include "hosts/web/web_host.h"
 #include "pc98/font/font_rom.h"
@@ -20,6 +22,8 @@
 namespace {
 
 EM_JS(void, page_ended, (int status), { Module.zk.ended(status); });
+// Whether the page's switch asks for the screens' words in English.
+EM_JS(int, page_english, (), { return Module.zk.english() ? 1 : 0; });
 EM_JS(void, page_failed, (const char* why), { Module.zk.failed(UTF8ToString(why)); });
 // `folders`: the image's folders that hold slot files, one a line, when the user is to
 // pick one of them.
@@ -60,6 +64,11 @@ int main() {
             }
             // A run that a restart cut short left the program's statics where it was.
             if (!first) program_reset();
+            // The screens' words as the page's switch says, for this run (see --english).
+            std::vector<ScreenWords> words;
+            if (page_english())
+                for (const host::DrawnWord& w : host::glossary_drawn_words()) words.push_back({w.shown, w.drawn});
+            set_screen_words(std::move(words));
             pc98::MachineConfig config;
             host::configure_machine(where.place, config);
             config.real_time_clock = true;

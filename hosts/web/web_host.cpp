@@ -32,6 +32,7 @@ struct PageEvent {
 std::deque<PageEvent> events;
 bool restart_asked = false;
 std::string asked_place = "/saves";   // the page's folder until it opens something
+bool edit_open = false;               // the run's file report: a slot in edit (FileReport::edit_open)
 
 // The page's side of the calls below is in web/page.js (Module.zk).
 EM_JS(void, page_sleep, (int ms), {
@@ -152,6 +153,7 @@ void wait_for_restart() {
 }
 
 WebHost::WebHost(std::string folder) : folder_(std::move(folder)), seen_(folder_files(folder_)) {
+    edit_open = false;
     rgba_.reserve(pc98::SCREEN_W * pc98::SCREEN_H * 4);
     report_.watch(pc98::machine().files);
 }
@@ -181,6 +183,7 @@ void WebHost::idle() {
         report_shown_ = report_.changes();
         page_activity(report_.line().c_str());
     }
+    edit_open = report_.edit_open();
     // Until a page event or the tick the program said it needs next (see idle_wait.h); the
     // ticks that fell due meanwhile are delivered together at the program's next call, as
     // on a machine that was busy.
@@ -263,6 +266,9 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void zk_web_text(const char* utf8) {
     host::push({host::PageEvent::typed, {}, 0, utf8});
 }
+
+// Whether a slot may be in edit (opened and not saved since): a restart would drop it.
+EMSCRIPTEN_KEEPALIVE int zk_web_edit_open() { return host::edit_open ? 1 : 0; }
 
 EMSCRIPTEN_KEEPALIVE void zk_web_restart(const char* place) {
     host::asked_place = place;

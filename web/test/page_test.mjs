@@ -87,6 +87,17 @@ if (run.status !== 3) {
   console.error(`the headless host ended with ${run.status}: ${run.stderr}`);
   process.exit(1);
 }
+// The slot menu with the screens in English, as --english draws it.
+const english = join(work, 'english');
+cpSync(samples, english, { recursive: true });
+writeFileSync(join(work, 'english-script'), `move ${SLOT0[0]} ${SLOT0[1]}\nshot hover.png pointer\n`);
+const englishRun = spawnSync(join(nativeBuild, 'zkedit'), ['--english', '--script', join(work, 'english-script'), english], {
+  env: { ...process.env, XDG_STATE_HOME: state },
+});
+if (englishRun.status !== 3) {
+  console.error(`the headless host with --english ended with ${englishRun.status}: ${englishRun.stderr}`);
+  process.exit(1);
+}
 execFileSync(join(nativeBuild, 'zk_font_image'), [join(work, 'font.bin')]);
 
 // ---- The page ---------------------------------------------------------------------
@@ -243,6 +254,7 @@ async function drive() {
   check(embedded.equals(readFileSync(join(work, 'font.bin'))),
         'the page\'s font ROM equals the one the native build makes');
 
+  await englishScreens(page, box, at);
   await editImage(page, at);
   await writeBack(page, at);
   await imageMessages(page);
@@ -358,10 +370,11 @@ async function writeBack(page, at) {
   const button = await page.waitForSelector('#offers button', { timeout: 10000 });
   // Other files opened now would take the offers away: the page asks, and "no" keeps them.
   expectQuestion = true;
+  const asked = questions.length;
   await (await page.$('#files-input')).uploadFile(join(samples, 'SAVE1.ZKN'));
-  await until(() => questions.length > 0);
+  await until(() => questions.length > asked);
   expectQuestion = false;
-  check(/SAVE0\.ZKN/.test(questions[0]) && await page.$('#offers button') !== null,
+  check(/SAVE0\.ZKN/.test(questions[asked]) && await page.$('#offers button') !== null,
         'opening other files before the save is taken asks first, and no keeps the offers');
   await button.click();
   await page.waitForFunction(() => /^Wrote /.test(document.getElementById('status').textContent));
@@ -519,6 +532,35 @@ async function writeBackOverAnotherSave(page, at) {
 
 // Waits until the canvas, as the page shows it, is the headless host's shot, each screen
 // pixel a square of the scale factor's device pixels; a mismatch after the wait fails.
+// The page's switch for the screens in English: the editor starts again on the same
+// files, drawn as --english draws them, and switched off in Japanese again; while a slot
+// is open the page asks first, and no keeps the slot and the switch as they were.
+async function englishScreens(page, box, at) {
+  await page.click('#english');
+  await page.mouse.move(...at([600, 20]));
+  await page.mouse.move(...at(SLOT0));
+  await sameScreen(page, box, join(english, 'hover.png'), 'the slot menu in English, the switch on');
+  await page.click('#english');
+  await page.mouse.move(...at([600, 20]));
+  await page.mouse.move(...at(SLOT0));
+  await sameScreen(page, box, join(reference, 'hover.png'), 'the slot menu in Japanese again, the switch off');
+  await page.mouse.down();
+  await page.mouse.up();
+  await page.waitForFunction(() => document.getElementById('status').textContent === 'Opened SAVE0.ZKN.',
+                             { timeout: 10000 }).catch(() => {});
+  expectQuestion = true;
+  const asked = questions.length;
+  await page.click('#english');
+  await until(() => questions.length > asked);
+  expectQuestion = false;
+  check(/not saved/.test(questions[asked] || '') && await page.$eval('#english', (e) => !e.checked) &&
+        await page.$eval('#status', (e) => e.textContent) === 'Opened SAVE0.ZKN.',
+        'switching the language with a slot open asks first, and no keeps the slot and the switch');
+  await page.focus('#keys');
+  for (let i = 0; i < 3; ++i) await page.keyboard.press('Escape');
+  await page.keyboard.press('n');
+}
+
 async function sameScreen(page, box, png, what) {
   const expected = decodePng(readFileSync(png));
   let differing = -1, shot;
