@@ -41,9 +41,12 @@ std::string glossary_markdown();
 std::string glossary_json();
 
 // The screens' words for --english: each entry's Japanese as the program writes it
-// (Shift-JIS) and what is drawn instead (ASCII: `drawn`, else `english`).
+// (Shift-JIS), what is drawn instead in its cells (ASCII: `drawn`, else `english`), and
+// the whole meaning for the console's lines, where nothing limits the length. Longest
+// Japanese first, so that a word tried in that order never takes the beginning of a
+// longer one.
 struct DrawnWord {
-    std::string shown, drawn;
+    std::string shown, drawn, english;
 };
 std::vector<DrawnWord> glossary_drawn_words();
 

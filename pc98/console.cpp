@@ -236,10 +236,41 @@ uint8_t dos_read_key() {
     return b;
 }
 
+namespace {
+
+// `text` with each of the words replaced, found at character boundaries only (a trail
+// byte is never the start of a word).
+std::string with_words(const uint8_t* data, size_t n, const std::vector<std::pair<std::string, std::string>>& words) {
+    const std::string text(reinterpret_cast<const char*>(data), n);
+    std::string out;
+    for (size_t i = 0; i < n;) {
+        const auto word = std::find_if(words.begin(), words.end(), [&](const auto& w) {
+            return !w.first.empty() && text.compare(i, w.first.size(), w.first) == 0;
+        });
+        if (word != words.end()) {
+            out += word->second;
+            i += word->first.size();
+            continue;
+        }
+        const size_t length = is_sjis_lead(data[i]) && i + 1 < n ? 2 : 1;
+        out += text.substr(i, length);
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace
+
 // INT 21h AH=40h to handle 1.
 void dos_write(const uint8_t* data, size_t n) {
     Machine& m = machine();
     m.enter();
+    std::string replaced;
+    if (!m.config.console_words.empty()) {
+        replaced = with_words(data, n, m.config.console_words);
+        data = reinterpret_cast<const uint8_t*>(replaced.data());
+        n = replaced.size();
+    }
     ConsoleOutput out;
     for (size_t i = 0; i < n; ++i) {
         m.console.stdout_log += static_cast<char>(data[i]);

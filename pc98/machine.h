@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pc98/console.h"
 #include "pc98/crt_bios.h"
@@ -61,6 +63,11 @@ struct MachineConfig {
     bool real_time_clock = false;        // interactive: real clock; headless: virtual
     std::shared_ptr<const FontRom> fonts;  // nullptr: built from the installed fonts
     std::function<bool(const std::string& name)> own_file;   // DosFiles::own_file
+    // The console's words in another language (the screens in English): each Shift-JIS
+    // text `first` in what the program writes to the console goes out as `second`, on
+    // the screen and in the log alike, the first of the list that matches taken (so a
+    // longer word comes before its beginning). Empty: written as it is.
+    std::vector<std::pair<std::string, std::string>> console_words;
 };
 
 class Machine {

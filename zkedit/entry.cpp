@@ -154,7 +154,10 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
     // program started again on a dropped place keeps them).
     if (o.english) {
         std::vector<ScreenWords> words;
-        for (const DrawnWord& w : glossary_drawn_words()) words.push_back({w.shown, w.drawn});
+        for (const DrawnWord& w : glossary_drawn_words()) {
+            words.push_back({w.shown, w.drawn});
+            base.console_words.emplace_back(w.shown, w.english);
+        }
         set_screen_words(std::move(words));
     }
 

@@ -66,12 +66,17 @@ int main() {
             if (!first) program_reset();
             // The screens' words as the page's switch says, for this run (see --english).
             std::vector<ScreenWords> words;
+            std::vector<std::pair<std::string, std::string>> console_words;
             if (page_english())
-                for (const host::DrawnWord& w : host::glossary_drawn_words()) words.push_back({w.shown, w.drawn});
+                for (const host::DrawnWord& w : host::glossary_drawn_words()) {
+                    words.push_back({w.shown, w.drawn});
+                    console_words.emplace_back(w.shown, w.english);
+                }
             set_screen_words(std::move(words));
             pc98::MachineConfig config;
             host::configure_machine(where.place, config);
             config.real_time_clock = true;
+            config.console_words = std::move(console_words);
             config.fonts = pc98::FontRom::load();
             pc98::Machine machine(config);
             host::WebHost web(where.place.folder);

@@ -2,6 +2,7 @@
 // Japanese text in the program's sources is in the glossary, each entry has a meaning,
 // the README's table and the manual page's SCREENS section are what the glossary makes
 // of itself (build/zk_glossary markdown, roff), and --help holds its short form.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -112,9 +113,14 @@ TEST(Glossary, EachDrawnWordFitsTheCellsOfItsJapanese) {
     const std::vector<host::DrawnWord> words = host::glossary_drawn_words();
     ASSERT_EQ(words.size(), host::glossary().size());
     for (size_t i = 0; i < words.size(); ++i) {
-        const host::GlossaryEntry& e = host::glossary()[i];
+        if (i > 0) EXPECT_GE(words[i - 1].shown.size(), words[i].shown.size()) << "longest first";
+        const auto e_at = std::find_if(host::glossary().begin(), host::glossary().end(), [&](const host::GlossaryEntry& g) {
+            return pc98::utf8_to_sjis(g.japanese) == words[i].shown;
+        });
+        ASSERT_NE(e_at, host::glossary().end());
+        const host::GlossaryEntry& e = *e_at;
         EXPECT_TRUE(pc98::utf8_to_sjis_exact(e.japanese)) << e.japanese;
-        EXPECT_EQ(words[i].shown, pc98::utf8_to_sjis(e.japanese));
+        EXPECT_EQ(words[i].english, e.english);
         EXPECT_EQ(words[i].drawn, *e.drawn ? e.drawn : e.english);
         EXPECT_LE(words[i].drawn.size(), words[i].shown.size()) << e.japanese << ": '" << words[i].drawn << "'";
         for (char c : words[i].drawn) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << words[i].drawn;
