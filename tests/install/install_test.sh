@@ -125,7 +125,6 @@ FILES
 types=$(sed -n 's/^MimeType=//p' "$desktop" | tr ';' ' ')
 [[ -n $types ]] || fail "zkedit.desktop lists no MimeType"
 for type in $types; do
-    [[ $type == inode/directory ]] && continue
     grep -q "<mime-type type=\"$type\">" "$mime" || fail "zkedit.desktop lists $type, which zkedit.xml does not define"
     [[ $(query default "$type") == zkedit.desktop ]] || fail "xdg-mime does not offer zkedit for $type"
 done
