@@ -18,15 +18,17 @@ if [ "${1:-}" = "--web" ]; then
   exec node "$ZK_ROOT/web/serve.mjs" "$ZK_ROOT/build-web/page"
 fi
 zk_install_missing
-# quietly LOG COMMAND...: the command's output goes to LOG, shown only when it fails, so
-# that the editor's own console lines are what the terminal shows.
+# quietly LOG WHAT COMMAND...: the command's output goes to LOG, shown only when it
+# fails (WHAT names it then), so that the editor's own console lines are what the
+# terminal shows.
 quietly() {
   log=$1
-  shift
+  what=$2
+  shift 2
   mkdir -p "$(dirname "$log")"
   if ! "$@" >"$log" 2>&1; then
     cat "$log" >&2
-    echo "run.sh: $1 failed (its output above, also in $log)" >&2
+    echo "run.sh: $what failed (its output above, also in $log)" >&2
     exit 1
   fi
 }
@@ -35,12 +37,12 @@ if [ "${1:-}" = "--package" ]; then
   # sits beside build/, at the same depth, so that the compiler cache serves its objects.
   out="$ZK_ROOT/build-package"
   echo "Building the package in $out (the output goes to $out/package.log) ..." >&2
-  quietly "$out/package.log" zk_build "$out" -DZK_TESTS=OFF -DZK_BENCH=OFF -- $ZK_RUN_TARGETS
+  quietly "$out/package.log" "the build" zk_build "$out" -DZK_TESTS=OFF -DZK_BENCH=OFF -- $ZK_RUN_TARGETS
   rm -rf "$out/packages"
-  quietly "$out/package.log" cpack --config "$out/CPackConfig.cmake" -B "$out/packages"
+  quietly "$out/package.log" "the package" cpack --config "$out/CPackConfig.cmake" -B "$out/packages"
   rm -rf "$out/packages/_CPack_Packages"
   echo "Building the web page (the output goes to $out/web.log) ..." >&2
-  quietly "$out/web.log" "$ZK_ROOT/web/build.sh"
+  quietly "$out/web.log" "the web page's build" "$ZK_ROOT/web/build.sh"
   # The page's static files in a folder of the zip, to serve from anywhere as they are.
   version=$("$out/zkedit" --version | cut -d' ' -f2)
   page="zkedit-web-$version"
@@ -50,7 +52,7 @@ if [ "${1:-}" = "--package" ]; then
   exit 0
 fi
 echo "Building $ZK_ROOT/build (the output goes to build/run-build.log) ..." >&2
-quietly "$ZK_ROOT/build/run-build.log" zk_build "$ZK_ROOT/build" -- $ZK_RUN_TARGETS
+quietly "$ZK_ROOT/build/run-build.log" "the build" zk_build "$ZK_ROOT/build" -- $ZK_RUN_TARGETS
 
 samples="$ZK_ROOT/scratch/samples"
 rm -rf "$samples"
