@@ -56,7 +56,12 @@ std::optional<InUse> in_use(const pc98::Volume& volume, const std::string& folde
 std::optional<InUse> place_in_use(const pc98::Volume& volume) {
     // The root itself: the image file, or a host folder (which no one has open for writing).
     std::vector<std::string> files{volume.host_file("", "")};
-    for (int slot = 0; slot < 10; ++slot) slot_files(volume, "", slot, files);
+    // Every slot file and backup of the folder from one listing (names that differ only
+    // in case all count).
+    std::vector<pc98::VolumeEntry> entries;
+    if (volume.list("", entries))
+        for (const pc98::VolumeEntry& e : entries)
+            if (!e.folder && slot_or_backup(e.name) >= 0) files.push_back(volume.host_file("", e.name));
     return first_in_use(std::move(files));
 }
 

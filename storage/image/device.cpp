@@ -64,6 +64,24 @@ bool read_growing(int fd, uint8_t* out, size_t n, uint64_t offset) {
     return true;
 }
 
+// The descriptor that writes into the image, opened on the first write since the last
+// flush; -1 when the file cannot be opened for writing or is no longer the one read.
+int writing_fd(SectorDevice& device) {
+    if (device.writer.fd() >= 0) return device.writer.fd();
+    int fd;
+    do fd = ::open(device.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+    while (fd < 0 && errno == EINTR);
+    HostFile writer(fd);
+    struct stat read_one, written_one;
+    if (fd < 0 || ::fstat(device.file.fd(), &read_one) != 0 || ::fstat(fd, &written_one) != 0) return -1;
+    if (read_one.st_dev != written_one.st_dev || read_one.st_ino != written_one.st_ino) {
+        errno = ESTALE;
+        return -1;
+    }
+    device.writer = std::move(writer);
+    return device.writer.fd();
+}
+
 uint32_t copies_of(const Layout& layout, uint64_t sector) {
     const auto it = layout.retry_copies.find(sector);
     return it == layout.retry_copies.end() ? 0 : it->second;
@@ -86,12 +104,15 @@ bool store_filled(SectorDevice& device, uint64_t sector, const uint8_t* piece, s
     std::copy(piece, piece + n, data.begin() + static_cast<ptrdiff_t>(within));
     uint8_t entry[8] = {0xFF};
     put_le32(entry + 4, static_cast<uint32_t>(at));
-    if (!whole_io(::pwrite, device.file.fd(), data.data(), data.size(), at) || !device_flush(device)) return false;
-    if (!whole_io(::pwrite, device.file.fd(), entry + 4, 4, it->second.entry + 8)) return false;
+    if (writing_fd(device) < 0 || !whole_io(::pwrite, device.writer.fd(), data.data(), data.size(), at) ||
+        !device_flush(device))
+        return false;
+    const int fd = writing_fd(device);
+    if (fd < 0 || !whole_io(::pwrite, fd, entry + 4, 4, it->second.entry + 8)) return false;
     const uint64_t fill_at = it->second.entry + 4;
     layout.sector_offsets[sector] = at;
     layout.filled.erase(it);
-    return whole_io(::pwrite, device.file.fd(), entry, 1, fill_at);
+    return whole_io(::pwrite, fd, entry, 1, fill_at);
 }
 
 bool layout_fits(const Layout& layout, uint64_t file_size) {
@@ -120,16 +141,20 @@ bool ImageFile::read(uint64_t offset, void* out, size_t n) const {
 
 std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, std::string& error) {
     int fd;
-    do fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO or device under the name does not hold the open up (it is no
+    // regular file, and refused below); on a regular file it changes nothing.
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     while (fd < 0 && errno == EINTR);
-    const bool writable = fd >= 0;
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM))
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = std::string("cannot open the image: ") + std::strerror(errno);
         return std::nullopt;
     }
-    SectorDevice device{HostFile(fd), writable, {}};
+    SectorDevice device;
+    device.file = HostFile(fd);
+    device.path = path;
+    // Whether a write could open it (permissions, a read-only file system), asked
+    // without opening it for writing: that waits for the first write.
+    device.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         error = "not a regular file";
@@ -192,8 +217,10 @@ bool grow_to_sectors(SectorDevice& device, uint64_t offset, size_t n) {
     const uint64_t stored = now > layout.data_offset ? now - layout.data_offset : 0;
     const uint64_t want = layout.data_offset + std::min(layout.sector_count * size,
                                                         std::max((offset + n + size - 1) / size, (stored + size - 1) / size) * size);
-    int r = 0;
-    if (want > now) do r = ::ftruncate(device.file.fd(), static_cast<off_t>(want));
+    if (want <= now) return true;
+    const int fd = writing_fd(device);
+    int r = -1;
+    if (fd >= 0) do r = ::ftruncate(fd, static_cast<off_t>(want));
         while (r != 0 && errno == EINTR);
     return r == 0;
 }
@@ -217,8 +244,10 @@ bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_
                                                         uint64_t within) {
         if (at == NO_SECTOR) return store_filled(device, sector, bytes + index, piece, within);
         const uint32_t copies = device.layout.sector_offsets.empty() ? 0 : copies_of(device.layout, sector);
+        const int fd = writing_fd(device);
+        if (fd < 0) return false;
         for (uint32_t copy = 0; copy <= copies; ++copy)
-            if (!whole_io(::pwrite, device.file.fd(), bytes + index, piece, at + copy * size)) return false;
+            if (!whole_io(::pwrite, fd, bytes + index, piece, at + copy * size)) return false;
         return true;
     });
     if (!written) device.error = errno;
@@ -305,11 +334,16 @@ std::optional<Layout> layout_from_ids(const std::string& format, const std::vect
 }
 
 bool device_flush(SectorDevice& device) {
+    if (device.writer.fd() < 0) return true;   // nothing written since the last flush
     int r;
-    do r = ::fdatasync(device.file.fd());
+    do r = ::fdatasync(device.writer.fd());
     while (r != 0 && errno == EINTR);
-    device.error = r == 0 ? 0 : errno;
-    return r == 0;
+    const int error = r == 0 ? 0 : errno;
+    device.error = error;
+    // Closed even when the flush failed, which fails the save that asked for it.
+    const bool closed = device.writer.close() == 0;
+    errno = error;
+    return r == 0 && closed;
 }
 
 }  // namespace pc98::disk

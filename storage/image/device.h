@@ -127,9 +127,17 @@ std::optional<Layout> layout_from_ids(const std::string& format, const std::vect
 // MB, 1.2 MB, 640 KB and 720 KB); sectors 0 when the size is none of them.
 Geometry raw_floppy_geometry(uint64_t size, uint32_t& sector_size);
 
+// The image file is held open for reading only: a descriptor open for writing is opened
+// by the first write after a flush and closed by the next flush, so that between saves
+// this process is no writer of the image (the look for other writers, writers.h, asks
+// the kernel whether anyone writes, this process included). It must be the same file
+// (device and inode) as the one read: an image replaced under its name since is not
+// written.
 struct SectorDevice {
-    HostFile file{-1};
-    bool writable = false;
+    HostFile file{-1};         // read only
+    bool writable = false;     // the file may be opened for writing
+    std::string path;          // as opened, for the descriptor that writes
+    HostFile writer{-1};       // open for writing from a write to the next flush
     Layout layout;
     // Test hook: the n-th write from now and every one after it fail before they touch
     // the file, as a crash stops them (0: off).
@@ -153,7 +161,8 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
 // sector lies outside the disk or the image lacks it, or the host read or write fails.
 bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n);
 bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n);
-// What was written so far is on the disk before anything written after (fdatasync).
+// What was written so far is on the disk before anything written after (fdatasync); the
+// descriptor that wrote it is closed.
 bool device_flush(SectorDevice& device);
 
 // Little-endian fields of headers and file systems.

@@ -5,6 +5,8 @@
 // the file stops nothing. Images are made by mkfs.fat and mtools and checked by mtools and fsck.fat.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,17 +34,32 @@ const char* const SLOTS[] = {"SAVE0.ZKN", "SAVE1.ZKN", "SAVE2.ZKN"};
 const char HOLDER_NAME[] = "emu\x1b[7mlator";
 const char HOLDER_SHOWN[] = "emu\\x1B[7mlator";
 
-// A process that holds `path` open with `flags` (O_RDWR, O_RDONLY) until it goes; with
-// `user`, it then runs as that user.
+// How a holder keeps the file: through its descriptor, or through a shared mapping of it
+// (`map_flags`, `map_prot`) made from the descriptor, which it then closes.
+struct Hold {
+    int map_flags = 0;   // 0: no mapping, the descriptor stays open
+    int map_prot = PROT_READ | PROT_WRITE;
+};
+const Hold DESCRIPTOR{};
+const Hold SHARED_MAPPING{MAP_SHARED};
+
+// A process that holds `path` opened with `flags` (O_RDWR, O_RDONLY) as `hold` says until
+// it goes; with `user`, it then runs as that user (and the group of that number).
 struct Holder {
     pid_t pid = -1;
-    Holder(const std::string& path, int flags, uid_t user = 0) {
+    Holder(const std::string& path, int flags, uid_t user = 0, Hold hold = DESCRIPTOR) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         pid = fork();
         if (pid == 0) {
             prctl(PR_SET_NAME, HOLDER_NAME);
-            const char opened = ::open(path.c_str(), flags) >= 0 && (user == 0 || setuid(user) == 0);
+            const int fd = ::open(path.c_str(), flags);
+            bool held = fd >= 0;
+            if (held && hold.map_flags != 0)
+                held = mmap(nullptr, 4096, hold.map_prot, hold.map_flags, fd, 0) != MAP_FAILED && close(fd) == 0;
+            // A process that changed its user is not looked into by that user unless it
+            // says it may be (as a program started by that user may).
+            const char opened = held && (user == 0 || (setgid(user) == 0 && setuid(user) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0));
             if (write(fds[1], &opened, 1) != 1) _exit(1);
             for (;;) pause();
         }
@@ -202,34 +219,42 @@ TEST(InUse, AnotherUsersProcessIsPassedOver) {
     EXPECT_EQ(zkedit(s.dir, {"get", image, "0", "expansions.0"}).out, "77\n");
 }
 
-// How often a traced run looked through /proc for other writers: the opens of /proc itself.
-int proc_looks(const std::string& trace) {
+// How a traced run looked for other writers: the leases it asked the kernel for (one a
+// file looked at) and its looks through /proc (the opens of /proc itself).
+struct Looks {
+    int leases = 0, walks = 0;
+};
+Looks looks_in(const std::string& trace) {
     std::ifstream in(trace);
-    int looks = 0;
-    for (std::string line; std::getline(in, line);)
-        if (line.find("\"/proc\", O_RDONLY") != std::string::npos) ++looks;
+    Looks looks;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("F_SETLEASE, F_RDLCK") != std::string::npos) ++looks.leases;
+        if (line.find("\"/proc\", O_RDONLY") != std::string::npos) ++looks.walks;
+    }
     return looks;
 }
 
 // A verb that writes looks for other writers once, just before its write, for every
-// file the write goes into (the slot file and its backup, or the image); a run that
-// writes nothing, or writes with --force, and a verb that only reads, never look. In
-// turn on one place, so that a version is there to restore.
-TEST(InUse, AWritingVerbLooksThroughProcOnce) {
+// file the write goes into (the slot file and its backup, or the image): a lease on
+// each, and no look through /proc while nobody writes; a run that writes nothing, or
+// writes with --force, and a verb that only reads, never look. Beside a writer, the
+// processes are looked through once, to name it. In turn on one place, so that a
+// version is there to restore.
+TEST(InUse, AWritingVerbAsksForALeaseOnEachFileAndLooksThroughProcOnlyBesideAWriter) {
     if (std::system("strace -qq -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot run here";
     struct Run {
         std::vector<std::string> args;   // after the verb, PLACE after its flags
-        int image_looks, folder_looks;
+        int image_leases, folder_leases;
     };
     const Run runs[] = {
-        {{"set", "", "0", "expansions.0=77"}, 1, 1},
+        {{"set", "", "0", "expansions.0=77"}, 1, 1},   // no backup yet in the folder
         {{"set", "--dry-run", "", "0", "expansions.0=5"}, 0, 0},
         {{"set", "", "0", "expansions.0=77"}, 0, 0},   // no change: nothing written
         {{"set", "--force", "", "0", "expansions.0=78"}, 0, 0},
-        {{"from-json", "", "0", "doc.json"}, 1, 1},
-        {{"copy", "", "1", "0"}, 1, 1},
+        {{"from-json", "", "0", "doc.json"}, 1, 2},
+        {{"copy", "", "1", "0"}, 1, 2},
         {{"copy", "", "1", "5"}, 1, 0},   // a new file in a folder: no one can hold it yet
-        {{"restore", "", "0"}, 1, 1},
+        {{"restore", "", "0"}, 1, 2},
         {{"restore", "--force", "", "0"}, 0, 0},
         {{"list", ""}, 0, 0},
         {{"dump", "", "0"}, 0, 0},
@@ -249,9 +274,92 @@ TEST(InUse, AWritingVerbLooksThroughProcOnce) {
             SCOPED_TRACE((image ? "an image:" : "a folder:") + shown);
             const Outcome o = zkedit(s.dir, args, s.path("trace"));
             EXPECT_EQ(o.status, args[0] == "diff" ? 1 : 0) << o.err;
-            EXPECT_EQ(proc_looks(s.path("trace")), image ? r.image_looks : r.folder_looks);
+            const Looks looks = looks_in(s.path("trace"));
+            EXPECT_EQ(looks.leases, image ? r.image_leases : r.folder_leases);
+            EXPECT_EQ(looks.walks, 0);
+        }
+        SCOPED_TRACE(image ? "an image, beside a writer" : "a folder, beside a writer");
+        const std::string held = image ? place : place + "/SAVE0.ZKN";
+        const Holder writer(held, O_RDWR, 0, SHARED_MAPPING);
+        const Outcome o = zkedit(s.dir, {"set", place, "0", "expansions.0=79"}, s.path("trace"));
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, refusal("set", held, writer.pid));
+        const Looks looks = looks_in(s.path("trace"));
+        EXPECT_EQ(looks.leases, image ? 1 : 2);
+        EXPECT_EQ(looks.walks, 1);
+    }
+}
+
+// A process that mapped the file shared and writable and then closed its descriptor
+// writes it as surely as one that holds a descriptor: set and the editor refuse it alike,
+// naming it, and --force writes. A private mapping of a file opened for writing, or a
+// shared one of a file opened for reading, writes nothing into the file: no writer.
+TEST(InUse, ASharedWritableMappingIsAWriterWithoutADescriptor) {
+    for (const bool image : {true, false}) {
+        SCOPED_TRACE(image ? "an image" : "a slot file in a folder");
+        Scratch s;
+        const std::string place = image ? make_floppy(s, "game.img") : folder_of_slots(s);
+        const std::string held = image ? place : place + "/SAVE0.ZKN";
+        write_file(s.path("empty"), {});
+        {
+            const Holder mapper(held, O_RDWR, 0, SHARED_MAPPING);
+            const std::map<std::string, Bytes> before = files_below(s.dir);
+            const Outcome refused = zkedit(s.dir, {"set", place, "0", "expansions.0=77"});
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(refused.err, refusal("set", held, mapper.pid));
+            EXPECT_TRUE(files_below(s.dir) == before) << "something was written";
+            const Outcome editor = zkedit(s.dir, {"--script", s.path("empty"), place});
+            EXPECT_EQ(editor.status, 3) << editor.err;
+            EXPECT_EQ(editor.err, "zkedit: '" + held + "' is open for writing in " + HOLDER_SHOWN + " (pid " +
+                                      std::to_string(mapper.pid) +
+                                      "); saves into it are refused until it is closed there (or start with --force)\n");
+            const Outcome forced = zkedit(s.dir, {"set", "--force", place, "0", "expansions.0=77"});
+            EXPECT_EQ(forced.status, 0) << forced.err;
+            EXPECT_EQ(zkedit(s.dir, {"get", place, "0", "expansions.0"}).out, "77\n");
+        }
+        const struct {
+            const char* what;
+            int flags;
+            Hold hold;
+        } harmless[] = {
+            {"a private mapping", O_RDWR, Hold{MAP_PRIVATE}},
+            {"a shared mapping for reading", O_RDONLY, Hold{MAP_SHARED, PROT_READ}},
+        };
+        int value = 50;
+        for (const auto& h : harmless) {
+            SCOPED_TRACE(h.what);
+            const Holder mapper(held, h.flags, 0, h.hold);
+            const std::string assignment = "expansions.0=" + std::to_string(++value);
+            const Outcome r = zkedit(s.dir, {"set", place, "0", assignment});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err, "");
+        }
+        if (image) {
+            EXPECT_EQ(fsck_complaints(place, 0, FLOPPY), "");
         }
     }
+}
+
+// Where no lease can be had (a file of another owner's, which this user may write), the
+// processes are looked through all the same, and a writer that maps the image is named.
+TEST(InUse, WithoutALeaseTheProcessesAreLookedThrough) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as a user who does not own the image";
+    Scratch s;
+    const std::string image = make_floppy(s, "game.img");
+    ASSERT_EQ(chmod(s.dir.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(image.c_str(), 0666), 0);
+    const uid_t nobody = 65534;
+    const Holder mapper(image, O_RDWR, nobody, SHARED_MAPPING);
+    const std::string as_nobody = "cd '" + s.dir + "' && XDG_STATE_HOME='" + s.dir +
+                                  "/state' setpriv --reuid=65534 --regid=65534 --clear-groups '" + ZKEDIT + "' ";
+    int status = -1;
+    const std::string out = run("(" + as_nobody + "set '" + image + "' 0 expansions.0=77 2>'" + s.dir + "/.err')", &status);
+    EXPECT_EQ(status, 1) << out;
+    std::ifstream err(s.dir + "/.err");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(err), {}), refusal("set", image, mapper.pid));
+    run("(" + as_nobody + "set --force '" + image + "' 0 expansions.0=77 2>/dev/null)", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(zkedit(s.dir, {"get", image, "0", "expansions.0"}).out, "77\n");
 }
 
 // The editor's edit of SAVE1 up to the answer to the save question, then a shot.

@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# What the look for other writers costs: the headless start to the first wait (an empty
+# script, status 3) and `zkedit set` (a save of one value, alternating so that each run
+# writes), on a folder of ten slots and on a 1.44 MB floppy image holding them, each with
+# IDLE idle processes of this user running beside against without them; and the headless
+# start against an empty main compiled with -O2, spawned the same way. Runs are wall times
+# of whole processes, A and B interleaved, RUNS pairs; each ratio is the median of the
+# pairs' ratios. Prints ratios only as figures to read: the exit status is 1 when a goal
+# is missed (with the processes within 1.3x of without; the start within 5x the empty
+# main), 2 when something needed is missing.
+#
+#   bench/other_writers.sh [BUILD_DIR] [RUNS] [IDLE]   (default build, 40, 500)
+set -euo pipefail
+
+build=${1:-build}
+runs=${2:-40}
+idle=${3:-500}
+name=other_writers
+. "$(dirname "$0")/programs.sh"
+for tool in mkfs.fat mcopy c++; do
+    command -v "$tool" >/dev/null || { echo "$name: $tool is not installed" >&2; exit 2; }
+done
+export MTOOLS_SKIP_CHECK=1
+
+work=$(mktemp -d)
+sleepers=()
+cleanup() {
+    ((${#sleepers[@]} == 0)) || kill "${sleepers[@]}" 2>/dev/null || true
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir "$work/folder" "$work/state"
+ten_slots "$work/folder"
+mkfs.fat -C "$work/floppy.img" 1440 >/dev/null
+mcopy -i "$work/floppy.img" "$work/folder"/SAVE* ::/
+: >"$work/empty"
+printf 'int main() { return 0; }\n' >"$work/main.cpp"
+c++ -O2 -o "$work/main" "$work/main.cpp"
+export XDG_STATE_HOME=$work/state
+
+# µs of one run of the command, its output thrown away (any exit status).
+elapsed() {
+    local t0=$EPOCHREALTIME
+    "$@" >/dev/null 2>&1 || true
+    local t1=$EPOCHREALTIME
+    echo $(( (${t1/./} - ${t0/./}) ))
+}
+
+# median of the numbers on stdin
+median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# One run of `set` that changes the slot: the value alternates between two (kept in a
+# file: each run is timed in a subshell of its own).
+echo 0 >"$work/flip"
+set_once() {
+    local flip
+    read -r flip <"$work/flip"
+    echo $((1 - flip)) >"$work/flip"
+    "$binary" set "$1" 1 "expansions.0=$((40 + flip))"
+}
+
+# pair_times FILE CMD_A... -- CMD_B...: RUNS interleaved pairs, "a b" a line into FILE.
+pair_times() {
+    local file=$1
+    shift
+    local a=() b=() in_b=0
+    for w in "$@"; do
+        if [[ $w == -- ]]; then in_b=1; elif ((in_b)); then b+=("$w"); else a+=("$w"); fi
+    done
+    "${a[@]}" >/dev/null 2>&1 || true   # once, so the files are in the page cache
+    "${b[@]}" >/dev/null 2>&1 || true
+    for ((i = 0; i < runs; i++)); do
+        echo "$(elapsed "${a[@]}") $(elapsed "${b[@]}")"
+    done >"$file"
+}
+
+status=0
+# report NAME FILE GOAL: the medians of both columns and of their ratios.
+report() {
+    local name=$1 file=$2 goal=$3 ma mb ratio
+    ma=$(awk '{ print $1 }' "$file" | median)
+    mb=$(awk '{ print $2 }' "$file" | median)
+    ratio=$(awk '{ print $1 / $2 }' "$file" | median)
+    printf '%s: %.2fx (medians %.2f ms against %.2f ms; %d pairs; goal within %sx)\n' "$name" "$ratio" \
+        "$(awk -v v="$ma" 'BEGIN { print v / 1000 }')" "$(awk -v v="$mb" 'BEGIN { print v / 1000 }')" "$runs" "$goal"
+    awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || status=1
+}
+
+# figure NAME ANCHOR_NAME CMD... -- ANCHOR...: the pairs now, into $work/NAME.PHASE.
+phase=0
+figure() {
+    local file=$work/$1
+    shift
+    pair_times "$file.$phase" "$@"
+}
+
+# ratio FILE: the median of the pairs' ratios.
+ratio() { awk '{ print $1 / $2 }' "$1" | median; }
+
+measure_all() {
+    figure start-folder "$binary" --script "$work/empty" "$work/folder" -- "$work/main"
+    figure start-image "$binary" --script "$work/empty" "$work/floppy.img" -- "$work/main"
+    figure set-folder set_once "$work/folder" -- cp "$work/folder/SAVE1.ZKN" "$work/copy"
+    figure set-image set_once "$work/floppy.img" -- mcopy -o -i "$work/floppy.img" "$work/folder/SAVE1.ZKN" ::/SAVE1.ZKN
+}
+
+measure_all
+report "headless start, folder, against an empty main" "$work/start-folder.0" 5
+report "headless start, image, against an empty main" "$work/start-image.0" 5
+
+for ((i = 0; i < idle; i++)); do
+    sleep 3600 &
+    sleepers+=($!)
+done
+phase=1
+measure_all
+# Each figure beside the processes against the same figure without them, both taken as
+# ratios to their anchor (an empty main, cp, mcopy -o), so that the machine's drift
+# between the two phases cancels.
+for f in start-folder:"headless start, folder" start-image:"headless start, image" \
+         set-folder:"set, folder (anchor cp)" set-image:"set, image (anchor mcopy -o)"; do
+    file=$work/${f%%:*}
+    r0=$(ratio "$file.0")
+    r1=$(ratio "$file.1")
+    r=$(awk -v a="$r1" -v b="$r0" 'BEGIN { printf "%.2f", a / b }')
+    printf '%s with %d idle processes against without: %sx (%.2fx and %.2fx the anchor; goal within 1.3x)\n' \
+        "${f#*:}" "$idle" "$r" "$r1" "$r0"
+    awk -v r="$r" 'BEGIN { exit !(r <= 1.3) }' || status=1
+done
+exit $status
