@@ -133,6 +133,8 @@ struct OriginParts {
     std::string host, inside;
 };
 OriginParts parts_of(const std::string& origin) {
+    const size_t prefix = std::strlen(pc98::FOLDER_ORIGIN);
+    if (origin.compare(0, prefix, pc98::FOLDER_ORIGIN) == 0) return {origin.substr(prefix), ""};
     const size_t sep = origin.rfind("::\\");
     if (sep == std::string::npos) return {origin, ""};
     return {origin.substr(0, sep), origin.substr(sep)};
@@ -167,6 +169,23 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
     return folders;
 }
 
+// The name a place's folder starts from: its origin's letters and digits (the last 60),
+// and a hash of the whole origin.
+std::string folder_name(const std::string& history, const std::string& origin) {
+    std::string readable;
+    for (char c : origin) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
+        if (plain) readable += c;
+        else if (!readable.empty() && readable.back() != '_') readable += '_';
+    }
+    while (!readable.empty() && (readable.back() == '_' || readable.back() == '.')) readable.pop_back();
+    if (readable.size() > READABLE_MAX) readable.erase(0, readable.size() - READABLE_MAX);
+    while (!readable.empty() && readable.front() == '.') readable.erase(0, 1);
+    char hash[20];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(origin)));
+    return history + "/" + (readable.empty() ? "" : readable + "-") + hash;
+}
+
 }  // namespace
 
 int64_t now_us() {
@@ -185,18 +204,20 @@ std::string history_folder() {
 }
 
 std::string place_history(const std::string& history, const std::string& origin) {
-    std::string readable;
-    for (char c : origin) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.';
-        if (plain) readable += c;
-        else if (!readable.empty() && readable.back() != '_') readable += '_';
+    // Two origins may share a name (the hash is no proof): a folder whose origin file
+    // names another place is passed over, for the name with "-2", "-3", ... after it.
+    // One without an origin file yet is taken as the place's own, as is anything else
+    // there (a link, a file), which the history then refuses to use.
+    const std::string base = folder_name(history, origin);
+    const std::string line = origin + "\n";
+    for (int n = 1; n < 100; ++n) {
+        const std::string dir = n == 1 ? base : base + "-" + std::to_string(n);
+        struct stat st;
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir;
+        std::vector<uint8_t> text;
+        if (!read_own_file(dir + "/origin", text) || std::string(text.begin(), text.end()) == line) return dir;
     }
-    while (!readable.empty() && (readable.back() == '_' || readable.back() == '.')) readable.pop_back();
-    if (readable.size() > READABLE_MAX) readable.erase(0, readable.size() - READABLE_MAX);
-    while (!readable.empty() && readable.front() == '.') readable.erase(0, 1);
-    char hash[20];
-    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(origin)));
-    return history + "/" + (readable.empty() ? "" : readable + "-") + hash;
+    return base + "-100";
 }
 
 std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot) {

@@ -156,7 +156,12 @@ std::string HostFolder::host_path(const std::string& folder, const std::string& 
 std::string HostFolder::origin(const std::string& folder) const {
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(fs::absolute(host_path(folder), ec), ec);
-    return ec ? host_path(folder) : p.string();
+    const std::string path = ec ? host_path(folder) : p.string();
+    // A folder's path may read as an image's origin (a folder named "game.hdi::\"): such
+    // a path, and one that is not absolute, is named as a folder, so that no image and
+    // no other folder shares its history. Every other path is its own origin, as always.
+    if (path.find("::\\") != std::string::npos || path.empty() || path[0] != '/') return FOLDER_ORIGIN + path;
+    return path;
 }
 
 bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {

@@ -89,13 +89,19 @@ struct VolumeEntry {
     uint64_t size = 0;        // bytes of a file
 };
 
+// What begins the origin of a host folder whose path alone would be ambiguous (see
+// Volume::origin); no other origin begins so, as every other one is an absolute path.
+inline constexpr const char FOLDER_ORIGIN[] = "folder ";
+
 class Volume {
 public:
     virtual ~Volume() = default;
 
-    // What a folder of the volume is, for people and for the history of saves: a host
-    // folder's absolute path, or an image's path with the DOS folder inside it, followed
-    // by " (disk 2, partition 3)" for a disk or DOS partition other than the first.
+    // What a folder of the volume is, for people and for the history of saves, one text
+    // for one place: a host folder's absolute path, or an image's absolute path with the
+    // DOS folder inside it ("IMAGE::\FOLDER"), followed by " (disk 2, partition 3)" for a
+    // disk or DOS partition other than the first. A host folder whose path could be read
+    // as an image's (it holds "::\"), or is not absolute, is FOLDER_ORIGIN and its path.
     virtual std::string origin(const std::string& folder) const = 0;
     // The files and folders of `folder`; false when it cannot be read.
     virtual bool list(const std::string& folder, std::vector<VolumeEntry>& entries) const = 0;

@@ -314,6 +314,44 @@ TEST(Images, EachPartitionKeepsItsOwnHistory) {
         EXPECT_EQ(fsck_complaints(image, header + at[p], cylinders[p] * CYLINDER), "");
 }
 
+// A host folder whose real path reads as an image's origin ("game.img::\\" beside
+// game.img, reached through a link) keeps a history of its own: each lists only its own
+// version, and a restore of the image puts back the image's own bytes, as one of the
+// folder puts back the folder's.
+TEST(Images, AFolderNamedAsAnImagesOriginKeepsItsOwnHistory) {
+    mtools_932();
+    Scratch s;
+    const std::string image = s.path("game.img");
+    make_sparse(image, 1261568);
+    mkfs(image, 0, 1024, 1232, "-F 12 -s 1 -r 192");
+    const Bytes in_image = read_file(sample("SAVE1.ZKN").string()), in_folder = read_file(sample("SAVE2.ZKN").string());
+    mput(image, 0, "/SAVE1.ZKN", in_image);
+    const std::string folder = image + "::\\";
+    fs::create_directory(folder);
+    write_file(folder + "/SAVE1.ZKN", in_folder);
+    fs::create_directory_symlink(folder, s.path("alias"));
+    const std::string alias = s.path("alias");
+    // The folder's slot changed first: a history shared with the image would hold the
+    // folder's bytes as the image's newest version.
+    for (const std::string& place : {alias, image}) {
+        const Outcome set = zkedit(s.dir, {"set", place, "1", "weapons.1.power=5"});
+        ASSERT_EQ(set.status, 0) << set.err;
+    }
+    for (const std::string& place : {alias, image}) {
+        SCOPED_TRACE(place);
+        const Outcome history = zkedit(s.dir, {"history", place, "1"});
+        ASSERT_EQ(history.status, 0) << history.err;
+        EXPECT_EQ(std::count(history.out.begin(), history.out.end(), '\n'), 1) << history.out;
+    }
+    for (const std::string& place : {image, alias}) {
+        const Outcome restored = zkedit(s.dir, {"restore", place, "1"});
+        ASSERT_EQ(restored.status, 0) << restored.err;
+    }
+    EXPECT_EQ(mget(image, 0, "/SAVE1.ZKN"), in_image);
+    EXPECT_EQ(read_file(folder + "/SAVE1.ZKN"), in_folder);
+    EXPECT_EQ(fsck_complaints(image, 0, 1261568), "");
+}
+
 TEST(Images, DamagedImagesAndBadChoicesEndWithTheirStatusAndOneLine) {
     Scratch s;
     fs::copy_file(hard_disk(s, Disk::hdi).image, s.path("cut.hdi"));

@@ -83,6 +83,23 @@ TEST_F(History, VersionsAreKeptPerPlaceAndSlotNewestFirst) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);   // save data is the user's own
 }
 
+// Two places whose folders would have one name (planted here: a folder of this place's
+// name whose origin file names another place) keep apart: this place's versions go to a
+// folder of its own, and the other's are not among them.
+TEST_F(History, APlaceWhoseFolderNameAnotherTookKeepsItsOwn) {
+    const std::string ours = "/home/me/zk", theirs = "/home/other/zk";
+    const fs::path taken = host::place_history(history, ours);
+    fs::create_directories(taken);
+    std::ofstream(taken / "origin") << theirs << "\n";
+    std::ofstream(taken / "SAVE1-20270115-080000.000000.ZKN") << "theirs";
+    ASSERT_EQ(host::keep_version(history, ours, 1, bytes_of("ours"), t0 + SECOND), "");
+    EXPECT_EQ(stamps(ours, 1), std::vector<std::string>{"1 ours"});
+    const fs::path own = host::place_history(history, ours);
+    EXPECT_EQ(own.string(), taken.string() + "-2");
+    EXPECT_EQ(text_of(own / "origin"), ours + "\n");
+    EXPECT_EQ(text_of(taken / "origin"), theirs + "\n");
+}
+
 TEST_F(History, TheStateFolderComesFromTheEnvironment) {
     struct Case {
         const char* state;
