@@ -39,17 +39,6 @@ printf 'int main() { return 0; }\n' >"$work/main.cpp"
 c++ -O2 -o "$work/main" "$work/main.cpp"
 export XDG_STATE_HOME=$work/state
 
-# µs of one run of the command, its output thrown away (any exit status).
-elapsed() {
-    local t0=$EPOCHREALTIME
-    "$@" >/dev/null 2>&1 || true
-    local t1=$EPOCHREALTIME
-    echo $(( (${t1/./} - ${t0/./}) ))
-}
-
-# median of the numbers on stdin
-median() { sort -g | awk '{ v[NR] = $1 } END { print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # One run of `set` that changes the slot: the value alternates between two (kept in a
 # file: each run is timed in a subshell of its own).
 echo 0 >"$work/flip"
@@ -60,43 +49,14 @@ set_once() {
     "$binary" set "$1" 1 "expansions.0=$((40 + flip))"
 }
 
-# pair_times FILE CMD_A... -- CMD_B...: RUNS interleaved pairs, "a b" a line into FILE.
-pair_times() {
-    local file=$1
-    shift
-    local a=() b=() in_b=0
-    for w in "$@"; do
-        if [[ $w == -- ]]; then in_b=1; elif ((in_b)); then b+=("$w"); else a+=("$w"); fi
-    done
-    "${a[@]}" >/dev/null 2>&1 || true   # once, so the files are in the page cache
-    "${b[@]}" >/dev/null 2>&1 || true
-    for ((i = 0; i < runs; i++)); do
-        echo "$(elapsed "${a[@]}") $(elapsed "${b[@]}")"
-    done >"$file"
-}
-
 status=0
-# report NAME FILE GOAL: the medians of both columns and of their ratios.
-report() {
-    local name=$1 file=$2 goal=$3 ma mb ratio
-    ma=$(awk '{ print $1 }' "$file" | median)
-    mb=$(awk '{ print $2 }' "$file" | median)
-    ratio=$(awk '{ print $1 / $2 }' "$file" | median)
-    printf '%s: %.2fx (medians %.2f ms against %.2f ms; %d pairs; goal within %sx)\n' "$name" "$ratio" \
-        "$(awk -v v="$ma" 'BEGIN { print v / 1000 }')" "$(awk -v v="$mb" 'BEGIN { print v / 1000 }')" "$runs" "$goal"
-    awk -v r="$ratio" -v g="$goal" 'BEGIN { exit !(r <= g) }' || status=1
-}
-
-# figure NAME ANCHOR_NAME CMD... -- ANCHOR...: the pairs now, into $work/NAME.PHASE.
+# figure NAME CMD... -- ANCHOR...: the pairs now, into $work/NAME.PHASE.
 phase=0
 figure() {
     local file=$work/$1
     shift
-    pair_times "$file.$phase" "$@"
+    pair_times "$file.$phase" "$runs" "$@"
 }
-
-# ratio FILE: the median of the pairs' ratios.
-ratio() { awk '{ print $1 / $2 }' "$1" | median; }
 
 measure_all() {
     figure start-folder "$binary" --script "$work/empty" "$work/folder" -- "$work/main"
@@ -106,8 +66,8 @@ measure_all() {
 }
 
 measure_all
-report "headless start, folder, against an empty main" "$work/start-folder.0" 5
-report "headless start, image, against an empty main" "$work/start-image.0" 5
+report "headless start, folder, against an empty main" "$work/start-folder.0" 5 || status=1
+report "headless start, image, against an empty main" "$work/start-image.0" 5 || status=1
 
 for ((i = 0; i < idle; i++)); do
     sleep 3600 &

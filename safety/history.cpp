@@ -1,23 +1,25 @@
 #include "safety/history.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "save/save.h"
 #include "text/quote.h"
 #include "pc98/machine.h"
 #include "storage/host_folder.h"
-#include "text/quote.h"
 
 namespace host {
 
@@ -111,20 +113,36 @@ std::string make_place_folder(const std::string& history, const std::string& pat
     return "";
 }
 
-// The whole of a small file of the history, never read through a symbolic link.
-bool read_own_file(const std::string& path, std::vector<uint8_t>& bytes) {
+// The whole of a small file of the history, never read through a symbolic link, nor
+// past `cap` bytes: a larger file is not read (false, `size` its size).
+bool read_own_file(const std::string& path, std::vector<uint8_t>& bytes, uint64_t cap = pc98::MAX_FILE_BYTES,
+                   uint64_t* size = nullptr) {
     pc98::HostFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st;
     if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    bytes.clear();
-    uint8_t buffer[8192];
+    if (size) *size = static_cast<uint64_t>(st.st_size);
+    if (static_cast<uint64_t>(st.st_size) > cap) return false;
+    // Read straight into the result, one byte more asked than the file holds: all of it
+    // and no more is the end; a file that grew meanwhile is read on, up to the cap.
+    const size_t expected = static_cast<size_t>(st.st_size);
+    bytes.resize(expected + 1);
+    size_t done = 0;
     for (;;) {
-        const ssize_t r = ::read(file.fd(), buffer, sizeof buffer);
+        const ssize_t r = ::read(file.fd(), bytes.data() + done, bytes.size() - done);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0) return false;
-        if (r == 0) return true;
-        bytes.insert(bytes.end(), buffer, buffer + r);
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+        if (done == expected) break;
+        if (done < bytes.size()) continue;
+        if (done > cap) {
+            if (size) *size = done;
+            return false;
+        }
+        bytes.resize(std::min<size_t>(bytes.size() * 2, cap + 1));
     }
+    bytes.resize(done);
+    return true;
 }
 
 // What an origin names on the host: an image file (before "::\", the DOS folder after
@@ -148,8 +166,10 @@ bool identity_of(const OriginParts& parts, struct stat& st) {
 // The folders of the history that keep versions of `origin`: its own (named after it),
 // and those kept under other names of the same file (a hard link, or a symbolic link
 // that older versions named an image by), found by the device and inode that what their
-// origin files name has now. Its own comes first.
-std::vector<std::string> folders_of(const std::string& history, const std::string& origin) {
+// origin files name has now. Its own comes first; `shared` gets what the others' origin
+// files name.
+std::vector<std::string> folders_of(const std::string& history, const std::string& origin,
+                                    std::vector<OriginParts>* shared = nullptr) {
     std::vector<std::string> folders{place_history(history, origin)};
     const OriginParts ours = parts_of(origin);
     struct stat self;
@@ -160,13 +180,170 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
         struct stat st;
         if (dir == folders.front() || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         std::vector<uint8_t> text;
-        if (!read_own_file(dir + "/origin", text) || text.empty() || text.back() != '\n') continue;
+        if (!read_own_file(dir + "/origin", text, 4096) || text.empty() || text.back() != '\n') continue;
         const OriginParts theirs = parts_of(std::string(text.begin(), text.end() - 1));
         if (theirs.inside == ours.inside && identity_of(theirs, st) && st.st_dev == self.st_dev &&
-            st.st_ino == self.st_ino)
+            st.st_ino == self.st_ino) {
             folders.push_back(dir);
+            if (shared) shared->push_back(theirs);
+        }
     }
     return folders;
+}
+
+// When a folder last changed, as far as its entries go: a new, removed or renamed entry
+// changes its modification time.
+struct FolderState {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec changed{};
+    bool operator==(const FolderState& o) const {
+        return path == o.path && dev == o.dev && ino == o.ino && changed.tv_sec == o.changed.tv_sec &&
+               changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+FolderState state_now(const std::string& path) {
+    FolderState f;
+    f.path = path;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        f.dev = st.st_dev;
+        f.ino = st.st_ino;
+        f.changed = st.st_mtim;
+    }
+    return f;
+}
+
+// One version as a listing holds it: its slot and stamp as its name gives them, and the
+// folder it is in (an index into the listing's folders).
+struct Listed {
+    std::array<char, STAMP_SIZE> stamp;
+    uint8_t slot;
+    uint16_t folder;
+};
+
+// Every version of a place, newest first, and what it was found from as it was before
+// the folders were read: the history's folder, the place's folders (its own first), and
+// what the origin files of the others name.
+struct Listing {
+    std::string history, origin;
+    FolderState root;
+    std::vector<FolderState> folders;
+    std::vector<OriginParts> shared;
+    std::vector<Listed> versions;
+};
+
+// Whether the listing still holds: no folder of the history came or went, none of the
+// place's folders changed, its own is still the one named after it, and the others'
+// origin files still name what its origin names.
+bool still_holds(const Listing& l) {
+    if (l.folders.empty() || !(state_now(l.history) == l.root)) return false;
+    for (const FolderState& f : l.folders)
+        if (!(state_now(f.path) == f)) return false;
+    if (place_history(l.history, l.origin) != l.folders.front().path) return false;
+    if (l.shared.empty()) return true;
+    struct stat self, st;
+    if (!identity_of(parts_of(l.origin), self)) return false;
+    for (const OriginParts& theirs : l.shared)
+        if (!identity_of(theirs, st) || st.st_dev != self.st_dev || st.st_ino != self.st_ino) return false;
+    return true;
+}
+
+// Newest first; of one stamp, the lower slot, then the folder first in byte order.
+struct Newer {
+    const Listing& l;
+    bool operator()(const Listed& a, const Listed& b) const {
+        if (const int c = std::memcmp(a.stamp.data(), b.stamp.data(), STAMP_SIZE); c != 0) return c > 0;
+        if (a.slot != b.slot) return a.slot < b.slot;
+        return l.folders[a.folder].path < l.folders[b.folder].path;
+    }
+};
+
+Version version_of(const Listing& l, const Listed& e) {
+    Version v;
+    v.slot = e.slot;
+    v.stamp.assign(e.stamp.data(), STAMP_SIZE);
+    v.path = l.folders[e.folder].path + "/SAVE" + std::to_string(e.slot) + "-" + v.stamp + ".ZKN";
+    return v;
+}
+
+// The versions in folder `index` of the listing (a link there is not ours): the names
+// alone, as the folder lists them, with no look at each file but its type where the
+// folder does not say it.
+void versions_in(Listing& l, uint16_t index) {
+    const std::string& dir = l.folders[index].path;
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return;
+    while (const dirent* e = ::readdir(d)) {
+        const char* name = e->d_name;
+        if (std::strlen(name) != 6 + STAMP_SIZE + 4 || std::memcmp(name, "SAVE", 4) != 0 || name[5] != '-' ||
+            std::memcmp(name + 6 + STAMP_SIZE, ".ZKN", 4) != 0 || name[4] < '0' || name[4] > '9' ||
+            !std::all_of(name + 6, name + 6 + STAMP_SIZE,
+                         [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
+            continue;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st;
+            if (::lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        } else if (e->d_type != DT_REG) {
+            continue;
+        }
+        Listed v;
+        std::memcpy(v.stamp.data(), name + 6, STAMP_SIZE);
+        v.slot = static_cast<uint8_t>(name[4] - '0');
+        v.folder = index;
+        l.versions.push_back(v);
+    }
+    ::closedir(d);
+}
+
+// The versions of a place, read from its folders, or, while a ReuseListing lives, those
+// read last while that listing still holds: a writer lists once however often it looks,
+// and keeps what it adds itself in it (remember_version).
+Listing& last_listing() {
+    static Listing last;
+    return last;
+}
+int reusing = 0;   // ReuseListing objects alive
+
+bool reusable(const Listing& l, const std::string& history, const std::string& origin) {
+    return reusing > 0 && l.history == history && l.origin == origin && still_holds(l);
+}
+
+const Listing& listing(const std::string& history, const std::string& origin) {
+    Listing& last = last_listing();
+    if (reusable(last, history, origin)) return last;
+    Listing fresh;
+    fresh.history = history;
+    fresh.origin = origin;
+    // The states first: a change while the folders are read is seen the next time.
+    fresh.root = state_now(history);
+    const std::vector<std::string> dirs = folders_of(history, origin, &fresh.shared);
+    for (const std::string& dir : dirs) fresh.folders.push_back(state_now(dir));
+    for (size_t i = 0; i < dirs.size() && i <= UINT16_MAX; ++i)
+        if (fresh.folders[i].ino != 0) versions_in(fresh, static_cast<uint16_t>(i));   // a folder, not a link
+    std::sort(fresh.versions.begin(), fresh.versions.end(), Newer{fresh});
+    last = std::move(fresh);
+    return last;
+}
+
+// A version this process has just kept in `dir`, under the place's lock (no other writer
+// adds any meanwhile), into the listing of its place when that is the last one read and
+// `dir` its own folder, which then takes that folder (and the history's, where the
+// folder may be new) as they are now.
+void remember_version(const std::string& history, const std::string& origin, const std::string& dir, int slot,
+                      const std::string& stamp) {
+    Listing& l = last_listing();
+    if (reusing == 0 || l.history != history || l.origin != origin || l.folders.empty() ||
+        l.folders.front().path != dir || stamp.size() != STAMP_SIZE)
+        return;
+    Listed v;
+    std::memcpy(v.stamp.data(), stamp.data(), STAMP_SIZE);
+    v.slot = static_cast<uint8_t>(slot);
+    v.folder = 0;
+    l.versions.insert(std::upper_bound(l.versions.begin(), l.versions.end(), v, Newer{l}), v);
+    l.root = state_now(history);
+    l.folders.front() = state_now(l.folders.front().path);
 }
 
 // The name a place's folder starts from: its origin's letters and digits (the last 60),
@@ -188,12 +365,23 @@ std::string folder_name(const std::string& history, const std::string& origin) {
 
 }  // namespace
 
+ReuseListing::ReuseListing() { ++reusing; }
+ReuseListing::~ReuseListing() {
+    if (--reusing == 0) last_listing() = Listing{};
+}
+
 int64_t now_us() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool read_version(const Version& version, std::vector<uint8_t>& bytes) { return read_own_file(version.path, bytes); }
+bool read_version(const Version& version, std::vector<uint8_t>& bytes, int64_t* too_large) {
+    uint64_t size = 0;
+    if (too_large) *too_large = -1;
+    if (read_own_file(version.path, bytes, pc98::MAX_FILE_BYTES, &size)) return true;
+    if (too_large && size > pc98::MAX_FILE_BYTES) *too_large = static_cast<int64_t>(size);
+    return false;
+}
 
 std::string history_folder() {
     const char* state = std::getenv("XDG_STATE_HOME");
@@ -220,25 +408,39 @@ std::string place_history(const std::string& history, const std::string& origin)
     return base + "-100";
 }
 
-std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot) {
+std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot, size_t limit) {
     std::vector<Version> versions;
     if (history.empty()) return versions;
-    for (const std::string& dir : folders_of(history, origin)) {
-        struct stat st;
-        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;   // a link is not ours
-        std::error_code ec;
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            Version v;
-            if (!parse_version_name(it->path().filename().string(), v) || (slot >= 0 && v.slot != slot) ||
-                !it->is_regular_file(ec) || it->is_symlink(ec))
-                continue;
-            v.path = it->path().string();
-            versions.push_back(std::move(v));
-        }
+    const Listing& l = listing(history, origin);
+    for (const Listed& e : l.versions) {
+        if (versions.size() >= limit) break;
+        if (slot < 0 || e.slot == slot) versions.push_back(version_of(l, e));
     }
-    std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.slot != b.slot ? a.slot < b.slot : a.path < b.path;
-    });
+    return versions;
+}
+
+std::vector<Version> versions_named(const std::string& history, const std::string& origin, int slot,
+                                    const std::string& beginning) {
+    std::vector<Version> versions;
+    if (history.empty() || beginning.size() > STAMP_SIZE) return versions;
+    // A whole stamp names one file in each folder of the place: looked up by its name,
+    // no folder listed (unless a listing that still holds is at hand).
+    if (beginning.size() == STAMP_SIZE && slot >= 0 && slot <= 9 && !reusable(last_listing(), history, origin)) {
+        const std::string name = "SAVE" + std::to_string(slot) + "-" + beginning + ".ZKN";
+        for (const std::string& dir : folders_of(history, origin)) {
+            struct stat st;
+            const std::string path = dir + "/" + name;
+            if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::lstat(path.c_str(), &st) == 0 &&
+                S_ISREG(st.st_mode))
+                versions.push_back(Version{slot, beginning, path});
+        }
+        std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) { return a.path < b.path; });
+        return versions;
+    }
+    const Listing& l = listing(history, origin);
+    for (const Listed& e : l.versions)
+        if (e.slot == slot && std::memcmp(e.stamp.data(), beginning.data(), beginning.size()) == 0)
+            versions.push_back(version_of(l, e));
     return versions;
 }
 
@@ -259,10 +461,10 @@ std::string keep_version(const std::string& history, const std::string& origin, 
         if (has_origin) folder.replace_link("", "origin", line, none);
         else folder.create_file("", "origin", line, none);
     }
-    const std::vector<Version> kept = list_versions(history, origin, slot);
+    const std::vector<Version> last = list_versions(history, origin, slot, 1);
     std::vector<uint8_t> newest;
-    if (!kept.empty() && read_version(kept.front(), newest) && newest == bytes) {
-        if (kept_as) *kept_as = kept.front().stamp;
+    if (!last.empty() && read_version(last.front(), newest) && newest == bytes) {
+        if (kept_as) *kept_as = last.front().stamp;
         return {};
     }
     // Two versions within one microsecond, or a clock set back: the next free stamp.
@@ -271,6 +473,7 @@ std::string keep_version(const std::string& history, const std::string& origin, 
         const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
         if (::lstat((dir + "/" + name).c_str(), &st) == 0) continue;   // a link of the name too: never followed
         if (folder.create_file("", name, bytes, none)) {
+            remember_version(history, origin, dir, slot, stamp);
             if (kept_as) *kept_as = stamp;
             return {};
         }

@@ -21,6 +21,7 @@
 // entries (the owner's write permission, honoured even for root, or a write refused).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,11 +51,31 @@ std::string keep_version(const std::string& history, const std::string& origin, 
                          std::string* kept_as = nullptr);
 // Microseconds since 1970, UTC, now.
 int64_t now_us();
-// The whole contents of a version's file; false when it cannot be read.
-bool read_version(const Version& version, std::vector<uint8_t>& bytes);
+// The whole contents of a version's file; false when it cannot be read or holds more
+// than MAX_FILE_BYTES (16 MiB, the cap of a slot file), which is never read: then
+// `too_large` (when given) gets its size, else -1.
+bool read_version(const Version& version, std::vector<uint8_t>& bytes, int64_t* too_large = nullptr);
 
-// The versions of `origin`, newest first: of one slot, or of every slot (slot -1).
-std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot);
+// The versions of `origin`, newest first: of one slot, or of every slot (slot -1), the
+// first `limit` of them. Found by their names, no file read.
+std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot,
+                                   size_t limit = SIZE_MAX);
+// The versions of `slot` whose stamps begin with `beginning`, newest first; a whole stamp
+// is looked up by its file's name, no folder listed.
+std::vector<Version> versions_named(const std::string& history, const std::string& origin, int slot,
+                                    const std::string& beginning);
+
+// While one lives (a writer that looks at a place's versions several times under its
+// lock: a restore), the versions of a place are listed once: a look again while none of
+// its folders in the history changed gets the same list, and what this process keeps is
+// put into it. Without one every look reads the folders.
+class ReuseListing {
+public:
+    ReuseListing();
+    ~ReuseListing();
+    ReuseListing(const ReuseListing&) = delete;
+    ReuseListing& operator=(const ReuseListing&) = delete;
+};
 
 // Whether `text` (not empty) can begin a stamp: digits where a stamp has digits, and
 // its '-' and '.' in their places ("2026", "20261220-09", "20261220-091803.1").

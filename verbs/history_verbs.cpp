@@ -1,8 +1,10 @@
 #include "verbs/history_verbs.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +62,22 @@ std::string history_or_fail() {
     return history;
 }
 
+// What a version's file holds: its bytes, or only its size when it is past the cap of a
+// slot file (never read).
+struct Kept {
+    Bytes bytes;
+    int64_t too_large = -1;
+    bool operator==(const Kept& o) const { return too_large < 0 && o.too_large < 0 && bytes == o.bytes; }
+};
+
+// A version's file as `history` shows it: one that cannot be read at all ends the verb.
+Kept read_kept(const Version& v) {
+    Kept k;
+    if (!read_version(v, k.bytes, &k.too_large) && k.too_large < 0)
+        fail(EXIT_HOST_FAILURE, "the version " + printable(v.path) + " cannot be read");
+    return k;
+}
+
 // The save image at the start of `bytes`; false when they are too short to hold one.
 bool image_of(const Bytes& bytes, SaveImage& image) {
     if (bytes.size() < SAVE_IMAGE_SIZE) return false;
@@ -68,32 +86,70 @@ bool image_of(const Bytes& bytes, SaveImage& image) {
 }
 
 // A version's summary: its weapons, or what keeps it from being a save.
-std::string summary(const Bytes& bytes) {
+std::string summary(const Kept& kept) {
+    if (kept.too_large >= 0)
+        return "too large to be a slot file (" + std::to_string(kept.too_large) + " bytes; more than 16 MiB is never read)";
     SaveImage image;
-    if (!image_of(bytes, image))
-        return "too short (" + std::to_string(bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
+    if (!image_of(kept.bytes, image))
+        return "too short (" + std::to_string(kept.bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
     return weapons_summary(image);
 }
 
-json version_entry(const Version& v, const std::string& file, const Bytes& bytes, const SlotNow& now) {
-    json j = {{"slot", v.slot}, {"file", file}, {"version", v.stamp}, {"time", stamp_time(v.stamp)},
-              {"bytes", bytes.size()}};
-    if (SaveImage image; image_of(bytes, image)) {
-        const json names = weapon_names(image);
-        j["weapons"] = names.size();
-        j["names"] = names;
+// The members of one version's entry in `history --json`, written as json_text writes
+// the whole list (an element of it: members indented four blanks), straight as text:
+// thousands of versions are written one by one.
+std::string json_string(const std::string& text) {
+    return json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string json_strings(const std::vector<std::string>& items) {
+    if (items.empty()) return "[]";
+    std::string text = "[";
+    for (size_t i = 0; i < items.size(); ++i) text += (i ? ",\n      " : "\n      ") + json_string(items[i]);
+    return text + "\n    ]";
+}
+
+// The weapons and names of a save, those of the save before when its name fields hold
+// the same bytes (the versions of a slot mostly share their weapons).
+struct NamesSeen {
+    std::array<uint8_t, 9 * sizeof(WeaponRecord::name)> fields{};
+    std::string members;
+    bool any = false;
+    const std::string& of(const SaveImage& image) {
+        std::array<uint8_t, 9 * sizeof(WeaponRecord::name)> now;
+        for (size_t i = 0; i < 9; ++i)
+            std::memcpy(now.data() + i * sizeof(WeaponRecord::name), image.weapons[i].name, sizeof(WeaponRecord::name));
+        if (!any || now != fields) {
+            std::vector<std::string> names;
+            for (const json& name : weapon_names(image)) names.push_back(name.get<std::string>());
+            members = ",\n    \"weapons\": " + std::to_string(names.size()) + ",\n    \"names\": " + json_strings(names);
+            fields = now;
+            any = true;
+        }
+        return members;
     }
-    j["same_as_now"] = now.present && now.unread.empty() ? json(bytes == now.bytes) : json(nullptr);
-    j["path"] = v.path;
-    return j;
+};
+
+// The entry up to its changes (left open: `changes` and `differs_now` follow).
+std::string version_entry(const Version& v, const std::string& file, const Kept& kept, const SlotNow& now,
+                          NamesSeen& seen) {
+    std::string text = "{\n    \"slot\": " + std::to_string(v.slot) + ",\n    \"file\": " + json_string(file) +
+                       ",\n    \"version\": " + json_string(v.stamp) + ",\n    \"time\": " +
+                       json_string(stamp_time(v.stamp)) + ",\n    \"bytes\": " +
+                       std::to_string(kept.too_large >= 0 ? static_cast<uint64_t>(kept.too_large) : kept.bytes.size());
+    if (SaveImage image; kept.too_large < 0 && image_of(kept.bytes, image)) text += seen.of(image);
+    text += ",\n    \"same_as_now\": ";
+    text += now.present && now.unread.empty() ? (kept == Kept{now.bytes} ? "true" : "false") : "null";
+    return text + ",\n    \"path\": " + json_string(v.path);
 }
 
 // How `after` differs from `before`, which differ: with `lines`, as set and diff say it
 // ("weapons.2.ammo: 300 -> 77"), else the keys; or what keeps them from being compared
 // field by field.
-std::vector<std::string> differences(const Bytes& before, const Bytes& after, bool lines) {
+std::vector<std::string> differences(const Kept& before, const Kept& after, bool lines) {
     SaveImage a, b;
-    if (!image_of(before, a) || !image_of(after, b)) return {"the file's length"};
+    if (before.too_large >= 0 || after.too_large >= 0 || !image_of(before.bytes, a) || !image_of(after.bytes, b))
+        return {"the file's length"};
     std::vector<std::string> found = lines ? describe_changes(a, b) : changed_keys(a, b);
     if (found.empty()) found.push_back("bytes past the save");
     return found;
@@ -121,6 +177,16 @@ const Version& named_version(const std::vector<Version>& versions, const std::st
                       " versions of " + file + " (" + found[0]->stamp + ", " + found[1]->stamp +
                       (found.size() > 2 ? ", ..." : "") + "); give more of the stamp");
     return *found.front();
+}
+
+Bytes version_bytes(const Version& v, const std::string& after) {
+    Bytes bytes;
+    int64_t too_large = -1;
+    if (read_version(v, bytes, &too_large)) return bytes;
+    if (too_large >= 0)
+        fail(EXIT_HOST_FAILURE, slot_file_fault("the version file " + printable(v.path), pc98::VolumeError::too_large,
+                                                too_large) + after);
+    fail(EXIT_HOST_FAILURE, "the version " + printable(v.path) + " cannot be read" + after);
 }
 
 bool write_whole(const std::string& file, const Bytes& bytes) {
@@ -157,59 +223,87 @@ int verb_history(VerbRun& run) {
     const std::vector<Version> versions =
         list_versions(history_or_fail(), machine.files.current->origin(""), slot);
 
-    std::vector<Bytes> kept(versions.size());
-    for (size_t i = 0; i < versions.size(); ++i)
-        if (!read_version(versions[i], kept[i]))
-            fail(EXIT_HOST_FAILURE, "the version " + versions[i].path + " cannot be read");
-    // Each version against the one kept before it of the same slot (the next one down).
-    std::vector<std::optional<std::vector<std::string>>> changes(versions.size());
-    for (size_t i = 0; i < versions.size(); ++i)
-        for (size_t j = i + 1; j < versions.size(); ++j) {
-            if (versions[j].slot != versions[i].slot) continue;
-            if (kept[i] == kept[j]) changes[i].emplace();
-            else changes[i] = differences(kept[j], kept[i], false);
-            break;
-        }
-
+    // Streamed, newest first: a version is written out once the one kept before it of
+    // the same slot is read (what changed from it is known then) and all before it are
+    // out, so that no more than one version a slot is held in memory, and the lines
+    // waiting behind it.
+    struct Entry {
+        Version v;
+        Kept kept;        // until what changed from the version before is known
+        bool ready = false;
+        std::optional<std::vector<std::string>> changes;   // none: the oldest kept
+        std::string head, tail;                            // the line around the changes
+        std::string j;                                     // --json: the entry up to its changes
+        std::optional<std::vector<std::string>> differs_now;
+    };
+    const bool as_json = run.has("--json");
     SlotNow now[10];
     bool looked[10] = {};
-    json all = json::array();
-    std::string text;
-    for (size_t i = 0; i < versions.size(); ++i) {
-        const Version& v = versions[i];
+    std::deque<Entry> waiting;
+    NamesSeen names_seen;
+    Entry* unmatched[10] = {};
+    bool any = false;
+    auto write_ready = [&] {
+        while (!waiting.empty() && waiting.front().ready) {
+            Entry& e = waiting.front();
+            std::string text;
+            if (as_json) {
+                text = (any ? ",\n  " : "[\n  ") + e.j + ",\n    \"changes\": " +
+                       (e.changes ? json_strings(*e.changes) : "null") + ",\n    \"differs_now\": " +
+                       (e.differs_now ? json_strings(*e.differs_now) : "null") + "\n  }";
+            } else {
+                text = e.head +
+                       (!e.changes           ? "  the oldest kept"
+                        : e.changes->empty() ? "  the same as the version before"
+                                             : "  changed " + first_of(*e.changes, ", ")) +
+                       e.tail + "\n";
+            }
+            std::fputs(text.c_str(), stdout);
+            any = true;
+            waiting.pop_front();
+        }
+    };
+    for (const Version& v : versions) {
+        Entry e;
+        e.v = v;
+        e.kept = read_kept(v);
+        // What changed in the version kept after this one (newer, of the same slot).
+        if (Entry* later = unmatched[v.slot]) {
+            if (later->kept == e.kept) later->changes.emplace();
+            else later->changes = differences(e.kept, later->kept, false);
+            later->ready = true;
+            later->kept = Kept{};
+        }
         // The newest version of a slot (the first listed) says how the slot file differs now.
         const bool newest = !looked[v.slot];
         if (newest) now[v.slot] = slot_now(machine, v.slot);
         looked[v.slot] = true;
         const SlotNow& current = now[v.slot];
-        const Bytes& bytes = kept[i];
         const bool compared = current.present && current.unread.empty();
-        std::optional<std::vector<std::string>> now_differs;
-        if (newest && compared && bytes != current.bytes) now_differs = differences(bytes, current.bytes, true);
-        if (run.has("--json")) {
-            json entry = version_entry(v, current.file, bytes, current);
-            entry["changes"] = changes[i] ? json(*changes[i]) : json(nullptr);
-            entry["differs_now"] = now_differs ? json(*now_differs) : json(nullptr);
-            all.push_back(entry);
-            continue;
+        const bool same = compared && e.kept == Kept{current.bytes};
+        if (newest && compared && !same) e.differs_now = differences(e.kept, Kept{current.bytes}, true);
+        if (as_json) {
+            e.j = version_entry(v, current.file, e.kept, current, names_seen);
+        } else {
+            e.head = printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(e.kept);
+            e.tail = !current.present           ? "  the slot file is missing"
+                     : !current.unread.empty() ? "  the slot file is " + current.unread
+                     : same                    ? "  same as the slot file now"
+                     : e.differs_now           ? "  differs from the slot file now: " + first_of(*e.differs_now, "; ")
+                                               : "  differs from the slot file now";
         }
-        text += printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(bytes) +
-                (!changes[i]           ? "  the oldest kept"
-                 : changes[i]->empty() ? "  the same as the version before"
-                                       : "  changed " + first_of(*changes[i], ", ")) +
-                (!current.present           ? "  the slot file is missing"
-                 : !current.unread.empty() ? "  the slot file is " + current.unread
-                 : bytes == current.bytes  ? "  same as the slot file now"
-                 : now_differs             ? "  differs from the slot file now: " + first_of(*now_differs, "; ")
-                                           : "  differs from the slot file now") +
-                "\n";
+        waiting.push_back(std::move(e));
+        unmatched[v.slot] = &waiting.back();
+        write_ready();
     }
-    if (run.has("--json"))
-        text = json_text(all);
+    // The rest are the oldest kept of their slots.
+    for (Entry& e : waiting) e.ready = true;
+    write_ready();
+    if (as_json)
+        std::fputs(any ? "\n]\n" : "[]\n", stdout);
     else if (versions.empty())
-        text = "no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
-               " are kept\n";
-    std::fputs(text.c_str(), stdout);
+        std::fputs(("no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
+                    " are kept\n").c_str(), stdout);
     return 0;
 }
 
@@ -228,28 +322,35 @@ int verb_restore(VerbRun& run) {
                       " (a stamp as zkedit history shows it, or a beginning of one)");
 
     set_up(run, found.place);   // locked, then mounted, as every writer
+    const ReuseListing once;    // under the lock: the versions listed once, for all looks below
     const SlotTarget t{run.place, found.slot};
     pc98::Machine& machine = *run.machine;
     const std::string history = history_or_fail();
     const std::string origin = machine.files.current->origin("");
-    const std::vector<Version> versions = list_versions(history, origin, t.slot);
     const std::string file = slot_name(t.slot);
-    if (versions.empty())
+    if (list_versions(history, origin, t.slot, 1).empty())
         fail(EXIT_NO_SUCH_SLOT, "no version of " + file + " in " + printable(t.place.shown) + " is kept");
     const SlotNow now = slot_now(machine, t.slot);
     // What it holds could not be kept first, and a restore keeps it first.
     if (!now.unread.empty()) fail(EXIT_HOST_FAILURE, slot_file_fault(printable(now.file), now.cause, now.size) + "; nothing written");
 
-    // The version named, else the newest that differs from the slot file now.
-    const Version* chosen = has_version ? &named_version(versions, version_name, file) : nullptr;
+    // The version named (found by its name, the only one read), else the newest that
+    // differs from the slot file now, read newest first: the first few, then the rest.
+    std::optional<Version> chosen;
     Bytes bytes;
-    for (const Version& v : versions) {
-        if (chosen && &v != chosen) continue;
-        if (!read_version(v, bytes)) fail(EXIT_HOST_FAILURE, "the version " + v.path + " cannot be read");
-        if (chosen || !now.present || bytes != now.bytes) {
-            chosen = &v;
-            break;
+    if (has_version) {
+        chosen = named_version(versions_named(history, origin, t.slot, version_name), version_name, file);
+        bytes = version_bytes(*chosen, "; nothing written");
+    }
+    size_t seen = 0;
+    for (const size_t limit : {size_t{4}, SIZE_MAX}) {
+        if (chosen) break;
+        const std::vector<Version> newest = list_versions(history, origin, t.slot, limit);
+        for (; !chosen && seen < newest.size(); ++seen) {
+            bytes = version_bytes(newest[seen], "; nothing written");
+            if (!now.present || bytes != now.bytes) chosen = newest[seen];
         }
+        if (newest.size() < limit) break;
     }
     if (!chosen) fail(EXIT_NO_SUCH_SLOT, "every kept version of " + file + " is what it holds now");
 

@@ -23,6 +23,10 @@ int verb_restore(VerbRun& run);
 // them when several do.
 const Version& named_version(const std::vector<Version>& versions, const std::string& name,
                              const std::string& file);
+// What the version's file holds; a file that cannot be read, or holds more than a slot
+// file may (16 MiB, never read), ends the verb with status 1 and one line naming the
+// version's file, `after` at its end.
+std::vector<uint8_t> version_bytes(const Version& version, const std::string& after = "");
 // The file's whole contents replaced by `bytes` (a new file when there is none), through
 // the current machine's file services, so that the history and the whole-file rules
 // apply; false when it cannot be written.

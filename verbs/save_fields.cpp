@@ -230,6 +230,7 @@ std::vector<FieldChange> field_changes(const SaveImage& before, const SaveImage&
         return text;
     };
     auto raw = [&](const std::string& area, const uint8_t* a, const uint8_t* b, size_t n) {
+        if (std::memcmp(a, b, n) == 0) return;   // the common case, at memcmp's pace
         for (size_t i = 0; i < n;) {
             if (a[i] == b[i]) {
                 ++i;

@@ -47,12 +47,10 @@ SaveImage read_here(const SlotSource& source, const Place& place) {
     const SlotTarget target{place, source.slot};
     const std::string file = slot_name(source.slot);
     if (source.version.empty()) return read_slot_image(target);
-    const std::string history = history_folder();
     const std::vector<Version> versions =
-        list_versions(history, pc98::machine().files.current->origin(""), source.slot);
+        versions_named(history_folder(), pc98::machine().files.current->origin(""), source.slot, source.version);
     const Version& v = named_version(versions, source.version, file);
-    std::vector<uint8_t> bytes;
-    if (!read_version(v, bytes)) fail(EXIT_HOST_FAILURE, "the version " + v.path + " cannot be read");
+    const std::vector<uint8_t> bytes = version_bytes(v);
     if (bytes.size() < SAVE_IMAGE_SIZE)
         fail(EXIT_HOST_FAILURE, "the version " + v.stamp + " of " + file + " is too short to be a save (" +
                                     std::to_string(bytes.size()) + " of " + std::to_string(SAVE_IMAGE_SIZE) +

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,59 @@ TEST_F(HistoryVerbs, AVersionIsNamedByAnyUniqueBeginningOfItsStamp) {
     fs::current_path(here);
     EXPECT_EQ(short_one.status, 0) << short_one.err;
     EXPECT_EQ(slot(), a);
+}
+
+// A file past the cap of a slot file (16 MiB) planted under a version's name is never
+// read: history lists it as too large, and diff and restore of it end with status 1 and
+// one line naming the version's file, writing nothing.
+TEST_F(HistoryVerbs, AVersionPastTheCapIsNeverRead) {
+    ASSERT_EQ(zkedit("set", {"@S@", "1", "weapons.1.power=5"}).status, 0);
+    const Bytes edited = slot();
+    const fs::path folder = fs::path(host::list_versions(host::history_folder(), fs::canonical(slots).string(), 1)
+                                         .at(0).path).parent_path();
+    const std::string stamp = "20991231-235959.000000";
+    const fs::path planted = folder / ("SAVE1-" + stamp + ".ZKN");
+    { std::ofstream(planted) << "x"; }
+    fs::resize_file(planted, 200u << 20);   // sparse: nothing is written to the disk
+    const std::string too_large = "the version file " + planted.string() +
+                                  " is too large to be a slot file (209715200 bytes; more than 16 MiB is never read)";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+
+    const Ran history = zkedit("history", {"@S@", "1"});
+    EXPECT_EQ(history.status, 0) << history.err;
+    EXPECT_EQ(history.out.rfind("SAVE1.ZKN  " + stamp + "  2099-12-31 23:59:59 UTC  too large to be a slot file "
+                                "(209715200 bytes; more than 16 MiB is never read)  changed the file's length  "
+                                "differs from the slot file now: the file's length\n", 0), 0u)
+        << history.out;
+    const auto listed = nlohmann::json::parse(zkedit("history", {"--json", "@S@", "1"}).out);
+    EXPECT_EQ(listed.at(0)["bytes"], 209715200u);
+    EXPECT_FALSE(listed.at(0).contains("names"));
+    EXPECT_EQ(listed.at(0)["same_as_now"], false);
+    struct Case {
+        const char* verb;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"diff", {"@S@", "1@" + stamp, "1"}, "zkedit diff: " + too_large + "\n"},
+        {"restore", {"@S@", "1", stamp}, "zkedit restore: " + too_large + "; nothing written\n"},
+        {"restore", {"@S@", "1"}, "zkedit restore: " + too_large + "; nothing written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.err);
+        const Ran r = zkedit(c.verb, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(slot(), edited);
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KB more at the peak: the planted file was read";
+    // Without it, the kept version is restored as ever.
+    fs::remove(planted);
+    ASSERT_EQ(zkedit("restore", {"@S@", "1"}).status, 0);
+    EXPECT_EQ(slot(), original);
 }
 
 TEST_F(HistoryVerbs, RefusalsWriteNothing) {
