@@ -343,9 +343,10 @@ std::string read_json_input(const std::string& file) {
 int verb_list(VerbRun& run) {
     if (run.operands.size() > 1) usage_failure("more than one PLACE");
     set_up(run, resolve_verb_place(run, operand(run, 0), false));
-    // A folder zkedit found by itself is named, apart from the listing itself.
+    // A folder zkedit found by itself is named, apart from the listing itself (outside
+    // text, as every place a message names: the image's name is the user's).
     if (run.place.folder_chosen)
-        std::fprintf(stderr, "%s list: the slots of %s\n", run.program.c_str(), run.place.title.c_str());
+        std::fprintf(stderr, "%s list: the slots of %s\n", run.program.c_str(), printable(run.place.title).c_str());
     json all = json::array();
     std::string text;
     bool found = false, fault = false;

@@ -50,6 +50,13 @@ fs::path sample(const std::string& slot) {
     return made.dir / slot;
 }
 
+// A message's text of a path as printable() shows it: each backslash doubled.
+std::string backslashes_doubled(const std::string& path) {
+    std::string shown;
+    for (const char c : path) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return shown;
+}
+
 // The case's script without its shots: only the files are compared here.
 std::string script(const Scratch& s) {
     std::ifstream in(CASE / "script");
@@ -236,7 +243,14 @@ TEST(Images, ASlotEditedInsideAnImageIsTheSlotEditedInAFolder) {
         // The slot folder is found by itself, and said; or named.
         const Outcome found = zkedit(t.dir, {"list", image});
         EXPECT_EQ(found.out, listed.out);
-        EXPECT_EQ(found.err, "zkedit list: the slots of " + image + "::" + f.shown + "\n");
+        EXPECT_EQ(found.err, "zkedit list: the slots of " + backslashes_doubled(image + "::" + f.shown) + "\n");
+        if (&f == &FAMILIES[0]) {
+            // An image's name is outside text: its control bytes are shown, never sent.
+            const std::string odd = t.path("ga\x1b[2Jme\n.img");
+            fs::copy_file(image, odd);
+            EXPECT_EQ(zkedit(t.dir, {"list", odd}).err, "zkedit list: the slots of " + backslashes_doubled(t.path("ga")) +
+                                                            "\\x1B[2Jme\\x0A.img::" + backslashes_doubled(f.shown) + "\n");
+        }
         const Outcome named = zkedit(t.dir, {"list", image + "::" + f.asked});
         EXPECT_EQ(named.out, listed.out);
         EXPECT_EQ(named.err, "");
@@ -457,7 +471,7 @@ TEST(Images, BrokenSlotsAndImagesSayWhatIsWrongAndWriteNothing) {
         "SAVE1.ZKN is damaged: its cluster chain in the image is broken, shorter than its size, or starts "
         "outside the volume\n";
     const std::string too_large = "SAVE1.ZKN is too large to be a slot file (4294967295 bytes; more than 16 MiB is never read)";
-    const std::string listed = "zkedit list: the slots of @DIR@/game.img::\\GAMES\\ZK\n";
+    const std::string listed = "zkedit list: the slots of @DIR@/game.img::\\\\GAMES\\\\ZK\n";
     const std::string loop = "the folder \\GAMES\\ZK in the image is damaged (its cluster chain loops or is broken)";
     struct Case {
         const char* name;
