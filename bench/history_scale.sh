@@ -86,7 +86,7 @@ status=0
 pair_times "$work/restore" "$runs" zk "$large" restore PLACE 1 -- zk "$small" restore PLACE 1
 report "restore, $large versions against $small" "$work/restore" 1.3 || status=1
 pair_times "$work/restore-cp" "$runs" zk "$large" restore PLACE 1 -- cp "$version" "$work/copy"
-report "restore at $large versions against cp of one version" "$work/restore-cp" 1000 || true
+report "restore at $large versions against cp of one version" "$work/restore-cp" -
 pair_times "$work/named" "$runs" restore_named "$large" -- restore_named "$small"
 report "restore of a version named by its stamp, $large versions against $small" "$work/named" 1.3 || status=1
 stamp_large=$(stamp_of "$folder_large" 5)

@@ -4,7 +4,8 @@
 # CMD (its output thrown away, any exit status); median prints the median of the numbers
 # on its input, one a line; pair_times FILE RUNS CMD_A... -- CMD_B... times RUNS pairs of
 # runs, A then B, "µs_a µs_b" a line into FILE; ratio FILE prints the median of the pairs'
-# ratios; report NAME FILE GOAL prints it with both medians, and fails when it is over GOAL.
+# ratios; report NAME FILE GOAL prints it with both medians, and fails when it is over GOAL
+# (GOAL "-": a figure to read, no goal).
 binary=$build/zkedit
 samples=$build/zk_make_samples
 for f in "$binary" "$samples"; do
@@ -49,8 +50,8 @@ report() {
     ma=$(awk '{ print $1 }' "$file" | median)
     mb=$(awk '{ print $2 }' "$file" | median)
     r=$(ratio "$file")
-    printf '%s: %.2fx (medians %.2f ms against %.2f ms; %d pairs; goal within %sx)\n' "$label" "$r" \
+    printf '%s: %.2fx (medians %.2f ms against %.2f ms; %d pairs; %s)\n' "$label" "$r" \
         "$(awk -v v="$ma" 'BEGIN { print v / 1000 }')" "$(awk -v v="$mb" 'BEGIN { print v / 1000 }')" \
-        "$(wc -l <"$file")" "$goal"
-    awk -v r="$r" -v g="$goal" 'BEGIN { exit !(r <= g) }'
+        "$(wc -l <"$file")" "$([[ $goal == - ]] && echo "no goal" || echo "goal within ${goal}x")"
+    [[ $goal == - ]] || awk -v r="$r" -v g="$goal" 'BEGIN { exit !(r <= g) }'
 }
