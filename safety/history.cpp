@@ -46,17 +46,6 @@ std::string stamp_of(int64_t us) {
     return text;
 }
 
-// SAVE3-20261220-091803.123456.ZKN: the slot and the stamp; false for any other name.
-bool parse_version_name(const std::string& name, Version& v) {
-    if (name.size() != 6 + STAMP_SIZE + 4 || name.compare(0, 4, "SAVE") != 0 || name[5] != '-' ||
-        name.compare(name.size() - 4, 4, ".ZKN") != 0 || name[4] < '0' || name[4] > '9')
-        return false;
-    v.slot = name[4] - '0';
-    v.stamp = name.substr(6, STAMP_SIZE);
-    return std::all_of(v.stamp.begin(), v.stamp.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; });
-}
-
 // The state folder the history is in: $XDG_STATE_HOME for .../zkedit/history, else the
 // history's own folder.
 std::string state_of(const std::string& history) {
@@ -268,8 +257,9 @@ Version version_of(const Listing& l, const Listed& e) {
     return v;
 }
 
-// The versions in folder `index` of the listing (a link there is not ours): the names
-// alone, as the folder lists them, with no look at each file but its type where the
+// The versions in folder `index` of the listing (a link there is not ours): the files
+// named SAVE3-20261220-091803.123456.ZKN (the slot, and the stamp), the names alone, as
+// the folder lists them, with no look at each file but its type where the
 // folder does not say it.
 void versions_in(Listing& l, uint16_t index) {
     const std::string& dir = l.folders[index].path;

@@ -307,7 +307,7 @@ TEST(InUse, ASharedWritableMappingIsAWriterWithoutADescriptor) {
             const Outcome refused = zkedit(s.dir, {"set", place, "0", "expansions.0=77"});
             EXPECT_EQ(refused.status, 1);
             EXPECT_EQ(refused.err, refusal("set", held, mapper.pid));
-            EXPECT_TRUE(files_below(s.dir) == before) << "something was written";
+            EXPECT_EQ(files_difference(files_below(s.dir), before), "") << "something was written";
             const Outcome editor = zkedit(s.dir, {"--script", s.path("empty"), place});
             EXPECT_EQ(editor.status, 3) << editor.err;
             EXPECT_EQ(editor.err, "zkedit: '" + held + "' is open for writing in " + HOLDER_SHOWN + " (pid " +
