@@ -11,7 +11,10 @@
 //
 // An origin is a host folder's path or IMAGE::\FOLDER, links resolved, the image's disk
 // and partition named after it when not the first disk and the first DOS partition
-// ("IMAGE::\FOLDER (partition 2)"). Every name of one file or folder shares its history:
+// ("IMAGE::\FOLDER (partition 2)"); a host folder whose path holds "::\" is
+// "folder PATH" (pc98::FOLDER_ORIGIN), so that one origin names one place. A place's
+// folder whose origin file names another place (two origins whose names met) is passed
+// over for the same name with "-2", "-3", ... after it. Every name of one file or folder shares its history:
 // the versions of an origin are those of its own folder and of every folder whose origin
 // file names the same thing now (device and inode), such as an image's hard link, or a
 // symbolic link that older versions named an image by. The history is zkedit's own:
