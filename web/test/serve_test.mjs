@@ -1,19 +1,20 @@
 // The page's server as its own process on 127.0.0.1 (node web/serve.mjs DIR): what it
-// serves of a folder holding files, a folder, a dot file and symbolic links in and out,
-// and that a request it refuses leaves it serving. Run by ctest (web_serve):
+// serves of a folder holding files, a folder, a dot file, symbolic links in and out, a
+// FIFO and a socket, and that a request it refuses leaves it serving. Run by ctest (web_serve):
 //   node --test web/test/serve_test.mjs
 import { test, after, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { request } from 'node:http';
+import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = mkdtempSync(join(tmpdir(), 'zk-serve-'));
 const page = join(root, 'page');
-let server, base;
+let server, base, socketServer;
 
 before(async () => {
   mkdirSync(join(page, 'sub'), { recursive: true });
@@ -29,6 +30,11 @@ before(async () => {
   symlinkSync('../elsewhere/x.txt', join(page, 'deep.txt'));
   symlinkSync('sub/inner.txt', join(page, 'into-sub.txt'));
   symlinkSync('page.js', join(page, 'same.js'));
+  // Opened for reading, a FIFO waits for a writer; a socket cannot be opened at all.
+  execFileSync('mkfifo', [join(page, 'pipe.js')]);
+  symlinkSync('pipe.js', join(page, 'to-pipe.js'));
+  socketServer = createServer();
+  await new Promise((done) => socketServer.listen(join(page, 'socket.js'), done));
   const serveMjs = join(dirname(fileURLToPath(import.meta.url)), '..', 'serve.mjs');
   server = spawn(process.execPath, [serveMjs, page], { stdio: ['ignore', 'pipe', 'inherit'] });
   base = await new Promise((done, failed) => {
@@ -44,19 +50,22 @@ before(async () => {
 
 after(() => {
   server?.kill();
+  socketServer?.close();
   rmSync(root, { recursive: true, force: true });
 });
 
-// A request of exactly this path (no normalising by a URL parser on the way).
+// A request of exactly this path (no normalising by a URL parser on the way); a server
+// that has not answered within 5 s fails it.
 function get(path, method = 'GET') {
   return new Promise((done, failed) => {
-    const r = request({ host: base.hostname, port: base.port, path, method }, (response) => {
+    const r = request({ host: base.hostname, port: base.port, path, method, timeout: 5000 }, (response) => {
       let body = '';
       response.setEncoding('utf8');
       response.on('data', (chunk) => { body += chunk; });
       response.on('end', () => done({ status: response.statusCode, body }));
     });
     r.on('error', failed);
+    r.on('timeout', () => r.destroy(new Error(`no answer to ${method} ${path} within 5 s`)));
     r.end();
   });
 }
@@ -90,5 +99,15 @@ test('a path that does not decode is 400, and the server goes on', async () => {
     assert.equal((await get(path)).status, 400, path);
     assert.deepEqual(await get('/'), { status: 200, body: 'the page' }, `after ${path}`);
   }
+  assert.equal(server.exitCode, null);
+});
+
+test('a FIFO or a socket is not served, and many requests of one leave the server answering', async () => {
+  // More at once than Node has threads for files (4): each would hold one while it waited.
+  const asked = [];
+  for (let i = 0; i < 8; ++i) asked.push(get('/pipe.js'), get('/to-pipe.js'));
+  asked.push(get('/socket.js'));
+  for (const got of await Promise.all(asked)) assert.deepEqual(got, { status: 404, body: '' });
+  assert.deepEqual(await get('/page.js'), { status: 200, body: 'the script' });
   assert.equal(server.exitCode, null);
 });
