@@ -1,6 +1,7 @@
 #!/bin/sh
 # web/build.sh: builds the web page into build-web/page (static files: index.html, its
-# script and style, zkedit.js with the program inside, zkedit-font.js with the font ROM).
+# scripts and style, zkedit.js and zkedit.wasm the program, zkedit-font.bin the font ROM,
+# and their script forms zkedit-wasm.js and zkedit-font.js for the page opened from disk).
 # The native build (build/) comes first: it makes the font ROM image from the installed
 # fonts and the Shift-JIS copies of the program's sources (cmake/sjis_copies.cmake).
 # Used by ./run.sh --web and ./test.sh.
@@ -9,7 +10,7 @@ ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
 zk_install_missing
 zk_install_missing "$ZK_WEB_PACKAGES"
-zk_build "$ZK_ROOT/build" -- zk_font_image zk_sjis_source zk_glossary zk_make_icon
+zk_build "$ZK_ROOT/build" -- zk_font_image zk_page_script zk_sjis_source zk_glossary zk_make_icon
 # Debian's emscripten finds its JavaScript dependencies among Debian's node modules.
 export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 dir="$ZK_ROOT/build-web"

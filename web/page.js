@@ -70,9 +70,14 @@ var Module;   // the program's module object, read by zkedit.js
     if (className) e.className = className;
     return e;
   }
-  (function showGlossary() {
+  // Filled in just after the first frame (or once the editor cannot start): laying out
+  // its Japanese terms takes the browser tens of milliseconds the first time, which the
+  // picture need not wait for.
+  let glossaryShown = false;
+  function showGlossary() {
     const data = window.ZK_GLOSSARY;
-    if (!data) return;
+    if (!data || glossaryShown) return;
+    glossaryShown = true;
     const text = document.getElementById('glossary-text');
     text.append(element('h3', 'Keys'));
     const keysList = element('dl');
@@ -95,7 +100,7 @@ var Module;   // the program's module object, read by zkedit.js
       list.append(term, meaning);
       if (e.keys) list.append(element('dd', 'Keys: ' + e.keys, 'keys'));
     }
-  })();
+  }
   // Folded or open as the user left it the last time (where the browser keeps it).
   try {
     if (window.localStorage.getItem('zkedit-glossary') === 'closed') glossary.open = false;
@@ -468,13 +473,6 @@ var Module;   // the program's module object, read by zkedit.js
 
   // ---- The module ----------------------------------------------------------------------
 
-  function decodeBase64(text) {
-    const raw = atob(text);
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-    return bytes;
-  }
-
   let shots = 0;
 
   // ---- The beep ------------------------------------------------------------------------
@@ -497,8 +495,8 @@ var Module;   // the program's module object, read by zkedit.js
     }
   }
   // Just after the first frame is on the screen (the task after the next paint).
-  function makeAudioAfterFrame() {
-    requestAnimationFrame(function () { setTimeout(makeAudio, 0); });
+  function afterFrame(then) {
+    requestAnimationFrame(function () { setTimeout(then, 0); });
   }
 
   function beep() {
@@ -529,9 +527,17 @@ var Module;   // the program's module object, read by zkedit.js
 
   Module = {
     canvas: canvas,
+    // The module and the font ROM, loaded since the page's head (load.js).
+    instantiateWasm: function (info, receive) {
+      zkLoad.instantiate(info).then(function (ready) { receive(ready.instance, ready.module); }, function (e) {
+        say('The editor cannot start: ' + (e && e.message ? e.message : e) + '.');
+        showGlossary();
+      });
+      return {};
+    },
     preRun: [function () {
       Module.FS.mkdir('/fonts');
-      Module.FS.writeFile('/fonts/zkedit-font.bin', decodeBase64(window.ZK_FONT_IMAGE));
+      Module.FS.writeFile('/fonts/zkedit-font.bin', zkLoad.takeFont());
       Module.FS.mkdir(FOLDER);
       Module.FS.mkdir(IMAGES);
       running = true;
@@ -548,7 +554,8 @@ var Module;   // the program's module object, read by zkedit.js
           metrics.firstFrame = now;
           say('Open a folder of slot files, slot files or a disk image (HDI, FDI, NHD, THD, D88, …), or drop them here.');
           keys.focus();
-          makeAudioAfterFrame();
+          afterFrame(makeAudio);
+          afterFrame(showGlossary);
         }
         if (keyTime !== null) {
           metrics.keyToFrame.push(now - keyTime);
@@ -603,6 +610,7 @@ var Module;   // the program's module object, read by zkedit.js
       },
       failed: function (why) {
         running = false;
+        showGlossary();
         say('The editor cannot start: ' + userText(why));
       },
     },

@@ -6,6 +6,9 @@
 // headless host's shots. Also: the page's font ROM is the one the native build makes;
 // disk images with slot files in several folders, in none, 1000 folders deep, or of no
 // known format are named as the user gave them, and their folders offered to pick from.
+// The served page loads its program as zkedit.wasm, compiled as it streams in, and its
+// font ROM as zkedit-font.bin, never their script forms, which the page opened from disk
+// and the page from a server that does not name WebAssembly as such start from.
 // It prints the page's figures (load to first frame, sizes, idle CPU, key to frame).
 // In Debian's Chromium (through the DevTools protocol) or Debian's firefox-esr (through
 // WebDriver BiDi): Firefox has no File System Access API, so the page offers downloads
@@ -18,6 +21,7 @@
 import { execFileSync, spawnSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync,
          cpSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -163,9 +167,12 @@ async function drive() {
   });
   // Nothing may leave the page: every request goes to the page's own server (or is the
   // program's own data: URL, or a download's blob: URL).
-  const foreign = [];
+  const foreign = [], asked = new Map();   // asked: file name to the answer's type
   page.on('request', (r) => {
     if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(url)) foreign.push(r.url());
+  });
+  page.on('response', (r) => {
+    if (r.url().startsWith(url)) asked.set(r.url().slice(url.length), r.headers()['content-type']);
   });
   const cdp = firefox ? null : await page.createCDPSession();
   if (cdp) {
@@ -176,6 +183,10 @@ async function drive() {
   await page.goto(url);
   await page.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 });
   const firstFrame = await page.evaluate(() => window.zkMetrics.firstFrame);
+  const loaded = [...asked.keys()].filter((name) => /^zkedit/.test(name)).sort();
+  check(asked.get('zkedit.wasm') === 'application/wasm' && asked.has('zkedit-font.bin') &&
+        !asked.has('zkedit-wasm.js') && !asked.has('zkedit-font.js'),
+        `the served page loads zkedit.wasm (as application/wasm) and zkedit-font.bin, not their script forms (${loaded.join(', ')})`);
   await glossaryPanel(page);
   check(/disk image/.test(await page.$eval('#status', (e) => e.textContent)), 'the first hint mentions disk images');
 
@@ -248,11 +259,14 @@ async function drive() {
   check(/^Saved SAVE0\.ZKN \(backup SAVE0\.old\)\./.test(await page.$eval('#status', (e) => e.textContent)),
         `the status line says what was saved (${await page.$eval('#status', (e) => e.textContent)})`);
 
-  // The font ROM the page loads is the one the native build makes from the fonts.
-  const script = readFileSync(join(pageDir, 'zkedit-font.js'), 'utf8');
-  const embedded = Buffer.from(/"([A-Za-z0-9+/=]*)"/.exec(script)[1], 'base64');
-  check(embedded.equals(readFileSync(join(work, 'font.bin'))),
-        'the page\'s font ROM equals the one the native build makes');
+  // The font ROM the page loads, fetched or from its script, is the one the native build
+  // makes from the fonts; the program's script form holds the module the page fetches.
+  const font = readFileSync(join(work, 'font.bin'));
+  const fromScript = (name) => Buffer.from(/"([A-Za-z0-9+/=]*)"/.exec(readFileSync(join(pageDir, name), 'utf8'))[1], 'base64');
+  check(readFileSync(join(pageDir, 'zkedit-font.bin')).equals(font) && fromScript('zkedit-font.js').equals(font),
+        'the page\'s font ROM, as a file and as a script, equals the one the native build makes');
+  check(fromScript('zkedit-wasm.js').equals(readFileSync(join(pageDir, 'zkedit.wasm'))),
+        'the program\'s script form holds zkedit.wasm');
 
   await englishScreens(page, box, at);
   await editImage(page, at);
@@ -271,16 +285,41 @@ async function drive() {
     .then(() => true, () => false);
   check(fromDisk, 'the page opened from a local folder shows the slot menu');
   await local.close();
+  check(await startsFromPlainServer(), 'the page from a server that names its module and font ROM application/octet-stream shows the slot menu');
 
   report(firstFrame, idleShare, await page.evaluate(() => window.zkMetrics));
   return failures.length === 0;
 }
 
+// The page from a server that knows nothing of WebAssembly: its module, compiled once
+// it has arrived, and its font ROM are application/octet-stream.
+async function startsFromPlainServer() {
+  const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+  const plain = createServer((request, response) => {
+    const name = request.url === '/' ? 'index.html' : request.url.slice(1);
+    if (!readdirSync(pageDir).includes(name)) return response.writeHead(404).end();
+    response.writeHead(200, { 'Content-Type': TYPES[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream' })
+      .end(readFileSync(join(pageDir, name)));
+  });
+  await new Promise((done) => plain.listen(0, '127.0.0.1', done));
+  const tab = await browser.newPage();
+  try {
+    await tab.goto(`http://127.0.0.1:${plain.address().port}/`);
+    return await tab.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 })
+      .then(() => true, () => false);
+  } finally {
+    await tab.close();
+    plain.close();
+  }
+}
+
 // The glossary beside the picture: every text of the screens (as the native build's
 // glossary has them) in Japanese marked as such, with its meaning; the page itself marked
 // English, Japanese only on the canvas and the glossary's terms; folded away, the
-// picture takes the room. It stays folded for the rest of the test.
+// picture takes the room. It stays folded for the rest of the test. It is filled in just
+// after the first frame.
 async function glossaryPanel(page) {
+  await page.waitForFunction(() => document.querySelector('#glossary-text dl') !== null, { timeout: 10000 });
   const glossary = JSON.parse(execFileSync(join(nativeBuild, 'zk_glossary'), ['json'], { encoding: 'utf8' }));
   const panel = await page.$eval('#glossary', (e) => ({
     open: e.open,
@@ -611,7 +650,8 @@ async function until(ok) {
 
 // The README's figures for the page.
 function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKeyToFrame }) {
-  const files = ['zkedit.js', 'zkedit-font.js', 'zkedit-glossary.js', 'zkedit.png', 'index.html', 'page.js', 'page.css'];
+  const files = ['zkedit.js', 'zkedit.wasm', 'zkedit-font.bin', 'zkedit-glossary.js', 'zkedit.png', 'index.html',
+                 'load.js', 'page.js', 'page.css'];
   let raw = 0, gz = 0;
   for (const f of files) {
     const bytes = readFileSync(join(pageDir, f));
