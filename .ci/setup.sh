@@ -77,3 +77,15 @@ zk_build() {
     cmake --build "$dir" -j"$(nproc)"
   fi
 }
+
+# zk_web_modules: puppeteer-core from web/package-lock.json into web/node_modules (git
+# ignores it), for the page's browser test and its bench; installed again only when the
+# lock file changed since the last install.
+zk_web_modules() {
+  command -v npm >/dev/null 2>&1 || zk_install_missing npm
+  web="$ZK_ROOT/web"
+  if ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed" 2>/dev/null; then
+    (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error) || return 1
+    cp "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed"
+  fi
+}

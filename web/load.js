@@ -1,8 +1,8 @@
-// The loading of the program, run from the page's head before anything else: the
-// WebAssembly module (zkedit.wasm) compiled while it arrives, where the server names it
-// application/wasm (compiled whole once it has arrived where it does not), and the font
-// ROM (zkedit-font.bin), both fetched at once by the head's preload links; neither waits
-// for the other, nor for the page's scripts, which arrive meanwhile. Opened from a local
+// The loading of the program, the first of the page's scripts: the WebAssembly module
+// (zkedit.wasm) compiled while it arrives, where the server names it application/wasm
+// (compiled whole once it has arrived where it does not), and the font ROM
+// (zkedit-font.bin), both asked for by the head's preload links as soon as the page
+// arrives; neither waits for the other, nor for the page's other scripts. Opened from a local
 // folder, where a page may load scripts but fetch nothing, or from a server that does
 // not give the files, the same bytes come from their script forms (zkedit-wasm.js,
 // zkedit-font.js). page.js instantiates the program through zkLoad.instantiate (the

@@ -8,13 +8,8 @@ ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
 "$ZK_ROOT/web/build.sh"
 zk_build "$ZK_ROOT/build" -- zkedit zk_make_samples zk_font_image
-command -v npm >/dev/null 2>&1 || zk_install_missing npm
+zk_web_modules
 web="$ZK_ROOT/web"
-# Installed again only when the lock file changed since the last install.
-if ! cmp -s "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed" 2>/dev/null; then
-  (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error)
-  cp "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed"
-fi
 # What the test runs of zkedit keep is kept inside the build, as the unit tests' is.
 XDG_STATE_HOME="$ZK_ROOT/build/web-test-state"
 export XDG_STATE_HOME
