@@ -285,19 +285,24 @@ async function drive() {
     .then(() => true, () => false);
   check(fromDisk, 'the page opened from a local folder shows the slot menu');
   await local.close();
-  check(await startsFromPlainServer(), 'the page from a server that names its module and font ROM application/octet-stream shows the slot menu');
+  check(await fromPlainServer([]) === 'first frame',
+        'the page from a server that names its module and font ROM application/octet-stream shows the slot menu');
+  const missing = await fromPlainServer(['zkedit.wasm', 'zkedit-wasm.js']);
+  check(/^The editor cannot start: zkedit-wasm\.js cannot be loaded/.test(missing),
+        `the page from a server without the program's module says so (${missing})`);
 
   report(firstFrame, idleShare, await page.evaluate(() => window.zkMetrics));
   return failures.length === 0;
 }
 
 // The page from a server that knows nothing of WebAssembly: its module, compiled once
-// it has arrived, and its font ROM are application/octet-stream.
-async function startsFromPlainServer() {
+// it has arrived, and its font ROM are application/octet-stream; the files `leftOut`
+// it does not have. 'first frame' once the slot menu shows, else the status line.
+async function fromPlainServer(leftOut) {
   const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
   const plain = createServer((request, response) => {
     const name = request.url === '/' ? 'index.html' : request.url.slice(1);
-    if (!readdirSync(pageDir).includes(name)) return response.writeHead(404).end();
+    if (!readdirSync(pageDir).includes(name) || leftOut.includes(name)) return response.writeHead(404).end();
     response.writeHead(200, { 'Content-Type': TYPES[name.slice(name.lastIndexOf('.'))] || 'application/octet-stream' })
       .end(readFileSync(join(pageDir, name)));
   });
@@ -305,8 +310,11 @@ async function startsFromPlainServer() {
   const tab = await browser.newPage();
   try {
     await tab.goto(`http://127.0.0.1:${plain.address().port}/`);
-    return await tab.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 })
-      .then(() => true, () => false);
+    const shown = await tab.waitForFunction(() => window.zkMetrics.firstFrame !== null ||
+                                                  /cannot start/.test(document.getElementById('status').textContent),
+                                            { timeout: 20000 }).then(() => true, () => false);
+    if (shown && await tab.evaluate(() => window.zkMetrics.firstFrame !== null)) return 'first frame';
+    return await tab.$eval('#status', (e) => e.textContent);
   } finally {
     await tab.close();
     plain.close();
