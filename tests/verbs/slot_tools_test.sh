@@ -163,11 +163,16 @@ cases <<'TABLE'
 2 | err  | VERSION '2' is the beginning of 3 versions | restore s 3 2
 2 | err  | bad VERSION '20-'                         | restore s 3 20-
 TABLE
-# The oldest version by a beginning of its stamp, from a place given by ZKEDIT_PLACE;
-# then undone, and undone again.
-oldest=$(cd "$work" && "$zkedit" history s 3 | tail -1 | awk '{print $2}')
+# The oldest version by the shortest beginning of its stamp that no other version shares
+# (two may be kept within one millisecond), from a place given by ZKEDIT_PLACE; then
+# undone, and undone again.
+stamps=$(cd "$work" && "$zkedit" history s 3 | awk '{print $2}')
+oldest=$(echo "$stamps" | tail -1)
+for n in $(seq 1 ${#oldest}); do
+  [ "$(echo "$stamps" | grep -c "^${oldest:0:n}")" -eq 1 ] && break
+done
 cases <<TABLE
-0 | out  | restored SAVE3.ZKN to the version of      | ZKEDIT_PLACE=s restore 3 ${oldest:0:18}
+0 | out  | restored SAVE3.ZKN to the version of      | ZKEDIT_PLACE=s restore 3 ${oldest:0:n}
 TABLE
 expect "restore by a beginning: the slot as made" cmp -s "$work/s/SAVE3.ZKN" "$work/orig/SAVE3.ZKN"
 cases <<'TABLE'
