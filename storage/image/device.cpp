@@ -1,6 +1,7 @@
 #include "storage/image/device.h"
 
 #include "storage/image/formats.h"
+#include "storage/image/operation.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,7 +137,12 @@ bool valid_sector_size(uint32_t size) { return size >= 128 && size <= 4096 && (s
 
 bool ImageFile::read(uint64_t offset, void* out, size_t n) const {
     if (offset > size || n > size - offset) return false;
-    return whole_io(::pread, fd, static_cast<uint8_t*>(out), n, offset);
+    auto* bytes = static_cast<uint8_t*>(out);
+    const size_t held = offset < head.size() ? static_cast<size_t>(std::min<uint64_t>(n, head.size() - offset)) : 0;
+    std::copy_n(head.data() + offset, held, bytes);
+    if (held == n) return true;
+    report_device_access({DeviceAccess::probe, 0, offset + held, n - held});
+    return whole_io(::pread, fd, bytes + held, n - held, offset + held);
 }
 
 std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, std::string& error) {
@@ -163,7 +169,14 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
     // The read-only attribute is the owner's missing write permission, even for root.
     if (!(st.st_mode & S_IWUSR)) device.writable = false;
 
-    const ImageFile file{fd, static_cast<uint64_t>(st.st_size)};
+    ImageFile file{fd, static_cast<uint64_t>(st.st_size), {}};
+    file.head.resize(static_cast<size_t>(std::min<uint64_t>(file.size, PROBE_HEAD)));
+    report_device_access({DeviceAccess::head, 0, 0, file.head.size()});
+    errno = 0;
+    if (!whole_io(::pread, fd, file.head.data(), file.head.size(), 0)) {
+        error = std::string("cannot read the image: ") + std::strerror(errno == 0 ? EIO : errno);
+        return std::nullopt;
+    }
     Probe probe = probe_image(file, disk);
     if (!probe.recognised()) {
         error = unknown_format_error();
@@ -191,7 +204,7 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
     return device;
 }
 
-bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n) {
+bool device_read_file(const SectorDevice& device, uint64_t offset, void* out, size_t n) {
     auto* bytes = static_cast<uint8_t*>(out);
     const Layout& layout = device.layout;
     return for_each_range(layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece, uint64_t) {
@@ -227,7 +240,7 @@ bool grow_to_sectors(SectorDevice& device, uint64_t offset, size_t n) {
 
 }  // namespace
 
-bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n) {
+bool device_write_file(SectorDevice& device, uint64_t offset, const void* data, size_t n) {
     device.error = 0;
     if (!device.writable) return false;
     if (device.fail_countdown > 1) --device.fail_countdown;

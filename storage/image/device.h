@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "storage/file.h"
@@ -68,10 +69,14 @@ struct Layout {
     std::vector<Extent> extents;
 };
 
-// The image file as the adapters read it.
+// The image file as the adapters read it. open_image reads its first PROBE_HEAD bytes
+// (or the whole of a shorter file) once, for all the probes: a read inside them takes
+// them from `head`, and only what lies beyond goes to the file.
+constexpr size_t PROBE_HEAD = 64 * 1024;
 struct ImageFile {
     int fd = -1;
     uint64_t size = 0;
+    std::vector<uint8_t> head;
     // False when the file ends before n bytes were read.
     bool read(uint64_t offset, void* out, size_t n) const;
 };
@@ -127,6 +132,14 @@ std::optional<Layout> layout_from_ids(const std::string& format, const std::vect
 // MB, 1.2 MB, 640 KB and 720 KB); sectors 0 when the size is none of them.
 Geometry raw_floppy_geometry(uint64_t size, uint32_t& sector_size);
 
+// The sectors read by the operation under way on a device (operation.h), kept for its
+// later reads and dropped when it ends: empty between operations.
+struct OperationCopies {
+    std::unordered_map<uint64_t, std::vector<uint8_t>> sectors;   // by device sector
+    uint32_t depth = 0;                                           // operations open (nested ones share)
+    uint64_t serial = 0;                                          // of the one open, for the test hook
+};
+
 // The image file is held open for reading only: a descriptor open for writing is opened
 // by the first write after a flush and closed by the next flush, so that between saves
 // this process is no writer of the image (the look for other writers, writers.h, asks
@@ -143,6 +156,7 @@ struct SectorDevice {
     // the file, as a crash stops them (0: off).
     uint64_t fail_countdown = 0;
     int error = 0;   // errno of the last write or flush that failed (ENOSPC: the host's disk is full)
+    mutable OperationCopies copies;
 };
 
 // The error of a file of no known format is unknown_format_error() (formats.h).
@@ -159,8 +173,18 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
 
 // Bytes of the disk from byte `offset` (sector × sector size + byte); false when a
 // sector lies outside the disk or the image lacks it, or the host read or write fails.
+// Within an operation (operation.h) a read takes each sector from the file once and a
+// write keeps the operation's copies as the file now holds them.
 bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n);
 bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n);
+// The bytes as the file holds them now, whatever the operation read before: the check
+// made before a write that must not go over another program's change; the operation's
+// copies take them.
+bool device_read_fresh(const SectorDevice& device, uint64_t offset, void* out, size_t n);
+// The same straight to and from the file, below the operation's copies (device.cpp);
+// for operation.cpp.
+bool device_read_file(const SectorDevice& device, uint64_t offset, void* out, size_t n);
+bool device_write_file(SectorDevice& device, uint64_t offset, const void* data, size_t n);
 // What was written so far is on the disk before anything written after (fdatasync); the
 // descriptor that wrote it is closed.
 bool device_flush(SectorDevice& device);

@@ -164,7 +164,8 @@ bool fat_commit(FatVolume& v, FatEdit& edit) {
     const uint64_t copy_bytes = uint64_t{v.bpb.sectors_per_fat} * v.bpb.bytes_per_sector;
     std::vector<uint8_t> now(v.bpb.bytes_per_sector);
     for (const auto& [sector, bytes] : edit) {
-        if (!device_read(*v.device, v.base + v.fat_offset + uint64_t{sector} * now.size(), now.data(), now.size()))
+        if (!device_read_fresh(*v.device, v.base + v.fat_offset + uint64_t{sector} * now.size(), now.data(),
+                               now.size()))
             return failed(v, FatFault::io, false);
         const auto read = v.fat_sectors.find(sector);
         if (read == v.fat_sectors.end() || read->second != now) return failed(v, FatFault::changed, false);
@@ -263,8 +264,11 @@ void encode_entry(const FatEntry& f, uint8_t* e) {
 
 // Reads a file's entry slot into e: true when it still holds the file (or, for a new
 // file, is still free), as another program may have used the slot since it was read.
-bool slot_still_ours(FatVolume& v, const FatEntry& file, uint8_t* e) {
-    if (!device_read(*v.device, file.entry_offset, e, ENTRY)) return failed(v, FatFault::io, false);
+// `fresh`: as the file holds it now, not as the operation under way read it
+// (operation.h), for the check just before the entry is written.
+bool slot_still_ours(FatVolume& v, const FatEntry& file, uint8_t* e, bool fresh = false) {
+    if (!(fresh ? device_read_fresh : device_read)(*v.device, file.entry_offset, e, ENTRY))
+        return failed(v, FatFault::io, false);
     const bool free = e[0] == 0 || e[0] == FREE_MARK;
     if (file.written ? free || folded(stored_name(e)) != folded(file.name) : !free)
         return failed(v, FatFault::changed, false);
@@ -274,7 +278,7 @@ bool slot_still_ours(FatVolume& v, const FatEntry& file, uint8_t* e) {
 // Writes a file's entry as it stands, stamped, into a slot that is still its own.
 bool store_entry(FatVolume& v, FatEntry& file, DosStamp stamp) {
     uint8_t e[ENTRY] = {};
-    if (!slot_still_ours(v, file, e)) return false;
+    if (!slot_still_ours(v, file, e, true)) return false;
     if (!file.written) std::memset(e, 0, sizeof e);
     encode_entry(file, e);
     put_le16(e + 0x16, stamp.time);

@@ -7,11 +7,13 @@
 //
 // Only the sectors needed are read: FAT sectors as a chain or a search for free clusters
 // reaches them, folders and file data as asked. Nothing read outlives one call (or one
-// folder walk): each reads the FAT afresh, because other programs (an emulator, mtools)
-// write into the image without asking. Before a call writes a file it checks that the file's directory entry
-// slot still holds it (for a new file, is still free), and before it writes FAT sectors
-// that the disk still holds what it read of them; when not it fails (FatFault::changed)
-// without writing them. A write goes in the order that leaves the file system consistent
+// folder walk), or the device operation the calls are made in (operation.h), which reads
+// each sector once for all of them: each reads the FAT afresh, because other programs
+// (an emulator, mtools) write into the image without asking. Before a call writes a
+// file it checks that the file's directory entry slot still holds it (for a new file, is
+// still free), and before it writes the entry or FAT sectors that the disk still holds
+// what was read of them (read from the file itself, device_read_fresh); when not it
+// fails (FatFault::changed) without writing them. A write goes in the order that leaves the file system consistent
 // if it stops half-way: the file's data, then the FAT sectors it changed (every copy, the
 // same bytes), then its directory entry. A new file's entry is written first by that last
 // step, and its size grows with each write.

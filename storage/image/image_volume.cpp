@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "storage/image/fat_check.h"
+#include "storage/image/operation.h"
 #include "storage/image/partition.h"
 #include "text/sjis.h"
 #include "text/quote.h"
@@ -154,6 +155,7 @@ std::optional<FatEntry> ImageVolume::entry(const std::string& folder, const std:
 }
 
 bool ImageVolume::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
+    const DeviceOperation operation(disk_->device);
     const auto cluster = cluster_of(folder);
     if (!cluster) return false;
     const auto found = fat_list(disk_->fat, *cluster);
@@ -166,12 +168,14 @@ bool ImageVolume::list(const std::string& folder, std::vector<VolumeEntry>& entr
 
 std::optional<VolumeEntry> ImageVolume::find(const std::string& folder, const std::string& name,
                                              bool want_folder) const {
+    const DeviceOperation operation(disk_->device);
     const auto e = entry(folder, name);
     if (!e || e->is_folder() != want_folder) return std::nullopt;
     return VolumeEntry{e->dos_name(), e->is_folder(), (e->attributes & ATTR_READ_ONLY) != 0, e->size};
 }
 
 bool ImageVolume::read_file(const std::string& folder, const std::string& name, std::vector<uint8_t>& bytes) const {
+    const DeviceOperation operation(disk_->device);
     const auto e = entry(folder, name);
     if (!e) return fail(fault_ == VolumeError::none ? VolumeError::not_found : fault_, false);
     if (e->is_folder()) return fail(VolumeError::not_found, false);
@@ -189,6 +193,7 @@ bool ImageVolume::takes_new_files(const std::string& folder) const {
     if (!disk_->device.writable)
         return fail(disk_->device.layout.write_protected ? VolumeError::write_protected : VolumeError::read_only,
                     false);
+    const DeviceOperation operation(disk_->device);
     return cluster_of(folder).has_value();
 }
 
@@ -210,6 +215,7 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
                                const std::vector<uint8_t>& bytes, FileFaults& faults, const OldBytesKept& kept) {
     in_place_ = false;
     step("change", name);
+    const DeviceOperation operation(disk_->device);
     auto e = entry(folder, name);
     if (!e) return fail(fault_ == VolumeError::none ? VolumeError::not_found : fault_, false);
     if (e->is_folder()) return fail(VolumeError::not_found, false);
@@ -238,6 +244,7 @@ bool ImageVolume::replace_file(const std::string& folder, const std::string& nam
 bool ImageVolume::create_file(const std::string& folder, const std::string& name,
                               const std::vector<uint8_t>& bytes, FileFaults& faults) {
     step("change", name);
+    const DeviceOperation operation(disk_->device);
     const auto cluster = cluster_of(folder);
     if (!cluster) return false;
     if (bytes.size() > MAX_FILE_BYTES) return fail(VolumeError::too_large, false);
@@ -268,6 +275,10 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     if (ec) disk->path = std::filesystem::absolute(path, ec).lexically_normal().string();
     disk->device = std::move(*device);
     disk->disk = choice.disk == 0 ? 1 : choice.disk;
+    // The opening is one operation: the table, the boot sectors, the FATs and folders its
+    // searches go through are read once; it ends before the volume is handed out.
+    std::optional<DeviceOperation> operation;
+    operation.emplace(disk->device);
 
     // The file systems to choose from: the floppy's, or those of the DOS partitions.
     struct Candidate {
@@ -383,6 +394,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
         opening.error = damaged(choice.folder ? *choice.folder : sjis_to_utf8(folder));
         return opening;
     }
+    operation.reset();
     step("mount", "");
     opening.volume = std::make_shared<ImageVolume>(disk, folder, cluster);
     return opening;

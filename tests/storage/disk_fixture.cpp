@@ -15,6 +15,7 @@
 #include <map>
 #include <tuple>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace disktest {
@@ -32,6 +33,40 @@ Scratch::Scratch() {
 Scratch::~Scratch() {
     std::error_code ec;
     fs::remove_all(dir, ec);
+}
+
+AccessLog::AccessLog() {
+    pc98::disk::set_device_access_hook([this](const pc98::disk::DeviceAccess& a) { accesses.push_back(a); });
+}
+
+AccessLog::~AccessLog() { pc98::disk::set_device_access_hook(nullptr); }
+
+size_t AccessLog::count(pc98::disk::DeviceAccess::Kind kind) const {
+    return static_cast<size_t>(
+        std::count_if(accesses.begin(), accesses.end(), [&](const pc98::disk::DeviceAccess& a) { return a.kind == kind; }));
+}
+
+std::string AccessLog::read_twice(uint32_t sector_size) const {
+    using pc98::disk::DeviceAccess;
+    std::set<std::pair<uint64_t, uint64_t>> loaded;   // operation, sector
+    for (size_t i = 0; i < accesses.size(); ++i) {
+        const DeviceAccess& a = accesses[i];
+        const std::string where = " of bytes " + std::to_string(a.offset) + "+" + std::to_string(a.bytes);
+        if (a.kind == DeviceAccess::outside) return "a read outside any operation" + where;
+        if (a.kind == DeviceAccess::load)
+            for (uint64_t s = a.offset / sector_size; s * sector_size < a.offset + a.bytes; ++s)
+                if (!loaded.emplace(a.operation, s).second)
+                    return "operation " + std::to_string(a.operation) + " loads sector " + std::to_string(s) + " twice";
+        if (a.kind == DeviceAccess::fresh) {
+            const bool written = std::any_of(accesses.begin() + static_cast<std::ptrdiff_t>(i) + 1, accesses.end(),
+                                             [&](const DeviceAccess& w) {
+                                                 return w.kind == DeviceAccess::write && w.operation == a.operation &&
+                                                        w.offset <= a.offset && a.offset + a.bytes <= w.offset + w.bytes;
+                                             });
+            if (!written) return "a fresh read that no write follows" + where;
+        }
+    }
+    return "";
 }
 
 std::string run(const std::string& command, int* status) {

@@ -12,6 +12,7 @@
 
 #include "image_writers/image_writers.h"
 #include "storage/image/device.h"
+#include "storage/image/operation.h"
 
 namespace disktest {
 
@@ -23,6 +24,21 @@ struct Scratch {
     ~Scratch();
     std::string path(const std::string& name) const { return dir + "/" + name; }
     std::string dir;
+};
+
+// Every access to an image file's bytes while it lives (the device's test hook).
+struct AccessLog {
+    AccessLog();
+    ~AccessLog();
+    AccessLog(const AccessLog&) = delete;
+    AccessLog& operator=(const AccessLog&) = delete;
+    size_t count(pc98::disk::DeviceAccess::Kind kind) const;
+    // The first access that breaks "one operation reads what it needs once", as one line
+    // ("" when none does): a device read outside any operation, a sector loaded twice by
+    // one operation, or a fresh read (the check before a write) that no write of the same
+    // bytes follows in its operation. Devices of sectors of `sector_size` bytes.
+    std::string read_twice(uint32_t sector_size) const;
+    std::vector<pc98::disk::DeviceAccess> accesses;
 };
 
 // Runs a shell command; its standard output and error, and its exit status.

@@ -9,6 +9,7 @@
 
 #include "disk_fixture.h"
 #include "storage/image/device.h"
+#include "storage/image/operation.h"
 #include "storage/image/partition.h"
 #include "support/difference.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace disktest;
+using pc98::disk::DeviceAccess;
 using pc98::disk::Geometry;
 
 constexpr Geometry FLOPPY_2HD{77, 2, 8};
@@ -33,6 +35,19 @@ void stamped_disk(const std::string& path, uint64_t sectors, uint32_t size, uint
 }
 
 uint64_t count(Geometry g) { return uint64_t{g.cylinders} * g.heads * g.sectors; }
+
+// Two reads of the file (the probes' shared first bytes and their own) that take in the
+// same byte, as one line; "" when none do.
+std::string overlapping_reads(const std::vector<DeviceAccess>& accesses) {
+    std::vector<std::pair<uint64_t, uint64_t>> reads;
+    for (const DeviceAccess& a : accesses)
+        if (a.kind == DeviceAccess::head || a.kind == DeviceAccess::probe) reads.emplace_back(a.offset, a.offset + a.bytes);
+    std::sort(reads.begin(), reads.end());
+    for (size_t i = 1; i < reads.size(); ++i)
+        if (reads[i].first < reads[i - 1].second)
+            return "bytes " + std::to_string(reads[i].first) + " to " + std::to_string(reads[i - 1].second) + " read twice";
+    return "";
+}
 
 struct Made {
     std::string file;
@@ -333,7 +348,11 @@ TEST(DiskFormats, EachFormatIsFoundByItsContentsWithEverySectorInPlace) {
         const std::string path = s.path("disk.img");
         fs::rename(made.file, path);
         std::string error;
+        AccessLog probing;
         std::optional<pc98::disk::SectorDevice> device = pc98::disk::open_image(path, c.disk, error);
+        // The probes share one read of the file's first bytes, and no byte is read twice.
+        EXPECT_EQ(probing.count(DeviceAccess::head), 1u);
+        EXPECT_EQ(overlapping_reads(probing.accesses), "");
         if (!c.format) {
             EXPECT_FALSE(device);
             EXPECT_NE(error.find(c.error), std::string::npos) << error;
@@ -378,6 +397,24 @@ TEST(DiskFormats, EachFormatIsFoundByItsContentsWithEverySectorInPlace) {
         EXPECT_FALSE(pc98::disk::device_read(*device, (last + 1) * c.sector_size, &byte, 1));
         EXPECT_FALSE(pc98::disk::device_write(*device, (last + 1) * c.sector_size - 1, patch.data(), 2));
         EXPECT_EQ(test::byte_difference(read_file(path), expected), "");
+
+        // Within an operation the two sectors come from the file in one read, and the
+        // operation's copies then follow a write of part of each.
+        const pc98::disk::DeviceOperation operation(*device);
+        AccessLog log;
+        Bytes two(2 * c.sector_size);
+        ASSERT_TRUE(pc98::disk::device_read(*device, (last - 1) * c.sector_size, two.data(), two.size()));
+        EXPECT_EQ(log.count(DeviceAccess::load), 1u);
+        const Bytes other = random_bytes(c.sector_size, 6);
+        ASSERT_TRUE(pc98::disk::device_write(*device, at, other.data(), other.size()));
+        std::copy(other.begin(), other.end(), two.begin() + c.sector_size / 2);
+        Bytes again(two.size());
+        ASSERT_TRUE(pc98::disk::device_read(*device, (last - 1) * c.sector_size, again.data(), again.size()));
+        EXPECT_EQ(log.count(DeviceAccess::load), 1u);
+        EXPECT_EQ(test::byte_difference(again, two), "");
+        const Bytes file = read_file(path);
+        EXPECT_EQ(Bytes(file.begin() + made.sector_offsets[last], file.begin() + made.sector_offsets[last] + c.sector_size),
+                  Bytes(two.begin() + c.sector_size, two.end()));
     }
 }
 
