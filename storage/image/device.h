@@ -177,9 +177,10 @@ std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, s
 // write keeps the operation's copies as the file now holds them.
 bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t n);
 bool device_write(SectorDevice& device, uint64_t offset, const void* data, size_t n);
-// The bytes as the file holds them now, whatever the operation read before: the check
-// made before a write that must not go over another program's change; the operation's
-// copies take them.
+// The bytes as the file holds them now, whatever the operation read before, kept in no
+// new copy (those the operation has take them): the check made before a write that must
+// not go over another program's change, and bytes read once and not needed again (the
+// FAT's other copies, compared with the first).
 bool device_read_fresh(const SectorDevice& device, uint64_t offset, void* out, size_t n);
 // The same straight to and from the file, below the operation's copies (device.cpp);
 // for operation.cpp.

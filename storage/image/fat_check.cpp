@@ -37,8 +37,10 @@ FatDamage fat_damage_for_change(FatVolume& v, uint32_t folder) {
     if (!device_read(*v.device, v.base + v.fat_offset, first.data(), copy_bytes)) return FatDamage::unreadable;
     if (first[0] != 0xF0 && first[0] < 0xF8) return FatDamage::not_a_fat;
     bool differ = false;
+    // The other copies are only compared: read past the operation's copies, they are not
+    // kept (a write of the FAT writes them whole from the first).
     for (uint32_t copy = 1; copy < v.bpb.fats; ++copy) {
-        if (!device_read(*v.device, v.base + v.fat_offset + copy * copy_bytes, other.data(), copy_bytes))
+        if (!device_read_fresh(*v.device, v.base + v.fat_offset + copy * copy_bytes, other.data(), copy_bytes))
             return FatDamage::unreadable;
         differ = differ || other != first;
     }

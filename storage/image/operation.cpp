@@ -29,11 +29,16 @@ void each_sector_piece(const SectorDevice& device, uint64_t offset, size_t n, F 
     }
 }
 
+// The operation's copy of a sector, or null when it has none.
+uint8_t* copy_of(const SectorDevice& device, uint64_t sector) {
+    const auto it = device.copies.sectors.find(sector);
+    return it == device.copies.sectors.end() ? nullptr : it->second.data();
+}
+
 // The copies of the sectors that bytes [offset, offset + n) touch take those bytes.
 void patch_copies(const SectorDevice& device, uint64_t offset, const uint8_t* bytes, size_t n) {
     each_sector_piece(device, offset, n, [&](uint64_t sector, size_t index, size_t piece, size_t within) {
-        const auto it = device.copies.sectors.find(sector);
-        if (it != device.copies.sectors.end()) std::copy_n(bytes + index, piece, it->second.begin() + static_cast<ptrdiff_t>(within));
+        if (uint8_t* copy = copy_of(device, sector)) std::copy_n(bytes + index, piece, copy + within);
     });
 }
 
@@ -64,25 +69,26 @@ bool device_read(const SectorDevice& device, uint64_t offset, void* out, size_t 
     // Each run of sectors not read yet comes in one read of the file.
     const uint64_t last = (offset + n - 1) / size;
     for (uint64_t sector = offset / size; sector <= last;) {
-        if (copies.sectors.count(sector)) {
+        if (copy_of(device, sector)) {
             ++sector;
             continue;
         }
         uint64_t end = sector + 1;
-        while (end <= last && !copies.sectors.count(end)) ++end;
-        std::vector<uint8_t> run((end - sector) * size);
-        report_device_access({DeviceAccess::load, copies.serial, sector * size, run.size()});
-        if (!device_read_file(device, sector * size, run.data(), run.size())) return false;
-        for (uint64_t s = sector; s < end; ++s) {
-            const auto from = run.begin() + static_cast<ptrdiff_t>((s - sector) * size);
-            copies.sectors.emplace(s, std::vector<uint8_t>(from, from + static_cast<ptrdiff_t>(size)));
-        }
+        while (end <= last && !copy_of(device, end)) ++end;
+        // Read straight into the caller's buffer when the run lies inside it.
+        const uint64_t from = sector * size, bytes = (end - sector) * size;
+        std::vector<uint8_t> apart;
+        if (from < offset || from + bytes > offset + n) apart.resize(bytes);
+        uint8_t* run = apart.empty() ? static_cast<uint8_t*>(out) + (from - offset) : apart.data();
+        report_device_access({DeviceAccess::load, copies.serial, from, bytes});
+        if (!device_read_file(device, from, run, bytes)) return false;
+        for (uint64_t s = sector; s < end; ++s)
+            copies.sectors.emplace(s, std::vector<uint8_t>(run + (s - sector) * size, run + (s - sector + 1) * size));
         sector = end;
     }
     auto* bytes = static_cast<uint8_t*>(out);
     each_sector_piece(device, offset, n, [&](uint64_t sector, size_t index, size_t piece, size_t within) {
-        const std::vector<uint8_t>& copy = copies.sectors.at(sector);
-        std::copy_n(copy.begin() + static_cast<ptrdiff_t>(within), piece, bytes + index);
+        std::copy_n(copy_of(device, sector) + within, piece, bytes + index);
     });
     return true;
 }

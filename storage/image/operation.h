@@ -8,8 +8,9 @@
 // outlives it: other programs (an emulator, mtools) write into the image without asking,
 // and the next operation reads the FAT and the folders afresh. Within an operation the
 // checks that must see such a program's change (the FAT sectors and a directory entry,
-// just before they are written) read the file itself (device_read_fresh). Operations
-// nest: an inner one shares the outer one's copies and ends with it.
+// just before they are written) read the file itself (device_read_fresh), as do reads
+// whose bytes are not needed again (the FAT's other copies), which are not kept.
+// Operations nest: an inner one shares the outer one's copies and ends with it.
 //
 // Test hook: set_device_access_hook sees each access to an image file's bytes, so that
 // tests can count the reads an operation makes.
@@ -39,7 +40,7 @@ struct DeviceAccess {
         head,      // the file's first bytes, read once for all the format probes (file offsets)
         probe,     // a probe's read beyond them (file offsets)
         load,      // sectors an operation had not read yet (device offsets, whole sectors)
-        fresh,     // a check of what the file holds now (device_read_fresh)
+        fresh,     // a read past the copies (device_read_fresh: a check before a write, bytes not kept)
         outside,   // a read outside any operation (device offsets)
         write,     // a write (device offsets)
     } kind;

@@ -48,23 +48,22 @@ size_t AccessLog::count(pc98::disk::DeviceAccess::Kind kind) const {
 
 std::string AccessLog::read_twice(uint32_t sector_size) const {
     using pc98::disk::DeviceAccess;
-    std::set<std::pair<uint64_t, uint64_t>> loaded;   // operation, sector
+    std::set<std::pair<uint64_t, uint64_t>> read;   // operation, sector
     for (size_t i = 0; i < accesses.size(); ++i) {
         const DeviceAccess& a = accesses[i];
-        const std::string where = " of bytes " + std::to_string(a.offset) + "+" + std::to_string(a.bytes);
-        if (a.kind == DeviceAccess::outside) return "a read outside any operation" + where;
-        if (a.kind == DeviceAccess::load)
-            for (uint64_t s = a.offset / sector_size; s * sector_size < a.offset + a.bytes; ++s)
-                if (!loaded.emplace(a.operation, s).second)
-                    return "operation " + std::to_string(a.operation) + " loads sector " + std::to_string(s) + " twice";
-        if (a.kind == DeviceAccess::fresh) {
-            const bool written = std::any_of(accesses.begin() + static_cast<std::ptrdiff_t>(i) + 1, accesses.end(),
-                                             [&](const DeviceAccess& w) {
-                                                 return w.kind == DeviceAccess::write && w.operation == a.operation &&
-                                                        w.offset <= a.offset && a.offset + a.bytes <= w.offset + w.bytes;
-                                             });
-            if (!written) return "a fresh read that no write follows" + where;
-        }
+        if (a.kind == DeviceAccess::outside)
+            return "a read outside any operation of bytes " + std::to_string(a.offset) + "+" + std::to_string(a.bytes);
+        if (a.kind != DeviceAccess::load && a.kind != DeviceAccess::fresh) continue;
+        const bool check = a.kind == DeviceAccess::fresh &&
+                           std::any_of(accesses.begin() + static_cast<std::ptrdiff_t>(i) + 1, accesses.end(),
+                                       [&](const DeviceAccess& w) {
+                                           return w.kind == DeviceAccess::write && w.operation == a.operation &&
+                                                  w.offset <= a.offset && a.offset + a.bytes <= w.offset + w.bytes;
+                                       });
+        if (check) continue;
+        for (uint64_t s = a.offset / sector_size; s * sector_size < a.offset + a.bytes; ++s)
+            if (!read.emplace(a.operation, s).second)
+                return "operation " + std::to_string(a.operation) + " reads sector " + std::to_string(s) + " twice";
     }
     return "";
 }

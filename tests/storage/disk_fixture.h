@@ -34,9 +34,10 @@ struct AccessLog {
     AccessLog& operator=(const AccessLog&) = delete;
     size_t count(pc98::disk::DeviceAccess::Kind kind) const;
     // The first access that breaks "one operation reads what it needs once", as one line
-    // ("" when none does): a device read outside any operation, a sector loaded twice by
-    // one operation, or a fresh read (the check before a write) that no write of the same
-    // bytes follows in its operation. Devices of sectors of `sector_size` bytes.
+    // ("" when none does): a device read outside any operation, or a sector read from the
+    // file twice by one operation (loaded, or read fresh), unless the second is the check
+    // just before a write: a fresh read that a write of the same bytes follows in its
+    // operation. Devices of sectors of `sector_size` bytes.
     std::string read_twice(uint32_t sector_size) const;
     std::vector<pc98::disk::DeviceAccess> accesses;
 };
