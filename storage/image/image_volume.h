@@ -5,8 +5,9 @@
 // room for them, and the caller says the old bytes are kept elsewhere, is it overwritten
 // in its own clusters. A new file gets clusters and a directory entry stamped with the
 // host's local time. The image file is flushed after every change. An image opened read-only lists and reads, and fails every change.
-// Every operation reads what it needs of the FAT and the folders afresh, so that what
-// another program wrote into the image since (mtools, an emulator) is seen and kept.
+// Every operation (each call, the opening included) reads what it needs of the FAT and
+// the folders afresh, each sector once (operation.h), so that what another program wrote
+// into the image since (mtools, an emulator) is seen and kept.
 //
 // Opening an image picks its disk (--disk, D88 files only), its partition and its folder
 // as the user expects: an asked folder must exist; otherwise the root when it holds a
