@@ -4,7 +4,8 @@
 // format by its header fields and sizes, never by the file's name, and says where each
 // sector lies in the file: all in a row after a header, or one file offset per sector
 // found through the image's sector IDs (C/H/R) or track map. Reads and writes go
-// straight to the file, only the bytes asked for; a write never reaches a byte outside
+// straight to the file, only the bytes asked for (within an operation, operation.h, a
+// read takes whole sectors, each once); a write never reaches a byte outside
 // the disk's sectors, except where a format asks for it (an FDD sector not yet stored,
 // below). Formats whose files grow as the disk is written (THD, VHD) may end before the
 // last sector: the bytes past the file's end read as zeros, and a write there extends the
