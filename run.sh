@@ -8,6 +8,8 @@
 # ./run.sh --web builds the web page and serves it on 127.0.0.1 (web/build.sh).
 # ./run.sh --package builds what a user downloads into build-package/packages: the Debian
 # package (cpack) and a zip of the web page.
+# ./run.sh --windows [ARGS] builds zkedit.exe (build-windows/) and runs it under wine with
+# ARGS, on the same scratch copy without a PLACE.
 # The build is quiet unless it fails (its output is kept in a log beside it).
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +18,11 @@ ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--web" ]; then
   "$ZK_ROOT/web/build.sh"
   exec node "$ZK_ROOT/web/serve.mjs" "$ZK_ROOT/build-web/page"
+fi
+windows=""
+if [ "${1:-}" = "--windows" ]; then
+  windows=1
+  shift
 fi
 zk_install_missing
 # quietly LOG WHAT COMMAND...: the command's output goes to LOG, shown only when it
@@ -53,6 +60,10 @@ if [ "${1:-}" = "--package" ]; then
 fi
 echo "Building $ZK_ROOT/build (the output goes to build/run-build.log) ..." >&2
 quietly "$ZK_ROOT/build/run-build.log" "the build" zk_build "$ZK_ROOT/build" -- $ZK_RUN_TARGETS
+if [ -n "$windows" ]; then
+  echo "Building $ZK_ROOT/build-windows (the output goes to build-windows/run-build.log) ..." >&2
+  quietly "$ZK_ROOT/build-windows/run-build.log" "the Windows build" zk_build_windows -- zkedit
+fi
 
 samples="$ZK_ROOT/scratch/samples"
 rm -rf "$samples"
@@ -62,4 +73,5 @@ mkdir -p "$samples"
 "$ZK_ROOT/build/zk_make_samples" --images "$samples" >/dev/null
 echo "Without a PLACE: made-up sample slots in $samples (a fresh copy each time)," >&2
 echo "and disk images holding them: zkedit $samples/sample.hdi, zkedit $samples/sample.d88" >&2
+[ -n "$windows" ] && ZKEDIT_PLACE=$samples exec "$ZK_ROOT/.ci/wine.sh" "$ZK_ROOT/build-windows/zkedit.exe" "$@"
 ZKEDIT_PLACE=$samples exec "$ZK_ROOT/build/zkedit" "$@"

@@ -1,12 +1,13 @@
 #!/bin/sh
 # ./test.sh: installs what is missing, builds, and runs every test: the unit tests and the
 # whole-program tests on the Release build (assertions kept) in build/, the web page in a
-# headless browser (web/test.sh), the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/, a soak of random events under the sanitizers,
-# and a brief run of every fuzz target.
+# headless browser (web/test.sh), zkedit.exe cross-built with mingw-w64 in build-windows/
+# with its tests under wine (tests/windows), the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer in build-asan/, a soak of random events under the
+# sanitizers, and a brief run of every fuzz target.
 #
-# The runs overlap the builds: the Release tests and the browser test run while the web
-# and sanitizer builds compile, the soak while the sanitizer unit tests compile, those
+# The runs overlap the builds: the Release tests, the Windows build and its tests and the
+# browser test run while the web and sanitizer builds compile, the soak while the sanitizer unit tests compile, those
 # tests while the fuzz build compiles. A run in the background writes to
 # build/test-logs/NAME.log, shown when it ends; one that fails fails the suite, after the
 # rest has run. Compiles go through the compiler cache (.ci/setup.sh), whose hit rate
@@ -15,6 +16,7 @@ set -eu
 ZK_ROOT=$(cd "$(dirname "$0")" && pwd)
 . "$ZK_ROOT/.ci/setup.sh"
 zk_install_missing
+zk_install_missing "$ZK_WINDOWS_PACKAGES"
 jobs=$(nproc)
 start=$(date +%s)
 phase() { echo "== $* ($(($(date +%s) - start)) s in)"; }
@@ -65,6 +67,9 @@ phase "Release build (assertions on)"
 zk_build "$ZK_ROOT/build"
 # The soak runs once, under the sanitizers.
 zk_start release_tests sh -c "cd '$ZK_ROOT/build' && ctest --output-on-failure -j$jobs -LE soak"
+# zkedit.exe and its tests, which use the Release build's zkedit and test drivers.
+zk_start windows sh -c "ZK_ROOT='$ZK_ROOT'; . '$ZK_ROOT/.ci/setup.sh'; zk_build_windows &&
+                        cd '$ZK_ROOT/build-windows' && ctest --output-on-failure -j$jobs"
 
 phase "Web page: emscripten build"
 "$ZK_ROOT/web/build.sh"
@@ -83,6 +88,7 @@ phase "Fuzzing: each target briefly, fixed seed corpus"
 "$ZK_ROOT/fuzz/run.sh" 5 || failed="$failed fuzz"
 
 zk_finish release_tests
+zk_finish windows
 zk_finish web_test
 zk_finish asan_tests
 zk_finish soak

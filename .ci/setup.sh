@@ -15,6 +15,8 @@ shared-mime-info xdg-utils libfile-mimeinfo-perl desktop-file-utils"
 ZK_RUN_TARGETS="zkedit zk_make_samples"
 # The web page's build and its browser test (web/build.sh, web/test.sh).
 ZK_WEB_PACKAGES="emscripten chromium firefox-esr nodejs"
+# zkedit.exe, cross-built with mingw-w64 and run under wine (zk_build_windows).
+ZK_WINDOWS_PACKAGES="g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine wine64"
 # The fuzz targets' compiler and runtime (fuzz/build.sh).
 ZK_FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
@@ -88,4 +90,16 @@ zk_web_modules() {
     (cd "$web" && npm ci --no-audit --no-fund --ignore-scripts --loglevel=error) || return 1
     cp "$web/package-lock.json" "$web/node_modules/.package-lock.json.installed"
   fi
+}
+
+# zk_build_windows [-- targets...]: zkedit.exe and its tests in build-windows/, cross-built
+# with mingw-w64 (cmake/mingw-w64.cmake) through the compiler cache, the layers compiled
+# in batches (a third of the time; the native Release build compiles each source alone
+# and so finds a source that leans on a neighbour's includes). The native build (build/)
+# makes the font ROM image that the program holds, as for the web page.
+zk_build_windows() {
+  zk_install_missing "$ZK_WINDOWS_PACKAGES" || return 1
+  zk_build "$ZK_ROOT/build" -- zk_font_image || return 1
+  zk_build "$ZK_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ZK_ROOT/cmake/mingw-w64.cmake" \
+    -DZK_NATIVE_BUILD="$ZK_ROOT/build" -DZK_UNITY_LAYERS=ON "$@"
 }

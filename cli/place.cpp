@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "storage/host_path.h"
 #include "cli/exit_status.h"
 #include "storage/image/formats.h"
 #include "storage/image/image_volume.h"
@@ -48,9 +49,9 @@ PlaceResult image_place(const std::string& text, const std::string& image, const
     std::error_code ec;
     // The place as reached (a link's own folder and name); the volume's origin has the
     // resolved path, which names the image's history.
-    const fs::path absolute = fs::absolute(image, ec).lexically_normal();
+    const fs::path absolute = fs::absolute(pc98::fs_path(image), ec).lexically_normal();
     r.place.shown = text;
-    r.place.folder = absolute.parent_path().string();
+    r.place.folder = pc98::utf8_path(absolute.parent_path());
     r.place.locked = image;
     r.place.title = image;
     r.place.image = ImageRequest{image, folder, options};
@@ -65,17 +66,17 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
         const std::string& text = *argument;
         if (const size_t sep = text.find("::"); sep != std::string::npos && sep > 0) {
             const std::string file = text.substr(0, sep);
-            if (!fs::is_regular_file(file, ec)) return usage_error(quote(file) + " is no disk image file");
+            if (!fs::is_regular_file(pc98::fs_path(file), ec)) return usage_error(quote(file) + " is no disk image file");
             return image_place(text, file, text.substr(sep + 2), image);
         }
-        if (fs::is_regular_file(text, ec) && parse_slot(fs::path(text).filename().string()) < 0)
+        if (fs::is_regular_file(pc98::fs_path(text), ec) && parse_slot(pc98::utf8_path(pc98::fs_path(text).filename())) < 0)
             return image_place(text, text, std::nullopt, image);
     }
     if (image.partition != 0 || image.disk != 0)
         return usage_error("--partition and --disk choose inside a disk image, and PLACE is none");
     if (!argument) {
         PlaceResult r;
-        r.place.folder = fs::current_path(ec).string();
+        r.place.folder = pc98::utf8_path(fs::current_path(ec));
         r.place.shown = ".";
         if (ec) return usage_error("the working directory cannot be found: " + ec.message());
         return r;
@@ -84,27 +85,27 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
     if (text.empty()) return usage_error("an empty name is no folder (. is the working directory)");
     PlaceResult r;
     r.place.shown = text;
-    if (fs::is_directory(text, ec)) {
+    if (fs::is_directory(pc98::fs_path(text), ec)) {
         r.place.folder = text;
         return r;
     }
     // A slot file stands for its folder, whether or not the file is there yet.
-    const fs::path path(text);
-    if (const int slot = parse_slot(path.filename().string()); slot >= 0) {
+    const fs::path path = pc98::fs_path(text);
+    if (const int slot = parse_slot(pc98::utf8_path(path.filename())); slot >= 0) {
         const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
         if (fs::is_directory(parent, ec)) {
-            r.place.folder = parent.string();
+            r.place.folder = pc98::utf8_path(parent);
             r.place.slot = slot;
             return r;
         }
-        return usage_error(quote(text) + ": no folder " + quote(parent.string()));
+        return usage_error(quote(text) + ": no folder " + quote(pc98::utf8_path(parent)));
     }
-    if (fs::exists(text, ec))
+    if (fs::exists(pc98::fs_path(text), ec))
         return usage_error(quote(text) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
     // Nothing there, or what is there cannot be looked at: say which.
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
         return usage_error(quote(text) + " cannot be looked at: " + ec.message());
-    if (fs::is_symlink(fs::symlink_status(text, ec)))
+    if (fs::is_symlink(fs::symlink_status(pc98::fs_path(text), ec)))
         return usage_error(quote(text) + " is a symbolic link to nothing");
     return usage_error(quote(text) + " does not exist");
 }
@@ -153,7 +154,7 @@ PlaceResult open_place(Place place) {
     // The image's path as the host names it (as reached, a link's own name), its folder
     // in UTF-8.
     std::error_code ec;
-    place.title = fs::absolute(request.file, ec).lexically_normal().string() + "::" +
+    place.title = pc98::utf8_path(fs::absolute(pc98::fs_path(request.file), ec).lexically_normal()) + "::" +
                   pc98::sjis_to_utf8(opened.volume->folder());
     place.volume = std::move(opened.volume);
     place.folder_chosen = opened.folder_chosen;

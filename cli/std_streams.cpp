@@ -1,7 +1,5 @@
 #include "cli/std_streams.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "cli/exit_status.h"
+#include "cli/stream_system.h"
 
 namespace host {
 
@@ -17,25 +16,14 @@ namespace {
 bool input_open = true;
 bool output_open = true;
 
-bool is_open(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
-
 }  // namespace
 
 void hold_standard_streams() {
-    input_open = is_open(STDIN_FILENO);
-    output_open = is_open(STDOUT_FILENO);
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (is_open(fd)) continue;
-        // The lowest free number is this one, as the ones below it are open.
-        const int held = ::open("/dev/null", O_RDONLY);
-        if (held >= 0 && held != fd) {
-            ::dup2(held, fd);
-            ::close(held);
-        }
-    }
-#ifdef SIGPIPE
-    ::signal(SIGPIPE, SIG_IGN);
-#endif
+    input_open = stream_open(STDIN_FILENO);
+    output_open = stream_open(STDOUT_FILENO);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+        if (!stream_open(fd)) hold_on_nothing(fd);
+    prepare_streams();
 }
 
 bool standard_input_open() { return input_open; }

@@ -1,6 +1,5 @@
 #include "cli/whole_input.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,16 +7,21 @@
 #include <cstring>
 
 #include "storage/file.h"
+#include "storage/host_folder.h"
 
 namespace host {
 
 std::string read_whole_input(const std::string& name, size_t max_bytes, bool stdin_open, std::string& text) {
     const bool standard_input = name == "-";
     if (standard_input && !stdin_open) return "standard input is closed";
+    // (Windows opens no folder as a file.)
+    if (const auto entry = standard_input ? std::nullopt : pc98::host_entry(name, ""); entry && entry->folder)
+        return "it is a folder";
     // Standard input stays open.
-    const pc98::HostFile opened(standard_input ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string why;
+    const pc98::HostFile opened = standard_input ? pc98::HostFile() : pc98::open_to_read(name, why);
     const int fd = standard_input ? STDIN_FILENO : opened.fd();
-    if (fd < 0) return std::strerror(errno);
+    if (fd < 0) return why;
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return standard_input && errno == EBADF ? "standard input is closed" : std::strerror(errno);

@@ -46,7 +46,10 @@ void reformat_number(const uint8_t* typed, uint8_t* text, int16_t width, uint16_
     char format[32];
     std::snprintf(format, sizeof format, "%%%d.%dlf", static_cast<int>(width),
                   static_cast<int>(decimals));
-    const double value = std::strtod(typed_string, nullptr);
+    // Text that holds no number is 0 (some C libraries read a lone "-" as -0).
+    char* end = nullptr;
+    double value = std::strtod(typed_string, &end);
+    if (end == typed_string) value = 0;
 
     // The formatted text is at least width characters; snprintf cuts anything past the
     // buffer, which lies beyond the characters that are copied.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "storage/host_path.h"
 #include "pc98/machine.h"
 
 namespace pc98 {
@@ -58,12 +59,12 @@ void DosFiles::set_path(const std::string& variable) {
     path.clear();
     size_t start = 0;
     while (start <= variable.size()) {
-        const size_t end = std::min(variable.find(':', start), variable.size());
+        const size_t end = std::min(variable.find(PATH_LIST_SEPARATOR, start), variable.size());
         const std::string entry = variable.substr(start, end - start);
         if (!entry.empty()) {
             std::error_code ec;
-            const fs::path absolute = fs::absolute(entry, ec);
-            path.push_back(ec ? entry : absolute.string());
+            const fs::path absolute = fs::absolute(fs_path(entry), ec);
+            path.push_back(ec ? entry : utf8_path(absolute));
         }
         start = end + 1;
     }

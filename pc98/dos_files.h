@@ -106,7 +106,7 @@ struct DosFiles {
     // Test hook of old: the n-th step of any kind from now fails.
     void fail_nth(uint64_t n) { faults.fail_nth(n); }
 
-    // PATH as the host gives it: split on ':', empty entries dropped, relative entries
+    // PATH as the host gives it: split on ':' (Windows: ';'), empty entries dropped, relative entries
     // made absolute against the process's working directory.
     void set_path(const std::string& variable);
     // Whether `name` is an existing file (in any case).

@@ -1,10 +1,7 @@
 #include "safety/history.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +14,8 @@
 #include <optional>
 
 #include "save/save.h"
+#include "storage/host_node.h"
+#include "storage/host_path.h"
 #include "text/quote.h"
 #include "pc98/machine.h"
 #include "storage/host_folder.h"
@@ -52,14 +51,14 @@ std::string state_of(const std::string& history) {
     static const std::string tail = "/zkedit/history";
     if (history.size() > tail.size() && history.compare(history.size() - tail.size(), tail.size(), tail) == 0)
         return history.substr(0, history.size() - tail.size());
-    return fs::path(history).parent_path().string();
+    return pc98::utf8_path(pc98::fs_path(history).parent_path());
 }
 
 // A folder that takes new entries as far as its mode says: the owner's write permission,
 // honoured even for root, as in a place. Whether it really does is learnt by writing.
 bool takes_entries(const std::string& path) {
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_IWUSR);
+    const pc98::HostNode node = pc98::host_node(path, true);
+    return node.kind == pc98::HostNode::folder && node.writable;
 }
 
 bool refused(int error) { return error == EACCES || error == EPERM || error == EROFS; }
@@ -79,26 +78,28 @@ std::string unwritable(const std::string& state, const std::string& blocking) {
 // zkedit's own: a symbolic link in its name is not written through (the folders above it
 // are the user's to place).
 std::string make_place_folder(const std::string& history, const std::string& path) {
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) return quote(path) + " is a symbolic link, not the history's own folder";
-        if (!S_ISDIR(st.st_mode)) return quote(path) + " is not a folder";
+    using pc98::HostNode;
+    if (const HostNode node = pc98::host_node(path, false); node.kind != HostNode::none) {
+        if (node.kind == HostNode::link) return quote(path) + " is a symbolic link, not the history's own folder";
+        if (node.kind != HostNode::folder) return quote(path) + " is not a folder";
         return takes_entries(path) ? "" : unwritable(state_of(history), path);
     }
     // The first folder above it that is there must take the new ones.
-    for (fs::path p = fs::path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
-        if (::stat(p.c_str(), &st) != 0) continue;
-        if (!S_ISDIR(st.st_mode)) return quote(p.string()) + " is not a folder";
-        if (!takes_entries(p.string())) return unwritable(state_of(history), p.string());
+    for (fs::path p = pc98::fs_path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        const std::string above = pc98::utf8_path(p);
+        const HostNode node = pc98::host_node(above, true);
+        if (node.kind == HostNode::none) continue;
+        if (node.kind != HostNode::folder) return quote(above) + " is not a folder";
+        if (!takes_entries(above)) return unwritable(state_of(history), above);
         break;
     }
     std::string failed;
     if (const int error = pc98::make_folders(path, 0700, &failed); error != 0) {
-        if (refused(error)) return unwritable(state_of(history), fs::path(failed).parent_path().string());
+        if (refused(error)) return unwritable(state_of(history), pc98::utf8_path(pc98::fs_path(failed).parent_path()));
         return "cannot make " + quote(failed) + ": " + std::strerror(error);
     }
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "cannot make " + quote(path);
-    pc98::flush_folder(fs::path(path).parent_path().string());
+    if (pc98::host_node(path, false).kind != HostNode::folder) return "cannot make " + quote(path);
+    pc98::flush_folder(pc98::utf8_path(pc98::fs_path(path).parent_path()));
     return "";
 }
 
@@ -106,14 +107,14 @@ std::string make_place_folder(const std::string& history, const std::string& pat
 // past `cap` bytes: a larger file is not read (false, `size` its size).
 bool read_own_file(const std::string& path, std::vector<uint8_t>& bytes, uint64_t cap = pc98::MAX_FILE_BYTES,
                    uint64_t* size = nullptr) {
-    pc98::HostFile file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat st;
-    if (file.fd() < 0 || ::fstat(file.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = static_cast<uint64_t>(st.st_size);
-    if (static_cast<uint64_t>(st.st_size) > cap) return false;
+    const pc98::HostFile file = pc98::open_own_file(path);
+    uint64_t file_bytes;
+    if (file.fd() < 0 || !pc98::file_size(file.fd(), file_bytes)) return false;
+    if (size) *size = file_bytes;
+    if (file_bytes > cap) return false;
     // Read straight into the result, one byte more asked than the file holds: all of it
     // and no more is the end; a file that grew meanwhile is read on, up to the cap.
-    const size_t expected = static_cast<size_t>(st.st_size);
+    const size_t expected = static_cast<size_t>(file_bytes);
     bytes.resize(expected + 1);
     size_t done = 0;
     for (;;) {
@@ -147,9 +148,10 @@ OriginParts parts_of(const std::string& origin) {
     return {origin.substr(0, sep), origin.substr(sep)};
 }
 
-// The device and inode of what an origin names now; false when it names nothing.
-bool identity_of(const OriginParts& parts, struct stat& st) {
-    return ::stat(parts.host.c_str(), &st) == 0 && (parts.inside.empty() ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode));
+// What an origin names now (its identity: device and inode); false when it names nothing.
+bool identity_of(const OriginParts& parts, pc98::HostNode& node) {
+    node = pc98::host_node(parts.host, true);
+    return node.kind == (parts.inside.empty() ? pc98::HostNode::folder : pc98::HostNode::file);
 }
 
 // The folders of the history that keep versions of `origin`: its own (named after it),
@@ -161,18 +163,19 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
                                     std::vector<OriginParts>* shared = nullptr) {
     std::vector<std::string> folders{place_history(history, origin)};
     const OriginParts ours = parts_of(origin);
-    struct stat self;
+    pc98::HostNode self;
     if (!identity_of(ours, self)) return folders;
-    std::error_code ec;
-    for (fs::directory_iterator it(history, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string dir = it->path().string();
-        struct stat st;
-        if (dir == folders.front() || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    std::vector<pc98::FolderName> names;
+    pc98::list_folder(history, names);
+    for (const pc98::FolderName& entry : names) {
+        // Named as place_history names them, to tell its own folder.
+        const std::string dir = history + "/" + entry.name;
+        if (dir == folders.front() || entry.kind != pc98::HostNode::folder) continue;   // a link is not ours
         std::vector<uint8_t> text;
         if (!read_own_file(dir + "/origin", text, 4096) || text.empty() || text.back() != '\n') continue;
         const OriginParts theirs = parts_of(std::string(text.begin(), text.end() - 1));
-        if (theirs.inside == ours.inside && identity_of(theirs, st) && st.st_dev == self.st_dev &&
-            st.st_ino == self.st_ino) {
+        pc98::HostNode node;
+        if (theirs.inside == ours.inside && identity_of(theirs, node) && node.same_as(self)) {
             folders.push_back(dir);
             if (shared) shared->push_back(theirs);
         }
@@ -184,22 +187,22 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
 // changes its modification time.
 struct FolderState {
     std::string path;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    timespec changed{};
+    bool folder = false;   // a folder, not a link
+    uint64_t volume = 0, index = 0;
+    int64_t changed_ns = 0;
     bool operator==(const FolderState& o) const {
-        return path == o.path && dev == o.dev && ino == o.ino && changed.tv_sec == o.changed.tv_sec &&
-               changed.tv_nsec == o.changed.tv_nsec;
+        return path == o.path && folder == o.folder && volume == o.volume && index == o.index &&
+               changed_ns == o.changed_ns;
     }
 };
 FolderState state_now(const std::string& path) {
     FolderState f;
     f.path = path;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        f.dev = st.st_dev;
-        f.ino = st.st_ino;
-        f.changed = st.st_mtim;
+    if (const pc98::HostNode node = pc98::host_node(path, false); node.kind == pc98::HostNode::folder) {
+        f.folder = true;
+        f.volume = node.volume;
+        f.index = node.index;
+        f.changed_ns = node.changed_ns;
     }
     return f;
 }
@@ -232,10 +235,10 @@ bool still_holds(const Listing& l) {
         if (!(state_now(f.path) == f)) return false;
     if (place_history(l.history, l.origin) != l.folders.front().path) return false;
     if (l.shared.empty()) return true;
-    struct stat self, st;
+    pc98::HostNode self, node;
     if (!identity_of(parts_of(l.origin), self)) return false;
     for (const OriginParts& theirs : l.shared)
-        if (!identity_of(theirs, st) || st.st_dev != self.st_dev || st.st_ino != self.st_ino) return false;
+        if (!identity_of(theirs, node) || !node.same_as(self)) return false;
     return true;
 }
 
@@ -263,28 +266,22 @@ Version version_of(const Listing& l, const Listed& e) {
 // folder does not say it.
 void versions_in(Listing& l, uint16_t index) {
     const std::string& dir = l.folders[index].path;
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return;
-    while (const dirent* e = ::readdir(d)) {
-        const char* name = e->d_name;
+    std::vector<pc98::FolderName> names;
+    if (!pc98::list_folder(dir, names)) return;
+    for (const pc98::FolderName& e : names) {
+        const char* name = e.name.c_str();
         if (std::strlen(name) != 6 + STAMP_SIZE + 4 || std::memcmp(name, "SAVE", 4) != 0 || name[5] != '-' ||
             std::memcmp(name + 6 + STAMP_SIZE, ".ZKN", 4) != 0 || name[4] < '0' || name[4] > '9' ||
             !std::all_of(name + 6, name + 6 + STAMP_SIZE,
                          [](char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.'; }))
             continue;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st;
-            if (::lstat((dir + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-        } else if (e->d_type != DT_REG) {
-            continue;
-        }
+        if (e.kind != pc98::HostNode::file) continue;
         Listed v;
         std::memcpy(v.stamp.data(), name + 6, STAMP_SIZE);
         v.slot = static_cast<uint8_t>(name[4] - '0');
         v.folder = index;
         l.versions.push_back(v);
     }
-    ::closedir(d);
 }
 
 // The versions of a place, read from its folders, or, while a ReuseListing lives, those
@@ -311,7 +308,7 @@ const Listing& listing(const std::string& history, const std::string& origin) {
     const std::vector<std::string> dirs = folders_of(history, origin, &fresh.shared);
     for (const std::string& dir : dirs) fresh.folders.push_back(state_now(dir));
     for (size_t i = 0; i < dirs.size() && i <= UINT16_MAX; ++i)
-        if (fresh.folders[i].ino != 0) versions_in(fresh, static_cast<uint16_t>(i));   // a folder, not a link
+        if (fresh.folders[i].folder) versions_in(fresh, static_cast<uint16_t>(i));
     std::sort(fresh.versions.begin(), fresh.versions.end(), Newer{fresh});
     last = std::move(fresh);
     return last;
@@ -373,14 +370,6 @@ bool read_version(const Version& version, std::vector<uint8_t>& bytes, int64_t* 
     return false;
 }
 
-std::string history_folder() {
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/zkedit/history";
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != 0) return std::string(home) + "/.local/state/zkedit/history";
-    return {};
-}
-
 std::string place_history(const std::string& history, const std::string& origin) {
     // Two origins may share a name (the hash is no proof): a folder whose origin file
     // names another place is passed over, for the name with "-2", "-3", ... after it.
@@ -390,8 +379,7 @@ std::string place_history(const std::string& history, const std::string& origin)
     const std::string line = origin + "\n";
     for (int n = 1; n < 100; ++n) {
         const std::string dir = n == 1 ? base : base + "-" + std::to_string(n);
-        struct stat st;
-        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir;
+        if (pc98::host_node(dir, false).kind != pc98::HostNode::folder) return dir;
         std::vector<uint8_t> text;
         if (!read_own_file(dir + "/origin", text) || std::string(text.begin(), text.end()) == line) return dir;
     }
@@ -418,10 +406,9 @@ std::vector<Version> versions_named(const std::string& history, const std::strin
     if (beginning.size() == STAMP_SIZE && slot >= 0 && slot <= 9 && !reusable(last_listing(), history, origin)) {
         const std::string name = "SAVE" + std::to_string(slot) + "-" + beginning + ".ZKN";
         for (const std::string& dir : folders_of(history, origin)) {
-            struct stat st;
             const std::string path = dir + "/" + name;
-            if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ::lstat(path.c_str(), &st) == 0 &&
-                S_ISREG(st.st_mode))
+            if (pc98::host_node(dir, false).kind == pc98::HostNode::folder &&
+                pc98::host_node(path, false).kind == pc98::HostNode::file)
                 versions.push_back(Version{slot, beginning, path});
         }
         std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) { return a.path < b.path; });
@@ -436,16 +423,16 @@ std::vector<Version> versions_named(const std::string& history, const std::strin
 
 std::string keep_version(const std::string& history, const std::string& origin, int slot,
                          const std::vector<uint8_t>& bytes, int64_t when_us, std::string* kept_as) {
-    if (history.empty()) return "neither XDG_STATE_HOME nor HOME is set";
+    if (history.empty()) return NO_HISTORY_FOLDER;
     const std::string dir = place_history(history, origin);
     if (const std::string why = make_place_folder(history, dir); !why.empty()) return why;
     pc98::HostFolder folder(dir);
     pc98::FileFaults none;
     std::error_code ec;
-    struct stat st;
     // The origin file says which place this is; one that is a link goes, never followed.
-    const bool has_origin = ::lstat((dir + "/origin").c_str(), &st) == 0;
-    if (!has_origin || S_ISLNK(st.st_mode)) {
+    const pc98::HostNode origin_file = pc98::host_node(dir + "/origin", false);
+    const bool has_origin = origin_file.kind != pc98::HostNode::none;
+    if (!has_origin || origin_file.kind == pc98::HostNode::link) {
         const std::string text = origin + "\n";
         const std::vector<uint8_t> line(text.begin(), text.end());
         if (has_origin) folder.replace_link("", "origin", line, none);
@@ -461,7 +448,7 @@ std::string keep_version(const std::string& history, const std::string& origin, 
     for (int tries = 0; tries < 1000; ++tries, ++when_us) {
         const std::string stamp = stamp_of(when_us);
         const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
-        if (::lstat((dir + "/" + name).c_str(), &st) == 0) continue;   // a link of the name too: never followed
+        if (pc98::host_node(dir + "/" + name, false).kind != pc98::HostNode::none) continue;   // a link of the name too: never followed
         if (folder.create_file("", name, bytes, none)) {
             remember_version(history, origin, dir, slot, stamp);
             if (kept_as) *kept_as = stamp;

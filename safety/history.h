@@ -33,8 +33,12 @@
 
 namespace host {
 
-// The history folder; empty when neither XDG_STATE_HOME nor HOME says where it is.
+// The history folder (history_place_posix.cpp, history_place_win32.cpp); empty when
+// the environment does not say where it is: neither XDG_STATE_HOME nor HOME, on Windows
+// neither XDG_STATE_HOME nor LOCALAPPDATA (%LOCALAPPDATA%\zkedit\history). NO_HISTORY_FOLDER
+// says so.
 std::string history_folder();
+extern const char* const NO_HISTORY_FOLDER;
 
 // The folder of the place `origin` (Volume::origin) inside `history`.
 std::string place_history(const std::string& history, const std::string& origin);

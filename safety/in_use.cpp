@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "storage/host_path.h"
 #include "text/quote.h"
 #include "pc98/machine.h"
 
@@ -40,6 +41,12 @@ std::optional<InUse> first_in_use(std::vector<std::string> files) {
     return std::nullopt;
 }
 
+// "PROGRAM (pid 4242)", or "another program" for one the system does not name.
+std::string writer_text(const FileWriter& w) {
+    if (w.pid == 0) return "another program";
+    return printable(w.program) + " (pid " + std::to_string(w.pid) + ")";
+}
+
 std::string leaf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -67,14 +74,14 @@ std::optional<InUse> place_in_use(const pc98::Volume& volume) {
 
 std::string in_use_text(const InUse& u) {
     // "./SAVE1.ZKN" of the working directory shown as "SAVE1.ZKN".
-    return quote(std::filesystem::path(u.path).lexically_normal().string()) + " is open for writing in " + printable(u.writer.program) + " (pid " +
-           std::to_string(u.writer.pid) + ")";
+    return quote(pc98::utf8_generic_path(pc98::fs_path(u.path).lexically_normal())) + " is open for writing in " +
+           writer_text(u.writer);
 }
 
 std::string in_use_notice(const InUse& u) {
-    return printable(leaf(u.path)) + " is in use by " + printable(u.writer.program) + " (pid " +
-           std::to_string(u.writer.pid) + ")";
+    return printable(leaf(u.path)) + " is in use by " + writer_text(u.writer);
 }
+
 
 void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, bool force, bool said) {
     if (force) {

@@ -4,9 +4,12 @@
 // place kept open, so the system releases it when the process ends in any way, and it
 // leaves no file behind that could stand in a user's way; it works across users. The
 // holder of a lock is found in /proc/locks. Within one process a second lock on the same
-// place is refused as well.
+// place is refused as well. On Windows (lock_win32.cpp), where a folder takes no
+// LockFileEx, it is a named section of the session that the place's identity names and
+// that holds the holder's process id; the system removes it when the holder ends.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "storage/host_folder.h"
@@ -17,12 +20,18 @@ namespace host {
 class PlaceLock {
 public:
     PlaceLock() = default;
-    explicit PlaceLock(pc98::HostFile locked) : file_(std::move(locked)) {}
-    bool held() const { return file_.fd() >= 0; }
-    void release() { file_.close(); }
+    // `hold` keeps the lock while it lives: the locked descriptor (lock_posix.cpp), the
+    // named section (lock_win32.cpp).
+    explicit PlaceLock(std::shared_ptr<void> hold) : hold_(std::move(hold)) {}
+    PlaceLock(PlaceLock&&) = default;
+    PlaceLock& operator=(PlaceLock&&) = default;
+    PlaceLock(const PlaceLock&) = delete;
+    PlaceLock& operator=(const PlaceLock&) = delete;
+    bool held() const { return hold_ != nullptr; }
+    void release() { hold_.reset(); }
 
 private:
-    pc98::HostFile file_;
+    std::shared_ptr<void> hold_;
 };
 
 struct LockAttempt {

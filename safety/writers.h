@@ -11,7 +11,9 @@
 // refused (someone writes, maybe this process, maybe another user) or cannot be taken
 // (not the file's owner, a file system without leases) are the processes looked through
 // under /proc, to name who. Processes that cannot be looked into (gone meanwhile, or not
-// ours) are passed over, and a system without /proc has no writers to tell of.
+// ours) are passed over, and a system without /proc has no writers to tell of. On
+// Windows (writers_win32.cpp) the Restart Manager names the processes that have the file
+// open, and where it names none, the file's sharing says whether anyone writes it.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,7 @@
 namespace host {
 
 struct FileWriter {
-    int32_t pid = 0;
+    int32_t pid = 0;       // 0: a program the system does not name (Windows)
     std::string program;   // /proc/PID/comm as it is: outside text, to be shown quoted
 };
 

@@ -18,6 +18,10 @@
 
 namespace pc98 {
 
+// A host file or folder as an entry named `name`; none for anything else (a device, a
+// dangling link) or when it is not there.
+std::optional<VolumeEntry> host_entry(const std::string& path, std::string name);
+
 // Flushes a host folder's entries to the disk. A file system that cannot flush a folder
 // (EINVAL) gives what durability it has.
 bool flush_folder(const std::string& folder);

@@ -1,53 +1,49 @@
 #include "text/sjis.h"
 
-#include <iconv.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "text/sjis_table.h"
 
 namespace pc98 {
 
 namespace {
 
-// iconv between two encodings; `on_bad` is told of each byte sequence it cannot convert
-// and returns how many input bytes to skip and what to put in their place.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-    ~Converter() { iconv_close(cd_); }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
+using sjis_table::DOUBLE;
 
-    template <typename OnBad>
-    std::string run(const std::string& in, OnBad on_bad) {
-        std::string out;
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* src = const_cast<char*>(in.data());
-        size_t src_left = in.size();
-        char buffer[256];
-        while (src_left > 0) {
-            char* dst = buffer;
-            size_t dst_left = sizeof buffer;
-            const size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-            if (r != static_cast<size_t>(-1) || errno == E2BIG) continue;
-            // EILSEQ or EINVAL (cut short at the end): skip what cannot be converted.
-            const auto [skip, replacement] = on_bad(reinterpret_cast<const uint8_t*>(src), src_left);
-            out += replacement;
-            src += skip;
-            src_left -= skip;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        return out;
-    }
-
-private:
-    iconv_t cd_;
+// Characters that several codes stand for are written as the first code of them outside
+// the NEC-selected IBM extensions (EDh-EEh), which the IBM extensions (FAh-FCh) and
+// JIS X 0208 carry as well; and these, which no code reads as, are written as the code
+// of the character they stand in for: the JIS forms of wave dash, minus, em dash and
+// double vertical line, and the Latin-1 signs that Shift-JIS has full-width.
+constexpr std::pair<uint16_t, uint16_t> WRITTEN_ONLY[] = {
+    {0x00A2, 0x8191}, {0x00A3, 0x8192}, {0x00A5, 0x005C}, {0x00AC, 0x81CA}, {0x2014, 0x815C},
+    {0x2016, 0x8161}, {0x203E, 0x007E}, {0x2212, 0x817C}, {0x301C, 0x8160},
 };
+
+// The code that each BMP character is written as (0: none), made from the table once.
+const std::vector<uint16_t>& encoding() {
+    static const std::vector<uint16_t> table = [] {
+        std::vector<uint16_t> codes(0x10000, 0);
+        for (int b = 1; b < 0x80; ++b) codes[b] = static_cast<uint16_t>(b);
+        for (int b = 0xA1; b <= 0xDF; ++b) codes[0xFF61 + b - 0xA1] = static_cast<uint16_t>(b);
+        const auto take = [&](bool extensions) {
+            for (int lead = 0x81; lead <= 0xFC; ++lead) {
+                if (!is_sjis_lead(static_cast<uint8_t>(lead)) || (lead == 0xED || lead == 0xEE) != extensions)
+                    continue;
+                const uint16_t* row = DOUBLE[sjis_table::lead_row(static_cast<uint8_t>(lead))];
+                for (int t = 0; t < sjis_table::TRAILS; ++t)
+                    if (row[t] != 0 && codes[row[t]] == 0) codes[row[t]] = static_cast<uint16_t>(lead << 8 | (t + 0x40));
+            }
+        };
+        take(false);
+        take(true);
+        for (const auto& [character, code] : WRITTEN_ONLY) codes[character] = code;
+        return codes;
+    }();
+    return table;
+}
 
 size_t utf8_length(uint8_t lead) {
     if (lead >= 0xF0) return 4;
@@ -56,13 +52,67 @@ size_t utf8_length(uint8_t lead) {
     return 1;
 }
 
-// Windows' Shift-JIS, as the native build compiles the texts; the web build's C library
-// knows only plain Shift-JIS, which differs in a few rare symbols.
-#ifdef __EMSCRIPTEN__
-constexpr const char* SJIS_CHARSET = "SHIFT_JIS";
-#else
-constexpr const char* SJIS_CHARSET = "CP932";
-#endif
+// The character of the UTF-8 sequence at `at` (`left` bytes there), with `length` its
+// bytes; -1 when it is not a whole well-formed sequence (overlong forms, surrogates and
+// anything past U+10FFFF are not).
+int32_t utf8_character(const uint8_t* at, size_t left, size_t& length) {
+    const uint8_t b = at[0];
+    length = 1;
+    if (b < 0x80) return b;
+    if (b < 0xC2 || b > 0xF4) return -1;
+    length = utf8_length(b);
+    if (left < length) return -1;
+    int32_t c = b & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((at[i] & 0xC0) != 0x80) return -1;
+        c = c << 6 | (at[i] & 0x3F);
+    }
+    static constexpr int32_t LOWEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < LOWEST[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return -1;
+    return c;
+}
+
+void put_utf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-8 to Shift-JIS, each sequence that cannot be converted dropped (with as many bytes
+// as its first byte says it has); `dropped` tells whether there was one.
+std::string to_sjis(const std::string& utf8, bool& dropped) {
+    const std::vector<uint16_t>& codes = encoding();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    std::string out;
+    out.reserve(utf8.size());
+    dropped = false;
+    for (size_t i = 0; i < utf8.size();) {
+        size_t length;
+        const int32_t c = utf8_character(bytes + i, utf8.size() - i, length);
+        const uint16_t code = c == 0 ? 0 : c > 0 && c < 0x10000 ? codes[static_cast<size_t>(c)] : 0xFFFF;
+        if (c == 0) {
+            out += '\0';
+        } else if (code == 0 || code == 0xFFFF) {
+            dropped = true;
+            i += std::min(utf8_length(bytes[i]), utf8.size() - i);
+            continue;
+        } else if (code < 0x100) {
+            out += static_cast<char>(code);
+        } else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+        i += length;
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -80,26 +130,32 @@ uint16_t sjis_to_jis(uint8_t lead, uint8_t trail) {
 }
 
 std::string sjis_to_utf8(const std::string& sjis) {
-    static Converter to_utf8("UTF-8", SJIS_CHARSET);
-    return to_utf8.run(sjis, [](const uint8_t*, size_t) {
-        return std::make_pair(size_t{1}, std::string("\xEF\xBF\xBD"));
-    });
+    const auto* bytes = reinterpret_cast<const uint8_t*>(sjis.data());
+    std::string out;
+    out.reserve(sjis.size() * 3 / 2);
+    for (size_t i = 0; i < sjis.size();) {
+        const uint8_t b = bytes[i];
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+        } else if (b >= 0xA1 && b <= 0xDF) {
+            put_utf8(out, 0xFF61u + b - 0xA1);
+            ++i;
+        } else if (const uint16_t c = is_sjis_lead(b) && i + 1 < sjis.size() && is_sjis_trail(bytes[i + 1])
+                                          ? DOUBLE[sjis_table::lead_row(b)][bytes[i + 1] - 0x40]
+                                          : 0;
+                   c != 0) {
+            put_utf8(out, c);
+            i += 2;
+        } else {
+            // A byte that starts no character, or a pair that is none: the one byte
+            // replaced, and the next read afresh.
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
 }
-
-namespace {
-
-// UTF-8 to Shift-JIS, each sequence that cannot be converted dropped; `dropped` tells
-// whether there was one.
-std::string to_sjis(const std::string& utf8, bool& dropped) {
-    static Converter converter(SJIS_CHARSET, "UTF-8");
-    dropped = false;
-    return converter.run(utf8, [&](const uint8_t* at, size_t left) {
-        dropped = true;
-        return std::make_pair(std::min(utf8_length(*at), left), std::string());
-    });
-}
-
-}  // namespace
 
 std::string utf8_to_sjis(const std::string& utf8) {
     bool dropped;

@@ -13,8 +13,9 @@
 // The functions whose loops run these copies are built twice, for AVX2 (a 32-byte block
 // in one register) and for any x86-64 (two 16-byte halves), and the processor picks one
 // when the program is loaded. (GCC only: clang refuses clones of a function declared
-// and used before its definition.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// and used before its definition. ELF only: the pick is an indirect function, which
+// Windows programs do not have; there the copies are built for any x86-64.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 #define WM_COPY_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define WM_COPY_CLONES

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "storage/host_path.h"
 #include "hosts/common/run_program.h"
 #include "hosts/headless/headless.h"
 #include "safety/history.h"
@@ -50,7 +51,7 @@ std::string open_dropped(const std::string& path, PlaceResult& place, PlaceLock&
     PlaceResult next = find_place(path, ImageOptions{});
     if (!next.error.empty()) return next.error;
     std::error_code ec;
-    const bool same = std::filesystem::equivalent(next.place.locked, place.place.locked, ec);
+    const bool same = std::filesystem::equivalent(pc98::fs_path(next.place.locked), pc98::fs_path(place.place.locked), ec);
     PlaceLock next_lock;
     if (!same && lock_or_report(next.place.locked, name, next_lock) != 0) return "it is in use by another zkedit";
     if (open_locked(next, name) != 0) return next.error;
@@ -66,7 +67,7 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
     hold_standard_streams();
     const bool stdin_open = standard_input_open();
     // The name the binary was started as, shown in messages and the window's title.
-    const std::string name = printable(argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "zkedit");
+    const std::string name = printable(argc > 0 ? pc98::utf8_path(pc98::fs_path(argv[0]).filename()) : "zkedit");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // What a verb or --help prints is its result: output that did not all go out is a failure.
     if (!args.empty())
@@ -81,7 +82,7 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
         std::error_code ec;
         const std::string& word = args[0];
         if (word.empty() || word[0] == '-' || word.find_first_of("/:.") != std::string::npos ||
-            std::filesystem::symlink_status(word, ec).type() != std::filesystem::file_type::not_found)
+            std::filesystem::symlink_status(pc98::fs_path(word), ec).type() != std::filesystem::file_type::not_found)
             return std::string();
         return not_a_verb(word, beside_place);
     };
@@ -119,9 +120,9 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
         return status;
     }
     std::error_code ec;
-    if (!o.shot_dir.empty() && !std::filesystem::is_directory(o.shot_dir, ec)) {
+    if (!o.shot_dir.empty() && !std::filesystem::is_directory(pc98::fs_path(o.shot_dir), ec)) {
         std::fprintf(stderr, "%s: %s (--shot-dir) %s\n", name.c_str(), quote(o.shot_dir).c_str(),
-                     std::filesystem::exists(o.shot_dir, ec) ? "is not a folder" : "does not exist");
+                     std::filesystem::exists(pc98::fs_path(o.shot_dir), ec) ? "is not a folder" : "does not exist");
         return EXIT_USAGE;
     }
 

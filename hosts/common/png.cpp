@@ -1,7 +1,6 @@
 #include "hosts/common/png.h"
 
-#include <dlfcn.h>
-#include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -15,193 +14,59 @@ namespace host {
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
+void put_be32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
 
-// libpng, loaded when a PNG is first written or read rather than at the program's start,
-// so that the verbs never load it. It stays loaded until the end.
-#define ZK_PNG_CALLS(X) \
-    X(png_create_write_struct) X(png_create_read_struct) X(png_create_info_struct) \
-    X(png_destroy_write_struct) X(png_destroy_read_struct) X(png_set_longjmp_fn) \
-    X(png_longjmp) X(png_get_error_ptr) X(png_init_io) X(png_set_IHDR) X(png_write_info) \
-    X(png_write_row) X(png_write_end) X(png_read_info) X(png_set_expand) \
-    X(png_set_strip_16) X(png_set_strip_alpha) X(png_set_gray_to_rgb) \
-    X(png_set_interlace_handling) X(png_read_update_info) X(png_get_image_width) \
-    X(png_get_image_height) X(png_get_rowbytes) X(png_read_image) X(png_read_end)
-struct Png {
-#define ZK_PNG_POINTER(name) decltype(&::name) name = nullptr;
-    ZK_PNG_CALLS(ZK_PNG_POINTER)
-#undef ZK_PNG_POINTER
-};
-// The library its headers name (libpng16.so.16 for libpng 1.6).
-#define ZK_PNG_TEXT(x) #x
-#define ZK_PNG_SONAME(dll, so) "libpng" ZK_PNG_TEXT(dll) ".so." ZK_PNG_TEXT(so)
-constexpr const char* PNG_LIBRARY = ZK_PNG_SONAME(PNG_LIBPNG_VER_DLLNUM, PNG_LIBPNG_VER_SONUM);
+// A chunk: its length, type and data, and the CRC of type and data.
+void put_chunk(std::vector<uint8_t>& out, const char (&type)[5], const uint8_t* data, size_t n) {
+    put_be32(out, static_cast<uint32_t>(n));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data, data + n);
+    put_be32(out, static_cast<uint32_t>(::crc32(0, out.data() + start, static_cast<uInt>(n + 4))));
+}
 
-// The calls, or nullptr with the reason in `error` when the library or one of them
-// cannot be found.
-const Png* libpng(std::string& error) {
-    static const std::pair<Png, std::string> loaded = [] {
-        std::pair<Png, std::string> r;
-        void* library = ::dlopen(PNG_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) {
-            r.second = ::dlerror();
-            return r;
+// The whole file: 8-bit RGB, not interlaced, each row unfiltered (the screen's flat
+// colours compress well as they are).
+bool encode(const Image& image, std::vector<uint8_t>& out, std::string& why) {
+    if (image.width <= 0 || image.height <= 0 ||
+        image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+        why = "no image to write";
+        return false;
+    }
+    const size_t row_bytes = 1 + static_cast<size_t>(image.width) * 3;
+    std::vector<uint8_t> raw(row_bytes * static_cast<size_t>(image.height));
+    for (int y = 0; y < image.height; ++y) {
+        uint8_t* row = &raw[row_bytes * static_cast<size_t>(y)];
+        row[0] = 0;
+        const uint32_t* src = &image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width)];
+        for (int x = 0; x < image.width; ++x) {
+            row[1 + x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
+            row[1 + x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
+            row[1 + x * 3 + 2] = static_cast<uint8_t>(src[x]);
         }
-#define ZK_PNG_LOOKUP(name)                                                                 \
-        r.first.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name));         \
-        if (!r.first.name && r.second.empty()) r.second = std::string(#name) + " is missing";
-        ZK_PNG_CALLS(ZK_PNG_LOOKUP)
-#undef ZK_PNG_LOOKUP
-        return r;
-    }();
-    if (loaded.second.empty()) return &loaded.first;
-    error = std::string("libpng (") + PNG_LIBRARY + ") cannot be loaded: " + loaded.second;
-    return nullptr;
+    }
+    uLongf packed_size = ::compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> packed(packed_size);
+    if (::compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) !=
+        Z_OK) {
+        why = "out of memory";
+        return false;
+    }
+    static constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.assign(SIGNATURE, SIGNATURE + 8);
+    std::vector<uint8_t> header;
+    put_be32(header, static_cast<uint32_t>(image.width));
+    put_be32(header, static_cast<uint32_t>(image.height));
+    header.insert(header.end(), {8, 2, 0, 0, 0});   // 8 bits, RGB, deflate, no filter method, no interlace
+    put_chunk(out, "IHDR", header.data(), header.size());
+    put_chunk(out, "IDAT", packed.data(), packed_size);
+    put_chunk(out, "IEND", nullptr, 0);
+    return true;
 }
-
-// The calls for reading or writing `path`, or nullptr with "PATH: why" in `error`.
-const Png* libpng_for(const std::string& path, std::string& error) {
-    std::string why;
-    const Png* loaded = libpng(why);
-    if (!loaded) error = path + ": " + why;
-    return loaded;
-}
-
-// libpng reports errors through longjmp; the handlers keep the message for the caller.
-void on_error(png_structp png, png_const_charp message) {
-    std::string unused;
-    const Png& lib = *libpng(unused);   // loaded: it calls here
-    auto* error = static_cast<std::string*>(lib.png_get_error_ptr(png));
-    *error = message;
-    lib.png_longjmp(png, 1);
-}
-void on_warning(png_structp, png_const_charp) {}
 
 }  // namespace
-
-// The calls libpng may end with a longjmp, each in a function of its own that holds no
-// object with a destructor and reads no local once the jump is back, so that the jump
-// leaves nothing half-built or indeterminate behind it. False when libpng failed.
-static bool png_rows_written(const Png& lib, png_structp png, png_infop info, std::FILE* file,
-                             const Image& image, uint8_t* row) {
-    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
-    lib.png_init_io(png, file);
-    lib.png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    lib.png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y) {
-        const uint32_t* src = &image.pixels[static_cast<size_t>(y) * image.width];
-        for (int x = 0; x < image.width; ++x) {
-            row[x * 3 + 0] = static_cast<uint8_t>(src[x] >> 16);
-            row[x * 3 + 1] = static_cast<uint8_t>(src[x] >> 8);
-            row[x * 3 + 2] = static_cast<uint8_t>(src[x]);
-        }
-        lib.png_write_row(png, row);
-    }
-    lib.png_write_end(png, nullptr);
-    return true;
-}
-
-// Reads the header and sets the conversions; the rows come from png_rows_read.
-static bool png_info_read(const Png& lib, png_structp png, png_infop info, std::FILE* file) {
-    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
-    lib.png_init_io(png, file);
-    lib.png_read_info(png, info);
-    // Whatever the file holds, read it back as 8-bit RGB.
-    lib.png_set_expand(png);
-    lib.png_set_strip_16(png);
-    lib.png_set_strip_alpha(png);
-    lib.png_set_gray_to_rgb(png);
-    lib.png_set_interlace_handling(png);
-    lib.png_read_update_info(png, info);
-    return true;
-}
-
-static bool png_rows_read(const Png& lib, png_structp png, png_bytep* rows) {
-    if (setjmp(*lib.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) return false;
-    lib.png_read_image(png, rows);
-    lib.png_read_end(png, nullptr);
-    return true;
-}
-
-static bool write_into(File& file, const std::string& path, const Image& image, std::string& error) {
-    std::string png_error;
-    const Png* loaded = libpng_for(path, error);
-    if (!loaded) return false;
-    const Png& lib = *loaded;
-    png_structp png = lib.png_create_write_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
-    png_infop info = png ? lib.png_create_info_struct(png) : nullptr;
-    if (!info) {
-        lib.png_destroy_write_struct(&png, nullptr);
-        error = path + ": out of memory";
-        return false;
-    }
-    std::vector<uint8_t> row(static_cast<size_t>(image.width) * 3);
-    const bool written = png_rows_written(lib, png, info, file.get(), image, row.data());
-    lib.png_destroy_write_struct(&png, &info);
-    if (!written) {
-        error = path + ": " + png_error;
-        return false;
-    }
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get())) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    if (std::fclose(file.release()) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
-}
-
-bool read_png(const std::string& path, Image& image, std::string& error) {
-    File file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::string png_error;
-    const Png* loaded = libpng_for(path, error);
-    if (!loaded) return false;
-    const Png& lib = *loaded;
-    png_structp png = lib.png_create_read_struct(PNG_LIBPNG_VER_STRING, &png_error, on_error, on_warning);
-    png_infop info = png ? lib.png_create_info_struct(png) : nullptr;
-    if (!info) {
-        lib.png_destroy_read_struct(&png, nullptr, nullptr);
-        error = path + ": out of memory";
-        return false;
-    }
-    std::vector<std::vector<uint8_t>> rows;
-    std::vector<png_bytep> pointers;
-    bool read = png_info_read(lib, png, info, file.get());
-    const int width = read ? static_cast<int>(lib.png_get_image_width(png, info)) : 0;
-    const int height = read ? static_cast<int>(lib.png_get_image_height(png, info)) : 0;
-    if (read) {
-        rows.assign(height, std::vector<uint8_t>(lib.png_get_rowbytes(png, info)));
-        pointers.resize(height);
-        for (int y = 0; y < height; ++y) pointers[y] = rows[y].data();
-        read = png_rows_read(lib, png, pointers.data());
-    }
-    lib.png_destroy_read_struct(&png, &info, nullptr);
-    if (!read) {
-        error = path + ": " + png_error;
-        return false;
-    }
-
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(static_cast<size_t>(width) * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* p = &rows[y][x * 3];
-            image.pixels[static_cast<size_t>(y) * width + x] =
-                (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        }
-    return true;
-}
 
 bool write_png(const std::string& path, const Image& image, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -213,8 +78,23 @@ bool write_png(const std::string& path, const Image& image, std::string& error) 
 }
 
 bool write_png(std::FILE* opened, const std::string& path, const Image& image, std::string& error) {
-    File file(opened);
-    return write_into(file, path, image, error);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(opened, &std::fclose);
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!encode(image, bytes, why)) {
+        error = path + ": " + why;
+        return false;
+    }
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0 ||
+        std::ferror(file.get())) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (std::fclose(file.release()) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 Image screen_image(bool with_pointer) {

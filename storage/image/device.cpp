@@ -3,10 +3,6 @@
 #include "storage/image/formats.h"
 #include "storage/image/operation.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -16,17 +12,9 @@ namespace pc98::disk {
 
 namespace {
 
-// One host read or write of n bytes at a file offset, retried when interrupted.
-template <typename Io, typename Buffer>
-bool whole_io(Io io, int fd, Buffer* buffer, size_t n, uint64_t offset) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = io(fd, buffer + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        done += static_cast<size_t>(r);
-    }
-    return true;
+// Exactly n bytes read at a file offset.
+bool read_whole(int fd, uint8_t* out, size_t n, uint64_t offset) {
+    return read_at(fd, out, n, offset) == static_cast<int64_t>(n);
 }
 
 // Visits the pieces of disk bytes [offset, offset + n), one per sector touched:
@@ -51,17 +39,9 @@ bool for_each_range(const Layout& layout, uint64_t offset, size_t n, F f) {
 
 // Reads n bytes at a file offset; what lies past the file's end reads as zeros.
 bool read_growing(int fd, uint8_t* out, size_t n, uint64_t offset) {
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd, out + done, n - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        if (r == 0) {
-            std::memset(out + done, 0, n - done);
-            return true;
-        }
-        done += static_cast<size_t>(r);
-    }
+    const int64_t r = read_at(fd, out, n, offset);
+    if (r < 0) return false;
+    std::memset(out + r, 0, n - static_cast<size_t>(r));
     return true;
 }
 
@@ -69,16 +49,9 @@ bool read_growing(int fd, uint8_t* out, size_t n, uint64_t offset) {
 // flush; -1 when the file cannot be opened for writing or is no longer the one read.
 int writing_fd(SectorDevice& device) {
     if (device.writer.fd() >= 0) return device.writer.fd();
-    int fd;
-    do fd = ::open(device.path.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    while (fd < 0 && errno == EINTR);
-    HostFile writer(fd);
-    struct stat read_one, written_one;
-    if (fd < 0 || ::fstat(device.file.fd(), &read_one) != 0 || ::fstat(fd, &written_one) != 0) return -1;
-    if (read_one.st_dev != written_one.st_dev || read_one.st_ino != written_one.st_ino) {
-        errno = ESTALE;
-        return -1;
-    }
+    std::string why;
+    HostFile writer = open_for_writing(device.path, why);
+    if (writer.fd() < 0 || !same_file(device.file.fd(), writer.fd())) return -1;
     device.writer = std::move(writer);
     return device.writer.fd();
 }
@@ -97,23 +70,22 @@ bool store_filled(SectorDevice& device, uint64_t sector, const uint8_t* piece, s
     Layout& layout = device.layout;
     const auto it = layout.filled.find(sector);
     if (it == layout.filled.end()) return false;
-    struct stat st;
-    if (::fstat(device.file.fd(), &st) != 0) return false;
-    const uint64_t at = static_cast<uint64_t>(st.st_size);
+    uint64_t at;
+    if (!file_size(device.file.fd(), at)) return false;
     if (at + layout.sector_size > UINT32_MAX) return false;
     std::vector<uint8_t> data(layout.sector_size, it->second.fill);
     std::copy(piece, piece + n, data.begin() + static_cast<ptrdiff_t>(within));
     uint8_t entry[8] = {0xFF};
     put_le32(entry + 4, static_cast<uint32_t>(at));
-    if (writing_fd(device) < 0 || !whole_io(::pwrite, device.writer.fd(), data.data(), data.size(), at) ||
+    if (writing_fd(device) < 0 || !write_at(device.writer.fd(), data.data(), data.size(), at) ||
         !device_flush(device))
         return false;
     const int fd = writing_fd(device);
-    if (fd < 0 || !whole_io(::pwrite, fd, entry + 4, 4, it->second.entry + 8)) return false;
+    if (fd < 0 || !write_at(fd, entry + 4, 4, it->second.entry + 8)) return false;
     const uint64_t fill_at = it->second.entry + 4;
     layout.sector_offsets[sector] = at;
     layout.filled.erase(it);
-    return whole_io(::pwrite, fd, entry, 1, fill_at);
+    return write_at(fd, entry, 1, fill_at);
 }
 
 bool layout_fits(const Layout& layout, uint64_t file_size) {
@@ -142,38 +114,36 @@ bool ImageFile::read(uint64_t offset, void* out, size_t n) const {
     std::copy_n(head.data() + offset, held, bytes);
     if (held == n) return true;
     report_device_access({DeviceAccess::probe, 0, offset + held, n - held});
-    return whole_io(::pread, fd, bytes + held, n - held, offset + held);
+    return read_whole(fd, bytes + held, n - held, offset + held);
 }
 
 std::optional<SectorDevice> open_image(const std::string& path, uint32_t disk, std::string& error) {
-    int fd;
-    // O_NONBLOCK: a FIFO or device under the name does not hold the open up (it is no
-    // regular file, and refused below); on a regular file it changes nothing.
-    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        error = std::string("cannot open the image: ") + std::strerror(errno);
+    // A FIFO or device under the name does not hold the open up (it is no regular file,
+    // and refused below).
+    std::string why;
+    HostFile opened = open_without_waiting(path, why);
+    if (opened.fd() < 0) {
+        error = "cannot open the image: " + why;
         return std::nullopt;
     }
+    const int fd = opened.fd();
     SectorDevice device;
-    device.file = HostFile(fd);
+    device.file = std::move(opened);
     device.path = path;
-    // Whether a write could open it (permissions, a read-only file system), asked
-    // without opening it for writing: that waits for the first write.
-    device.writable = ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // Whether a write could open it, asked without opening it for writing: that waits
+    // for the first write.
+    device.writable = may_write(path);
+    uint64_t size;
+    if (!is_regular_file(fd) || !file_size(fd, size)) {
         error = "not a regular file";
         return std::nullopt;
     }
-    // The read-only attribute is the owner's missing write permission, even for root.
-    if (!(st.st_mode & S_IWUSR)) device.writable = false;
 
-    ImageFile file{fd, static_cast<uint64_t>(st.st_size), {}};
+    ImageFile file{fd, size, {}};
     file.head.resize(static_cast<size_t>(std::min<uint64_t>(file.size, PROBE_HEAD)));
     report_device_access({DeviceAccess::head, 0, 0, file.head.size()});
     errno = 0;
-    if (!whole_io(::pread, fd, file.head.data(), file.head.size(), 0)) {
+    if (!read_whole(fd, file.head.data(), file.head.size(), 0)) {
         error = std::string("cannot read the image: ") + std::strerror(errno == 0 ? EIO : errno);
         return std::nullopt;
     }
@@ -209,7 +179,7 @@ bool device_read_file(const SectorDevice& device, uint64_t offset, void* out, si
     const Layout& layout = device.layout;
     return for_each_range(layout, offset, n, [&](uint64_t sector, uint64_t at, size_t index, size_t piece, uint64_t) {
         if (at != NO_SECTOR && layout.grows) return read_growing(device.file.fd(), bytes + index, piece, at);
-        if (at != NO_SECTOR) return whole_io(::pread, device.file.fd(), bytes + index, piece, at);
+        if (at != NO_SECTOR) return read_whole(device.file.fd(), bytes + index, piece, at);
         const auto filled = layout.filled.find(sector);
         if (filled == layout.filled.end()) return false;
         std::fill(bytes + index, bytes + index + piece, filled->second.fill);
@@ -224,18 +194,15 @@ namespace {
 // the bytes past its end read before.
 bool grow_to_sectors(SectorDevice& device, uint64_t offset, size_t n) {
     const Layout& layout = device.layout;
-    struct stat st;
-    if (::fstat(device.file.fd(), &st) != 0) return false;
-    const uint64_t size = layout.sector_size, now = static_cast<uint64_t>(st.st_size);
+    uint64_t now;
+    if (!file_size(device.file.fd(), now)) return false;
+    const uint64_t size = layout.sector_size;
     const uint64_t stored = now > layout.data_offset ? now - layout.data_offset : 0;
     const uint64_t want = layout.data_offset + std::min(layout.sector_count * size,
                                                         std::max((offset + n + size - 1) / size, (stored + size - 1) / size) * size);
     if (want <= now) return true;
     const int fd = writing_fd(device);
-    int r = -1;
-    if (fd >= 0) do r = ::ftruncate(fd, static_cast<off_t>(want));
-        while (r != 0 && errno == EINTR);
-    return r == 0;
+    return fd >= 0 && set_file_size(fd, want);
 }
 
 }  // namespace
@@ -260,7 +227,7 @@ bool device_write_file(SectorDevice& device, uint64_t offset, const void* data, 
         const int fd = writing_fd(device);
         if (fd < 0) return false;
         for (uint32_t copy = 0; copy <= copies; ++copy)
-            if (!whole_io(::pwrite, fd, bytes + index, piece, at + copy * size)) return false;
+            if (!write_at(fd, bytes + index, piece, at + copy * size)) return false;
         return true;
     });
     if (!written) device.error = errno;
@@ -348,15 +315,13 @@ std::optional<Layout> layout_from_ids(const std::string& format, const std::vect
 
 bool device_flush(SectorDevice& device) {
     if (device.writer.fd() < 0) return true;   // nothing written since the last flush
-    int r;
-    do r = ::fdatasync(device.writer.fd());
-    while (r != 0 && errno == EINTR);
-    const int error = r == 0 ? 0 : errno;
+    const bool flushed = flush_data(device.writer.fd());
+    const int error = flushed ? 0 : errno;
     device.error = error;
     // Closed even when the flush failed, which fails the save that asked for it.
     const bool closed = device.writer.close() == 0;
     errno = error;
-    return r == 0 && closed;
+    return flushed && closed;
 }
 
 }  // namespace pc98::disk

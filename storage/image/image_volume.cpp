@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "storage/host_path.h"
 #include "storage/image/fat_check.h"
 #include "storage/image/operation.h"
 #include "storage/image/partition.h"
@@ -98,7 +99,7 @@ void set_image_step_hook(ImageStepHook hook) { step_hook() = std::move(hook); }
 // A failed write or flush of the image: its disk full, or any other failure.
 VolumeError ImageVolume::host_cause() const {
     const int error = disk_->device.error;
-    return error == ENOSPC || error == EDQUOT ? VolumeError::no_space : VolumeError::io;
+    return is_no_space(error) ? VolumeError::no_space : VolumeError::io;
 }
 
 VolumeError ImageVolume::cause() const {
@@ -271,8 +272,8 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     if (!device) return failure(error);
     auto disk = std::make_shared<ImageDisk>();
     std::error_code ec;
-    disk->path = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec).string();
-    if (ec) disk->path = std::filesystem::absolute(path, ec).lexically_normal().string();
+    disk->path = utf8_path(std::filesystem::weakly_canonical(std::filesystem::absolute(fs_path(path), ec), ec));
+    if (ec) disk->path = utf8_path(std::filesystem::absolute(fs_path(path), ec).lexically_normal());
     disk->device = std::move(*device);
     disk->disk = choice.disk == 0 ? 1 : choice.disk;
     // The opening is one operation: the table, the boot sectors, the FATs and folders its
