@@ -74,8 +74,17 @@ std::string write_new_file(const std::string& folder, const std::string& name, c
 bool put_in_place(const std::string& temporary, const std::string& target, bool replacing, FileFaults& faults) {
     const std::wstring from = wide_path(temporary);
     const DWORD how = MOVEFILE_WRITE_THROUGH | (replacing ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (faults.fails(FileStep::rename) || !::MoveFileExW(from.c_str(), wide_path(target).c_str(), how)) {
-        const DWORD code = ::GetLastError();
+    const std::wstring to = wide_path(target);
+    if (faults.fails(FileStep::rename) || !::MoveFileExW(from.c_str(), to.c_str(), how)) {
+        DWORD code = ::GetLastError();
+        // A file another program holds open, not letting it be deleted, cannot be
+        // replaced: said as such, not as a folder that takes no files.
+        if (code == ERROR_ACCESS_DENIED && replacing) {
+            HANDLE h = ::CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+            else if (::GetLastError() == ERROR_SHARING_VIOLATION) code = ERROR_SHARING_VIOLATION;
+        }
         ::DeleteFileW(from.c_str());
         ::SetLastError(code);
         return false;

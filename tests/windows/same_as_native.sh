@@ -162,21 +162,36 @@ fi
 kill "$writer" 2>/dev/null
 wait "$holder"
 
-# Windows alone: a slot file another Windows program has open for writing is not written
-# (unless --force), and the message says why.
-(cd "$dir" && exec $wine_run "$hold_open" s/SAVE3.ZKN 20 >"$work/hold.out") &
-holder=$!
-for attempt in $(seq 1 100); do grep -q open "$work/hold.out" 2>/dev/null && break; sleep 0.1; done
-cp "$dir/s/SAVE3.ZKN" "$work/SAVE3.before"
-(cd "$dir" && $wine_run "$windows" set s 3 weapons.1.power=99 >"$work/held.out" 2>"$work/held.err")
-status=$?
-if [ $status -ne 1 ] || ! cmp -s "$dir/s/SAVE3.ZKN" "$work/SAVE3.before" ||
-   ! grep -qF "zkedit set: 's/SAVE3.ZKN' is open for writing in another program; close it there first, or use --force" "$work/held.err"; then
-  echo "FAIL: a slot file open for writing in another program: status $status"; cat "$work/held.err"
-  failures=$((failures + 1))
-fi
-kill $holder 2>/dev/null
-wait $holder 2>/dev/null
+# Windows alone: a slot file, and a disk image, that another Windows program has open
+# for writing (as an emulator has its image) are not written, and the message says why.
+# With --force the image is written (in place); the slot file cannot be replaced while
+# the other program holds it without letting it be deleted, and the save says it failed.
+held() {
+  file=$1 verb_place=$2 slot=$3 shown=$4 forced=$5
+  (cd "$dir" && exec $wine_run "$hold_open" "$file" 30 >"$work/hold.out") &
+  holder=$!
+  for attempt in $(seq 1 100); do grep -q open "$work/hold.out" 2>/dev/null && break; sleep 0.1; done
+  cp "$dir/$file" "$work/held.before"
+  (cd "$dir" && $wine_run "$windows" set "$verb_place" "$slot" weapons.1.power=99 >"$work/held.out" 2>"$work/held.err")
+  status=$?
+  if [ $status -ne 1 ] || ! cmp -s "$dir/$file" "$work/held.before" ||
+     ! grep -qF "$shown' is open for writing in another program; close it there first, or use --force" "$work/held.err"; then
+    echo "FAIL: $file open for writing in another program: status $status"; cat "$work/held.err"
+    failures=$((failures + 1))
+  fi
+  (cd "$dir" && $wine_run "$windows" set --force "$verb_place" "$slot" weapons.1.power=98 >"$work/held.out" 2>"$work/held.err")
+  status=$?
+  if { [ "$forced" = written ] && { [ $status -ne 0 ] || cmp -s "$dir/$file" "$work/held.before"; }; } ||
+     { [ "$forced" = refused ] && { [ $status -ne 1 ] || ! cmp -s "$dir/$file" "$work/held.before" ||
+                                    grep -q "read-only" "$work/held.err"; }; }; then
+    echo "FAIL: $file open for writing in another program, --force: status $status"; cat "$work/held.err"
+    failures=$((failures + 1))
+  fi
+  kill $holder 2>/dev/null
+  wait $holder 2>/dev/null
+}
+held s/SAVE3.ZKN s 3 "zkedit set: 's/SAVE3.ZKN" refused
+held disk.img disk.img 1 "/same-as-native/windows/disk.img" written
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) differ"
