@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "storage/host_node.h"
 #include "storage/host_path.h"
 
 namespace pc98 {
@@ -29,6 +30,17 @@ std::string HostFolder::origin(const std::string& folder) const {
     if (path.find("::\\") != std::string::npos || path.empty() || !fs_path(path).is_absolute())
         return FOLDER_ORIGIN + path;
     return path;
+}
+
+bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
+    fault_ = VolumeError::none;
+    const std::string dir = host_path(folder);
+    std::vector<FolderName> names;
+    if (!list_folder(dir, names)) return false;
+    entries.clear();
+    for (const FolderName& e : names)   // each as it is through a link
+        if (auto entry = host_entry(dir + "/" + e.name, e.name)) entries.push_back(std::move(*entry));
+    return true;
 }
 
 std::optional<VolumeEntry> HostFolder::find(const std::string& folder, const std::string& name,

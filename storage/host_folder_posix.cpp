@@ -143,21 +143,6 @@ bool flush_folder(const std::string& folder) {
     return ::fsync(dir.fd()) == 0 || errno == EINVAL;
 }
 
-bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
-    fault_ = VolumeError::none;
-    const std::string dir = host_path(folder);
-    DIR* d = ::opendir(dir.c_str());
-    if (d == nullptr) return false;
-    entries.clear();
-    while (const dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") continue;
-        if (auto entry = host_entry(dir + "/" + name, name)) entries.push_back(std::move(*entry));
-    }
-    ::closedir(d);
-    return true;
-}
-
 bool HostFolder::read_file(const std::string& folder, const std::string& name,
                            std::vector<uint8_t>& bytes) const {
     HostFile file(::open(host_path(folder, name).c_str(), O_RDONLY | O_CLOEXEC));

@@ -140,22 +140,6 @@ void remove_leftovers(const std::string& folder) {
     ::FindClose(search);
 }
 
-bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entries) const {
-    fault_ = VolumeError::none;
-    const std::string dir = host_path(folder);
-    WIN32_FIND_DATAW found;
-    HANDLE search = ::FindFirstFileW(wide_path(dir + "/*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND && host_entry(dir, "");
-    entries.clear();
-    do {
-        const std::string name = utf8(found.cFileName);
-        if (name == "." || name == "..") continue;
-        if (auto entry = host_entry(dir + "/" + name, name)) entries.push_back(std::move(*entry));
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
-    return true;
-}
-
 bool HostFolder::read_file(const std::string& folder, const std::string& name, std::vector<uint8_t>& bytes) const {
     HANDLE file = ::CreateFileW(wide_path(host_path(folder, name)).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,

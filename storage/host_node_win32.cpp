@@ -45,8 +45,10 @@ HostNode host_node(const std::string& path, bool follow) {
 bool list_folder(const std::string& path, std::vector<FolderName>& names) {
     WIN32_FIND_DATAW found;
     HANDLE search = ::FindFirstFileW(wide_path(path + "/*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return false;
     names.clear();
+    // A drive's root may hold nothing at all, not even "." and "..".
+    if (search == INVALID_HANDLE_VALUE)
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND && host_node(path, true).kind == HostNode::folder;
     do {
         const std::string name = utf8(found.cFileName);
         if (name == "." || name == "..") continue;
