@@ -68,7 +68,7 @@ zk_build "$ZK_ROOT/build"
 # The soak runs once, under the sanitizers.
 zk_start release_tests sh -c "cd '$ZK_ROOT/build' && ctest --output-on-failure -j$jobs -LE soak"
 # zkedit.exe and its tests, which use the Release build's zkedit and test drivers.
-zk_start windows sh -c "ZK_ROOT='$ZK_ROOT'; . '$ZK_ROOT/.ci/setup.sh'; zk_build_windows &&
+zk_start windows sh -c "ZK_ROOT='$ZK_ROOT' ZK_NATIVE_BUILT=1; . '$ZK_ROOT/.ci/setup.sh'; zk_build_windows &&
                         cd '$ZK_ROOT/build-windows' && ctest --output-on-failure -j$jobs"
 
 phase "Web page: emscripten build"

@@ -96,10 +96,11 @@ zk_web_modules() {
 # with mingw-w64 (cmake/mingw-w64.cmake) through the compiler cache, the layers compiled
 # in batches (a third of the time; the native Release build compiles each source alone
 # and so finds a source that leans on a neighbour's includes). The native build (build/)
-# makes the font ROM image that the program holds, as for the web page.
+# makes the font ROM image that the program holds, as for the web page; ZK_NATIVE_BUILT=1
+# says it is built already (./test.sh, whose other builds use build/ meanwhile).
 zk_build_windows() {
   zk_install_missing "$ZK_WINDOWS_PACKAGES" || return 1
-  zk_build "$ZK_ROOT/build" -- zk_font_image || return 1
+  [ "${ZK_NATIVE_BUILT:-}" = 1 ] || zk_build "$ZK_ROOT/build" -- zk_font_image || return 1
   zk_build "$ZK_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ZK_ROOT/cmake/mingw-w64.cmake" \
     -DZK_NATIVE_BUILD="$ZK_ROOT/build" -DZK_UNITY_LAYERS=ON "$@"
 }
