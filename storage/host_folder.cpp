@@ -49,7 +49,18 @@ std::optional<VolumeEntry> HostFolder::find(const std::string& folder, const std
     if (name.empty() || name == "." || name == "..") return std::nullopt;
     if (auto exact = host_entry(host_path(folder, name), name); exact && exact->folder == want_folder)
         return exact;
-    return Volume::find(folder, name, want_folder);
+    // Another case of the name: only the names that match are looked at, so that a big
+    // folder on PATH (/usr/bin) costs one listing, not a look at each of its files.
+    const std::string dir = host_path(folder);
+    std::vector<FolderName> names;
+    if (!list_folder(dir, names)) return std::nullopt;
+    std::optional<VolumeEntry> best;   // the first in byte order, as for any volume
+    for (const FolderName& e : names) {
+        if (!same_name_ignoring_case(e.name, name) || (best && e.name >= best->name)) continue;
+        if (auto entry = host_entry(dir + "/" + e.name, e.name); entry && entry->folder == want_folder)
+            best = std::move(entry);
+    }
+    return best;
 }
 
 }  // namespace pc98

@@ -113,7 +113,9 @@ TEST(Glossary, EachDrawnWordFitsTheCellsOfItsJapanese) {
     const std::vector<host::DrawnWord> words = host::glossary_drawn_words();
     ASSERT_EQ(words.size(), host::glossary().size());
     for (size_t i = 0; i < words.size(); ++i) {
-        if (i > 0) EXPECT_GE(words[i - 1].shown.size(), words[i].shown.size()) << "longest first";
+        if (i > 0) {
+            EXPECT_GE(words[i - 1].shown.size(), words[i].shown.size()) << "longest first";
+        }
         const auto e_at = std::find_if(host::glossary().begin(), host::glossary().end(), [&](const host::GlossaryEntry& g) {
             return pc98::utf8_to_sjis(g.japanese) == words[i].shown;
         });
@@ -125,7 +127,9 @@ TEST(Glossary, EachDrawnWordFitsTheCellsOfItsJapanese) {
         EXPECT_LE(words[i].drawn.size(), words[i].shown.size()) << e.japanese << ": '" << words[i].drawn << "'";
         for (char c : words[i].drawn) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << words[i].drawn;
         // An abbreviation only where the meaning itself does not fit.
-        if (*e.drawn) EXPECT_GT(std::string(e.english).size(), words[i].shown.size()) << e.english;
+        if (*e.drawn) {
+            EXPECT_GT(std::string(e.english).size(), words[i].shown.size()) << e.english;
+        }
     }
 }
 
