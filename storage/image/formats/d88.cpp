@@ -12,7 +12,7 @@ namespace pc98::disk {
 namespace {
 
 constexpr uint32_t D88_HEADER = 0x2B0;
-constexpr uint32_t TRACKS = 164;
+constexpr uint32_t D88_TRACKS = 164;
 
 // The header of a disk at `base` looks like a D88 header.
 bool looks_like_d88(const uint8_t* h) {
@@ -40,7 +40,7 @@ Probe probe_d88(const ImageFile& file, uint32_t disk) {
     if (base + disk_size > file.size)
         return {std::nullopt, "D88 image truncated: disk size " + std::to_string(disk_size) + ", " +
                                   std::to_string(file.size - base) + " bytes present"};
-    const uint32_t tracks = le32(h + 0x20) == D88_HEADER ? TRACKS : TRACKS - 4;
+    const uint32_t tracks = le32(h + 0x20) == D88_HEADER ? D88_TRACKS : D88_TRACKS - 4;
     std::vector<SectorId> ids;
     std::vector<Layout::Extent> extents{{Layout::Extent::header, base, 0x20 + 4 * tracks}};
     for (uint32_t t = 0; t < tracks; ++t) {
