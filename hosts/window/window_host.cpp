@@ -7,11 +7,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
-#include "hosts/common/file_report.h"
 #include "hosts/common/icon.h"
 #include "hosts/window/beeper.h"
 #include "hosts/common/idle_wait.h"
@@ -19,6 +17,7 @@
 #include "hosts/common/png.h"
 #include "hosts/common/pointer_feed.h"
 #include "hosts/common/screen_watch.h"
+#include "hosts/common/window_place.h"
 #include "hosts/window/sdl_keys.h"
 #include "hosts/window/window_shot.h"
 #include "hosts/window/x11_canvas.h"
@@ -85,16 +84,10 @@ struct WindowHost::Impl {
     int x11_connection = -1;      // the X server's socket, when the window is on X11
     Display* x11_display = nullptr;   // the window on X11, for its title
     ::Window x11_window = 0;
-    std::string title;            // the program and the place
-    FileReport report;            // what the program did to the files, after the title
-    std::string notice;           // the host's word about the place, after that
-    uint64_t report_shown = 0;
-    std::string dropped;          // a path dropped on the window, not yet taken
-    std::string taken;            // the drop the run ended for
-    std::string drop_word;        // the title's word about a drop that waits, last
+    WindowPlace place;            // the title, and the places dropped on the window
     bool drop_begun = false;      // the first path of the drop under way was taken
 
-    explicit Impl(const WindowOptions& o) : options(o) {
+    explicit Impl(const WindowOptions& o) : options(o), place(o.program, o.directory, o.place) {
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         // Where the picture goes into SDL's window surface (anywhere but X11, see
         // x11_canvas.h), that surface is the window system's own memory and a changed
@@ -108,7 +101,6 @@ struct WindowHost::Impl {
         // A TrueColor window takes our pixels as they are, and Xlib can draw it.
         ::setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 0);
         start_video();
-        title = title_of(o.directory, o.place);
         // Only files are taken (SDL_DROPFILE is on by default): a dropped text is no place.
         SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
         SDL_EventState(SDL_DROPFILE, o.drops ? SDL_ENABLE : SDL_DISABLE);
@@ -116,7 +108,7 @@ struct WindowHost::Impl {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const int scale = window_scale(o);
-        window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        window = SDL_CreateWindow(place.title().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   pc98::SCREEN_W * scale, picture_height(o) * scale, flags);
         if (!window) fail("cannot open a window");
         // Smaller, the picture would not fit; window managers keep to this, and what is
@@ -135,7 +127,7 @@ struct WindowHost::Impl {
             x11_connection = ConnectionNumber(wm.info.x11.display);
             x11_display = wm.info.x11.display;
             x11_window = wm.info.x11.window;
-            set_utf8_title(x11_display, x11_window, title);
+            set_utf8_title(x11_display, x11_window, place.title());
             x11 = X11Canvas::make(wm.info.x11.display, wm.info.x11.window);
         }
         // Without Xlib drawing, the picture goes into the window's own surface, so that
@@ -144,68 +136,27 @@ struct WindowHost::Impl {
         measure();
         SDL_ShowCursor(SDL_DISABLE);
         SDL_StartTextInput();
-        if (pc98::machine_exists()) report.watch(pc98::machine().files);
-    }
-
-    // "zkedit — /saves": the program and the place, a path in full.
-    std::string title_of(const std::string& directory, const std::string& place) const {
-        std::error_code ec;
-        return options.program + " \xE2\x80\x94 " +
-               std::filesystem::absolute(place.empty() ? directory : place, ec).lexically_normal().string();
     }
 
     // The window on a new machine: its place in the title, its files in the report, the
     // whole picture again.
-    void attach(const std::string& directory, const std::string& place, const std::string& word) {
-        title = title_of(directory, place);
-        drop_word = word;
-        report = FileReport{};
-        report_shown = 0;
-        notice.clear();
+    void attach(const std::string& directory, const std::string& where, const std::string& word) {
+        place.attach(directory, where, word);
         screen = ScreenWatch{};
         pointer = PointerFeed{};
         must_present = true;
-        if (pc98::machine_exists()) report.watch(pc98::machine().files);
         show_title();
-    }
-
-    // A path dropped on the window: taken at once when no edit can be lost, else held
-    // with a word in the title.
-    void drop(const std::string& path) {
-        dropped = path;
-        if (!report.edit_open()) return;   // taken at the end of this idle
-        show_drop_word("dropped " + path + ": it opens once this slot is saved, or when you leave the editor "
-                          "(RETURN off the slots, then y)");
     }
 
     // Ends the run for a held drop when nothing can be lost any more.
     void take_drop_if_free() {
-        if (dropped.empty() || report.edit_open()) return;
-        taken = std::exchange(dropped, {});
-        throw pc98::ProgramExit{0};
+        if (place.drop_due()) throw pc98::ProgramExit{0};
     }
 
-    void show_drop_word(const std::string& text) {
-        drop_word = text;
-        show_title();
-    }
-
-    // The title again when the report has a new line: "zkedit — PLACE — saved SAVE1.ZKN
-    // (backup SAVE1.old)".
-    void show_report() {
-        if (report.changes() == report_shown) return;
-        report_shown = report.changes();
-        if (dropped.empty()) drop_word.clear();   // a word about a drop that failed has had its turn
-        show_title();
-    }
-
-    // "zkedit — PLACE", what the program last did to the files and the host's notice
-    // after it, each when there is one.
+    // The title again when anything in it changed.
     void show_title() {
-        std::string shown = title;
-        for (const std::string* part : {&report.line(), static_cast<const std::string*>(&notice),
-                                        static_cast<const std::string*>(&drop_word)})
-            if (!part->empty()) shown += " \xE2\x80\x94 " + *part;
+        if (!place.retitle()) return;
+        const std::string shown = place.title();
         SDL_SetWindowTitle(window, shown.c_str());
         if (x11_display) set_utf8_title(x11_display, x11_window, shown);
     }
@@ -243,7 +194,6 @@ struct WindowHost::Impl {
     }
 
     void release() {
-        if (pc98::machine_exists()) pc98::machine().files.watch = nullptr;   // the report goes with the window
         x11.reset();   // its GC goes with the display SDL closes
         beeper.release();
         if (window) SDL_DestroyWindow(window);
@@ -256,7 +206,7 @@ struct WindowHost::Impl {
 
     // The title with the host's word about the place after it, until the next word.
     void show_notice(const std::string& text) {
-        notice = text;
+        place.notice(text);
         show_title();
     }
 
@@ -323,7 +273,7 @@ struct WindowHost::Impl {
         switch (e.type) {
         case SDL_QUIT:
             // Leaves the program where it is: nothing is saved or written.
-            dropped.clear();
+            place.forget_drop();
             throw pc98::ProgramExit{0};
         case SDL_DROPBEGIN:
             drop_begun = false;
@@ -332,7 +282,10 @@ struct WindowHost::Impl {
             // Of several paths dropped together, the first is the place.
             const std::string path = e.drop.file ? e.drop.file : "";
             SDL_free(e.drop.file);
-            if (!path.empty() && !std::exchange(drop_begun, true)) drop(path);
+            if (!path.empty() && !std::exchange(drop_begun, true)) {
+                place.drop(path);
+                show_title();
+            }
             return;
         }
         case SDL_WINDOWEVENT:
@@ -340,7 +293,7 @@ struct WindowHost::Impl {
                 e.window.event == SDL_WINDOWEVENT_RESTORED)
                 must_present = true;
             if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                dropped.clear();
+                place.forget_drop();
                 throw pc98::ProgramExit{0};
             }
             return;
@@ -388,7 +341,8 @@ struct WindowHost::Impl {
         // A button change held back until the program had read the move before it.
         if (pointer.feed(m.mouse)) return;
         take_drop_if_free();   // a save just ended the edit a drop waited for
-        show_report();
+        place.look_at_report();
+        show_title();
         present();
         // Nothing for the program: sleep until the host has an event or the program needs
         // its next tick (see idle_wait.h); every wake costs a pump of the window system's
@@ -430,11 +384,7 @@ void WindowHost::attach(const std::string& directory, const std::string& place, 
 }
 
 // The drop the run ended for, or one that waited until the program ended by itself.
-std::string WindowHost::take_drop() {
-    std::string path = impl_->taken.empty() ? std::exchange(impl_->dropped, {}) : std::exchange(impl_->taken, {});
-    impl_->drop_word.clear();
-    return path;
-}
+std::string WindowHost::take_drop() { return impl_->place.take_drop(); }
 
 void WindowHost::console_output(const pc98::ConsoleOutput& out) {
     if (out.text.empty()) return;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "hosts/window/canvas.h"
+#include "hosts/window/surface_canvas.h"
 #include "hosts/window/window.h"
 #include "pc98/machine.h"
 

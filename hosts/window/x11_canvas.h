@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "hosts/window/canvas.h"
+#include "hosts/common/canvas.h"
 
 struct _XDisplay;
 struct _XGC;

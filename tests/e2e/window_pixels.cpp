@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "hosts/window/canvas.h"
+#include "hosts/common/canvas.h"
 #include "hosts/common/png.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/window/canvas.h"
+#include "hosts/window/surface_canvas.h"
 #include "pc98/frame.h"
 #include "support/machine_test.h"
 

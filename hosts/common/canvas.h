@@ -3,9 +3,9 @@
 // sharp filter, square pixels or 4:3 as on a PC-98 monitor; the window system's side as a Canvas (rows of pixels put at a
 // place, black filled), and a Painter that converts a rectangle of the screen a slice at
 // a time, scales it into a band of a few hundred KB and puts the band, so that neither a
-// whole frame nor a window-sized image is ever held on our side. SurfaceCanvas draws into
-// an SDL surface (the window's own where Xlib drawing is not taken, or any surface);
-// X11Canvas (x11_canvas.h) straight into an X11 window.
+// whole frame nor a window-sized image is ever held on our side. Each window host has
+// its canvases: SurfaceCanvas (an SDL surface) and X11Canvas (an X11 window) in
+// hosts/window, a GDI one in hosts/win32.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,6 @@
 
 #include "hosts/common/screen_watch.h"
 #include "pc98/machine.h"
-
-struct SDL_Surface;
-struct SDL_Window;
 
 namespace host {
 
@@ -66,22 +63,6 @@ public:
     virtual void fill_black(int x, int y, int w, int h) = 0;
     // Makes what was put since the last show visible; `drawn` bounds it.
     virtual void show(const Area& drawn) = 0;
-};
-
-// Draws into an SDL surface of any pixel format; with `window`, the surface is that
-// window's and show() updates the window from it.
-class SurfaceCanvas : public Canvas {
-public:
-    explicit SurfaceCanvas(SDL_Surface* surface, SDL_Window* window = nullptr) : surface_(surface), window_(window) {}
-    int width() const override;
-    int height() const override;
-    void put(int x, int y, int w, int h, const uint32_t* pixels) override;
-    void fill_black(int x, int y, int w, int h) override;
-    void show(const Area& drawn) override;
-
-private:
-    SDL_Surface* surface_;
-    SDL_Window* window_;
 };
 
 class Painter {

@@ -1,6 +1,4 @@
-#include "hosts/window/canvas.h"
-
-#include <SDL.h>
+#include "hosts/common/canvas.h"
 
 #include <algorithm>
 #include <cstring>
@@ -104,28 +102,6 @@ void Painter::taps(int source, int length, std::vector<Tap>& out) {
         if (hi > edge && k + 1 < source) weight = static_cast<int>(((hi - edge) * 256 + source / 2) / source);
         out[static_cast<size_t>(i)] = {static_cast<uint16_t>(k), static_cast<uint16_t>(weight)};
     }
-}
-
-int SurfaceCanvas::width() const { return surface_->w; }
-int SurfaceCanvas::height() const { return surface_->h; }
-
-void SurfaceCanvas::put(int x, int y, int w, int h, const uint32_t* pixels) {
-    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    auto* to = static_cast<uint8_t*>(surface_->pixels) + static_cast<ptrdiff_t>(y) * surface_->pitch +
-               x * surface_->format->BytesPerPixel;
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGB888, pixels, w * 4, surface_->format->format, to, surface_->pitch);
-    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
-}
-
-void SurfaceCanvas::fill_black(int x, int y, int w, int h) {
-    const SDL_Rect r{x, y, w, h};
-    SDL_FillRect(surface_, &r, SDL_MapRGB(surface_->format, 0, 0, 0));
-}
-
-void SurfaceCanvas::show(const Area& drawn) {
-    if (!window_) return;
-    const SDL_Rect r{drawn.x, drawn.y, drawn.w, drawn.h};
-    SDL_UpdateWindowSurfaceRects(window_, &r, 1);
 }
 
 Area Painter::draw(Canvas& canvas, const pc98::Machine& m, const Area& area, bool whole) {
