@@ -73,5 +73,7 @@ mkdir -p "$samples"
 "$ZK_ROOT/build/zk_make_samples" --images "$samples" >/dev/null
 echo "Without a PLACE: made-up sample slots in $samples (a fresh copy each time)," >&2
 echo "and disk images holding them: zkedit $samples/sample.hdi, zkedit $samples/sample.d88" >&2
-[ -n "$windows" ] && ZKEDIT_PLACE=$samples exec "$ZK_ROOT/.ci/wine.sh" "$ZK_ROOT/build-windows/zkedit.exe" "$@"
+# zkedit.exe's window on this display (wine shows it there).
+[ -n "$windows" ] && ZKEDIT_PLACE=$samples ZK_WINE_DISPLAY=${DISPLAY:-} \
+  exec "$ZK_ROOT/.ci/wine.sh" "$ZK_ROOT/build-windows/zkedit.exe" "$@"
 ZKEDIT_PLACE=$samples exec "$ZK_ROOT/build/zkedit" "$@"

@@ -100,7 +100,7 @@ zk_web_modules() {
 # says it is built already (./test.sh, whose other builds use build/ meanwhile).
 zk_build_windows() {
   zk_install_missing "$ZK_WINDOWS_PACKAGES" || return 1
-  [ "${ZK_NATIVE_BUILT:-}" = 1 ] || zk_build "$ZK_ROOT/build" -- zk_font_image || return 1
+  [ "${ZK_NATIVE_BUILT:-}" = 1 ] || zk_build "$ZK_ROOT/build" -- zk_font_image zk_make_icon || return 1
   zk_build "$ZK_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ZK_ROOT/cmake/mingw-w64.cmake" \
     -DZK_NATIVE_BUILD="$ZK_ROOT/build" -DZK_UNITY_LAYERS=ON "$@"
 }

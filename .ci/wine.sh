@@ -1,9 +1,10 @@
 #!/bin/sh
 # .ci/wine.sh PROGRAM.exe [ARGS...]: runs a program of the Windows build under wine, as
 # the build's tests and ./run.sh --windows do: quietly (WINEDEBUG=-all), without a
-# display (console programs need none), in a wine prefix of the build folder's own
-# (build-windows/wine, made on the first run; WINEPREFIX says another), so that nothing
-# of the user's own wine is touched. The program's exit status is wine's.
+# display (console programs need none) unless ZK_WINE_DISPLAY names one (the window's),
+# in a wine prefix of the build folder's own (build-windows/wine, made on the first run;
+# WINEPREFIX says another), so that nothing of the user's own wine is touched. The
+# program's exit status is wine's.
 #
 # .ci/wine.sh --server PROGRAM.exe: makes the prefix if it is missing and starts its
 # server, kept for a minute after its last program ends, so that the many short runs of
@@ -28,6 +29,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
 fi
 export WINEPREFIX
 export WINEDEBUG=-all
+# No display but the one a window test names (ZK_WINE_DISPLAY, after the prefix is made).
 unset DISPLAY WAYLAND_DISPLAY
 # No window ever: wine's first run would offer to install Mono and Gecko in one.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -48,4 +50,5 @@ if [ -n "$server" ]; then
   /usr/bin/wine "$program" --version >/dev/null 2>&1 || true
   exit 0
 fi
+if [ -n "${ZK_WINE_DISPLAY:-}" ]; then export DISPLAY="$ZK_WINE_DISPLAY"; fi
 exec /usr/bin/wine "$program" "$@"

@@ -1,11 +1,13 @@
-// zkedit.exe has no window host yet: a run that would open a window says so, as a
-// failure to open one, and headless runs and the verbs work as they do on Linux.
+// zkedit.exe's window: the Win32 host (hosts/win32), linked into the program, as the
+// system has every library it needs.
 #include "zkedit/window_loader.h"
+
+#include "hosts/win32/win32_host.h"
 
 namespace host {
 
-std::unique_ptr<WindowPort> open_window(const WindowOptions&) {
-    throw WindowError("cannot open a window: this build of zkedit has none yet; run it with --script");
+std::unique_ptr<WindowPort> open_window(const WindowOptions& options) {
+    return std::make_unique<Win32Host>(options);
 }
 
 }  // namespace host

@@ -24,6 +24,10 @@ enum class KeyName : uint8_t {
     up, down, left, right, home, end, page_up, page_down,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
     a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q, r, s, t, u, v, w, x, y, z,
+    // The Japanese keyboard's conversion keys, which the PC-98 has as XFER, NFER and
+    // KANA: named, and sending nothing, as on a PC-98 whose console has no input front
+    // end (XFER and NFER reach only one; KANA is a lock whose characters come as text).
+    convert, nonconvert, kana,
 };
 
 struct KeyMapEntry {

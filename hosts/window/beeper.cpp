@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hosts/common/beep_wave.h"
 #include "hosts/common/idle_wait.h"
 
 namespace host {
@@ -23,11 +24,6 @@ void quiet_alsa() {
     auto set_handler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
     if (set_handler) set_handler(ignore_alsa_report);
 }
-
-constexpr int BEEP_RATE = 22050;
-constexpr int BEEP_HZ = 2000;      // the PC-98 buzzer's pitch
-constexpr int BEEP_MS = 100;
-constexpr int BEEP_TAIL_MS = 100;  // the device's own buffers still play after the queue
 
 }  // namespace
 
@@ -48,9 +44,7 @@ void Beeper::beep() {
         sound_ = false;
         return;
     }
-    std::vector<int16_t> wave(BEEP_RATE * BEEP_MS / 1000);
-    for (size_t i = 0; i < wave.size(); ++i)
-        wave[i] = (i * 2 * BEEP_HZ / BEEP_RATE) % 2 ? 6000 : -6000;
+    const std::vector<int16_t> wave = beep_wave();
     SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
     SDL_PauseAudioDevice(audio_, 0);
     ends_ = SDL_GetTicks() + BEEP_MS + BEEP_TAIL_MS;

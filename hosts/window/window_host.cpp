@@ -19,7 +19,7 @@
 #include "hosts/common/screen_watch.h"
 #include "hosts/common/window_place.h"
 #include "hosts/window/sdl_keys.h"
-#include "hosts/window/window_shot.h"
+#include "hosts/common/window_shot.h"
 #include "hosts/window/x11_canvas.h"
 #include "text/sjis.h"
 

@@ -1,4 +1,4 @@
-#include "hosts/window/window_shot.h"
+#include "hosts/common/window_shot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

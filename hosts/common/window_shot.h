@@ -1,6 +1,7 @@
-// Where the window host's screenshots (F12) go: the folder given by --shot-dir, else the
-// user's pictures folder (XDG_PICTURES_DIR, from the environment or from the user's
-// user-dirs.dirs), else ~/Pictures, else the working directory. A shot takes the first
+// Where the window hosts' screenshots (F12) go: the folder given by --shot-dir, else the
+// user's pictures folder (on Linux XDG_PICTURES_DIR, from the environment or from the
+// user's user-dirs.dirs, else ~/Pictures; on Windows the Pictures known folder), else the
+// working directory. A shot takes the first
 // free name zkedit-shot-N.png there and never replaces anything: a name that exists,
 // as a file, a folder or a link (one that points nowhere too), is passed over.
 #pragma once

@@ -1,4 +1,4 @@
-#include "hosts/window/window_shot.h"
+#include "hosts/common/window_shot.h"
 
 #include <fcntl.h>
 #include <unistd.h>
