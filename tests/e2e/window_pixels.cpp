@@ -7,6 +7,8 @@
 // sharp filter's solid blocks). A visual of fewer bits a channel than 8 is compared in
 // its own bits. Exit status 0 when they agree, 1 with the first difference and the count
 // on stdout, 2 when the window or the file cannot be read.
+// zk_window_pixels --same WINDOW OTHER: the two windows (of the same server) are of one
+// size and hold the same pixels, every one (zkedit.exe's window beside the Linux one's).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -29,9 +31,46 @@ struct Channel {
     unsigned of_rgb(unsigned value8) const { return value8 >> (8 - std::popcount(mask)); }
 };
 
+// The pixels of two windows compared one by one; the exit status as main's.
+int same_windows(const char* first, const char* second) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "zk_window_pixels: no display\n");
+        return 2;
+    }
+    XImage* images[2] = {nullptr, nullptr};
+    XWindowAttributes a[2];
+    const char* names[2] = {first, second};
+    for (int i = 0; i < 2; ++i) {
+        const Window window = std::strtoul(names[i], nullptr, 0);
+        if (!XGetWindowAttributes(display, window, &a[i]) ||
+            !(images[i] = XGetImage(display, window, 0, 0, a[i].width, a[i].height, AllPlanes, ZPixmap))) {
+            std::fprintf(stderr, "zk_window_pixels: cannot read the window %s\n", names[i]);
+            return 2;
+        }
+    }
+    long differ = 0;
+    if (a[0].width != a[1].width || a[0].height != a[1].height) {
+        std::printf("the windows are %dx%d and %dx%d\n", a[0].width, a[0].height, a[1].width, a[1].height);
+        differ = 1;
+    } else {
+        for (int y = 0; y < a[0].height; ++y)
+            for (int x = 0; x < a[0].width; ++x) {
+                const unsigned long p0 = XGetPixel(images[0], x, y), p1 = XGetPixel(images[1], x, y);
+                if (p0 != p1 && differ++ == 0)
+                    std::printf("pixel %d,%d is %06lx in %s, %06lx in %s\n", x, y, p0, first, p1, second);
+            }
+        if (differ) std::printf("%ld pixels differ\n", differ);
+    }
+    for (XImage* image : images) XDestroyImage(image);
+    XCloseDisplay(display);
+    return differ ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--same") return same_windows(argv[2], argv[3]);
     if (argc != 3 && argc != 7) {
         std::fprintf(stderr, "usage: zk_window_pixels WINDOW SHOT.png [X Y W H]\n");
         return 2;
