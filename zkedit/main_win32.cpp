@@ -17,5 +17,5 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<char*> pointers;
     for (std::string& arg : args) pointers.push_back(arg.data());
     pointers.push_back(nullptr);
-    return host::main(argc, pointers.data(), zkedit_main);
+    return host::main(argc, pointers.data(), zkedit_main, program_reset);
 }
