@@ -7,7 +7,7 @@
 # zkedit as they are (see --help).
 # ./run.sh --web builds the web page and serves it on 127.0.0.1 (web/build.sh).
 # ./run.sh --package builds what a user downloads into build-package/packages: the Debian
-# package (cpack) and a zip of the web page.
+# package (cpack), a zip of the web page and a zip of zkedit.exe for Windows.
 # ./run.sh --windows [ARGS] builds zkedit.exe (build-windows/) and runs it under wine with
 # ARGS, on the same scratch copy without a PLACE.
 # The build is quiet unless it fails (its output is kept in a log beside it).
@@ -55,6 +55,10 @@ if [ "${1:-}" = "--package" ]; then
   page="zkedit-web-$version"
   rm -rf "$out/web" && mkdir -p "$out/web" && cp -R "$ZK_ROOT/build-web/page" "$out/web/$page"
   (cd "$out/web" && cmake -E tar cf "$out/packages/$page.zip" --format=zip -- "$page")
+  # zkedit.exe with its README and the licences, for Windows.
+  echo "Building zkedit.exe (the output goes to $out/windows.log) ..." >&2
+  quietly "$out/windows.log" "the Windows build" zk_build_windows -- zk_windows_zip
+  cp "$ZK_ROOT/build-windows/package/zkedit-windows-$version.zip" "$out/packages/"
   ls "$out/packages"/*
   exit 0
 fi
