@@ -9,14 +9,27 @@
 # when the editor in the form woke less than once a second (no blink was measured: the
 # keys did not reach the form).
 #
-#   bench/cpu_share.sh [BUILD_DIR] [SECONDS] [menu|form|both]   (default build, 10, both)
+# With a fourth argument, the Windows build's folder (build-windows), zkedit.exe's own
+# window is measured instead, run under wine (.ci/wine.sh): its process alone, the wine
+# server's share and wine's desktop process aside.
+#
+#   bench/cpu_share.sh [BUILD_DIR] [SECONDS] [menu|form|both] [WINDOWS_BUILD_DIR]
+#   (default build, 10, both, none)
 set -euo pipefail
 
 build=${1:-build}
 seconds=${2:-10}
 which_wait=${3:-both}
+windows=${4:-}
 name=cpu_share
 . "$(dirname "$0")/xvfb_session.sh"
+run=("$binary")
+if [[ -n $windows ]]; then
+    run=("$(cd "$(dirname "$0")/.." && pwd)/.ci/wine.sh" "$(cd "$windows" && pwd)/zkedit.exe")
+    export ZK_WINE_DISPLAY=$DISPLAY
+    # The prefix made, and wine's start-up done, before anything is measured.
+    ZK_WINE_DISPLAY='' "${run[@]}" --version >/dev/null
+fi
 if [[ $which_wait != menu ]] && ! command -v xdotool >/dev/null; then
     echo "cpu_share: xdotool is not installed (apt-get install xdotool); measuring the menu only" >&2
     which_wait=menu
@@ -36,9 +49,9 @@ measure() {   # NAME GOAL_PERCENT [KEYS...]
     "$samples" "$workdir/slots" >/dev/null
     # The editor places the X pointer; one left by the run before could hover a slot.
     command -v xdotool >/dev/null && xdotool mousemove 1279 1023
-    "$binary" "$workdir/slots" >"$workdir/app.log" 2>&1 &
+    "${run[@]}" "$workdir/slots" >"$workdir/app.log" 2>&1 &
     app_pid=$!
-    sleep 2   # start-up and the first frames
+    sleep "$((${#run[@]} + 1))"   # start-up and the first frames (wine's takes longer)
     if ! kill -0 "$app_pid" 2>/dev/null; then
         echo "cpu_share: $binary ended during start-up:" >&2
         cat "$workdir/app.log" >&2
