@@ -316,6 +316,11 @@ struct Win32Host::Impl {
         case WM_SYSKEYDOWN:
             if (key_down(w, l)) return 0;
             break;
+        case WM_SYSCOMMAND:
+            // Alt alone is no way into a menu here (the window has none); Alt+Space still
+            // opens the window's own.
+            if ((w & 0xFFF0) == SC_KEYMENU && l == 0) return 0;
+            break;
         case WM_SYSCHAR:
             // Alt+letter is no menu here; Alt+Space still opens the window's own.
             if (w != L' ') return 0;
