@@ -49,8 +49,16 @@ same() {
   for side in native windows; do
     program=$native
     [ $side = windows ] && program="$wine_run $windows"
-    (cd "$work/$side" && XDG_STATE_HOME="$work/$side-state" $program "$@" <"$input" >"$work/$side.out" 2>"$work/$side.err")
-    echo $? >"$work/$side.status"
+    for try in 1 2; do
+      (cd "$work/$side" && XDG_STATE_HOME="$work/$side-state" $program "$@" <"$input" >"$work/$side.out" 2>"$work/$side.err")
+      status=$?
+      # zkedit never ends with 1 without a line saying why: status 1 and nothing at all
+      # is wine that could not start it (seen once on a loaded machine), tried again.
+      [ $side = windows ] && [ $status -eq 1 ] && [ $try -eq 1 ] && [ ! -s "$work/$side.out" ] &&
+        [ ! -s "$work/$side.err" ] && { echo "note: wine gave status 1 and nothing else: zkedit $* run again"; continue; }
+      break
+    done
+    echo $status >"$work/$side.status"
     for stream in out err; do
       sed -i -e 's/[0-9]\{8\}-[0-9]\{6\}\.[0-9]\{6\}/STAMP/g; s/[0-9-]\{10\} [0-9:]\{8\} UTC/TIME/g' \
         -e "s|$native_dir|WORK|g; s|$windows_quoted|WORK|g; s|$windows_dir|WORK|g" \
