@@ -73,7 +73,7 @@ samples="$ZK_ROOT/scratch/samples"
 rm -rf "$samples"
 mkdir -p "$samples"
 "$ZK_ROOT/build/zk_make_samples" "$samples" >/dev/null
-# The same slots inside disk images, to try zkedit on an image (README, "Disk images").
+# The same slots inside disk images, to try zkedit on an image (docs/manual.md, "Disk images").
 "$ZK_ROOT/build/zk_make_samples" --images "$samples" >/dev/null
 echo "Without a PLACE: made-up sample slots in $samples (a fresh copy each time)," >&2
 echo "and disk images holding them: zkedit $samples/sample.hdi, zkedit $samples/sample.d88" >&2

@@ -141,7 +141,7 @@ BENCHMARK(BM_MemcpyRaiseBytes);
 // row one after another. No done map, no bands, no chunks. A row's 48 bytes are a 32-byte
 // and a 16-byte block in each of the three places, all six loaded before any is stored,
 // in the AVX2 form the raise runs, a row's four planes one after another: the fastest of
-// the forms tried (see the README).
+// the forms tried (see docs/performance.md).
 constexpr int FLOOR_ROW = COLS + 1, FLOOR_LINES = 254, FLOOR_LINE = 80, FLOOR_PLANE = 32000,
               FLOOR_PLANES = 4;
 constexpr int FLOOR_N = FLOOR_ROW - (RAISE_AT[1][0] - RAISE_AT[0][0]) / 8;

@@ -1,5 +1,5 @@
 // The process exit statuses, one table for the editor, the headless host and the verbs,
-// and the text that --help, the verbs' help, the README and the manual page all give.
+// and the text that --help, the verbs' help, docs/manual.md and the manual page all give.
 #pragma once
 
 #include <string>

@@ -5,7 +5,7 @@
 // instead, so that an input method's text arrives whole. The table speaks in the host
 // keys' own names (KeyName): each host names its keys so (the window host from SDL's key
 // codes, hosts/window/sdl_keys.h; the web page from the browser's key names, here), and
-// the table is also what the README lists.
+// the table is also what the manual (docs/manual.md) lists.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,7 @@ struct KeyMapEntry {
     KeyName host_key;
     bool shift;              // true: only with Shift held; false: only without
     pc98::HostKey key;
-    const char* host_name;   // the host key as the README names it
+    const char* host_name;   // the host key as the manual names it
     const char* pc98_name;   // the PC-98 key it stands for
 };
 

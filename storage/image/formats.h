@@ -1,7 +1,7 @@
 // The registry of disk image formats: one row per format zkedit reads (and one for the
 // formats it names only to refuse them), from which everything that lists formats is
 // made: the order open_image tries them in, the message for a file of none, the list in
-// --help, and the README's format table (a test keeps the README and the manual page
+// --help, and the format table of docs/manual.md (a test keeps that table and the manual page
 // equal to it). A new format is its adapter (formats/NAME.cpp, declared in device.h)
 // and its row here (formats/registry.cpp).
 #pragma once
@@ -16,7 +16,7 @@ namespace pc98::disk {
 
 struct ImageFormat {
     const char* names;        // as lists name it ("HDI, FDI"); empty for the refused ones
-    const char* title;        // the README table's first column
+    const char* title;        // the first column of docs/manual.md's table
     const char* extensions;   // the files' usual extensions, for people: never what tells the format
     uint32_t probe_rank;      // the order tried in: signatures first, then headers told by their fields, then sizes
     Probe (*probe)(const ImageFile& file, uint32_t disk);
@@ -39,7 +39,7 @@ std::string read_format_list();
 // The error of a file of no known format, without the file's name.
 std::string unknown_format_error();
 
-// The README's format table (markdown), the rows in their order.
+// The format table of docs/manual.md (markdown), the rows in their order.
 std::string image_format_table();
 
 }  // namespace pc98::disk

@@ -1,4 +1,4 @@
-// The registry of image formats against what lists them: the README's table is the one
+// The registry of image formats against what lists them: docs/manual.md's table is the one
 // the registry makes, the manual page names every format, each row has a probe and a
 // rank of its own, and the message for a file of none lists the formats read.
 #include <filesystem>
@@ -30,10 +30,10 @@ std::string between(const std::string& text, const std::string& begin, const std
     return text.substr(start, to - start);
 }
 
-TEST(ImageFormats, TheReadmesTableIsTheRegistrys) {
-    const std::string readme = file_text(ROOT / "README.md");
-    EXPECT_EQ(between(readme, "<!-- formats: begin", "<!-- formats: end -->"), pc98::disk::image_format_table())
-        << "paste the table above between the README's formats markers";
+TEST(ImageFormats, TheManualsTableIsTheRegistrys) {
+    const std::string manual = file_text(ROOT / "docs/manual.md");
+    EXPECT_EQ(between(manual, "<!-- formats: begin", "<!-- formats: end -->"), pc98::disk::image_format_table())
+        << "paste the table above between the formats markers of docs/manual.md";
 }
 
 TEST(ImageFormats, EveryRowHasAProbeAndARankOfItsOwnAndTheManualNamesIt) {

@@ -656,7 +656,7 @@ async function until(ok) {
   }
 }
 
-// The README's figures for the page.
+// The page's figures in docs/performance.md.
 function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKeyToFrame }) {
   const files = ['zkedit.js', 'zkedit.wasm', 'zkedit-font.bin', 'zkedit-glossary.js', 'zkedit.png', 'index.html',
                  'load.js', 'page.js', 'page.css'];

@@ -1,6 +1,6 @@
-// The README's table of keys against the window host's mapping, both ways: every
-// keyboard row of the table is what map_key does, and every entry of KEY_MAP is in the
-// table under its own names.
+// The table of keys in docs/manual.md against the window host's mapping, both ways:
+// every keyboard row of the table is what map_key does, and every entry of KEY_MAP is in
+// the table under its own names.
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -41,9 +41,9 @@ std::string trim(const std::string& s) {
 }
 
 // The rows of the table under the heading "## Keys": (host key, PC-98 key).
-std::vector<std::pair<std::string, std::string>> readme_key_rows() {
-    std::ifstream in(ZK_README);
-    EXPECT_TRUE(in) << "README.md not found";
+std::vector<std::pair<std::string, std::string>> manual_key_rows() {
+    std::ifstream in(ZK_MANUAL);
+    EXPECT_TRUE(in) << ZK_MANUAL " not found";
     std::vector<std::pair<std::string, std::string>> rows;
     std::string line;
     bool in_section = false;
@@ -91,7 +91,7 @@ std::vector<std::pair<std::string, std::string>> key_pairs(const std::string& h,
         pc98s = spaced.size() == hosts.size() ? spaced : std::vector<std::string>(hosts.size(), p);
     }
     std::vector<std::pair<std::string, std::string>> pairs;
-    EXPECT_EQ(hosts.size(), pc98s.size()) << "README row '" << h << "' | '" << p << "'";
+    EXPECT_EQ(hosts.size(), pc98s.size()) << "manual row '" << h << "' | '" << p << "'";
     for (size_t i = 0; i < hosts.size() && i < pc98s.size(); ++i) pairs.emplace_back(hosts[i], pc98s[i]);
     return pairs;
 }
@@ -100,9 +100,9 @@ bool is_mouse_or_text_row(const std::string& h) {
     return h.find("mouse button") != std::string::npos || h.find("character key") != std::string::npos;
 }
 
-TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
-    const auto rows = readme_key_rows();
-    ASSERT_FALSE(rows.empty()) << "no key table under '## Keys' in README.md";
+TEST(ManualKeys, EveryTableRowIsTheHostsMapping) {
+    const auto rows = manual_key_rows();
+    ASSERT_FALSE(rows.empty()) << "no key table under '## Keys' in " ZK_MANUAL;
     for (const auto& [h, p] : rows) {
         if (is_mouse_or_text_row(h)) continue;
         for (const auto& [host_key, pc98_key] : key_pairs(h, p)) {
@@ -129,7 +129,7 @@ TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
             const host::KeyMapEntry* entry = nullptr;
             for (size_t i = 0; i < KEY_MAP_SIZE; ++i)
                 if (host_key == KEY_MAP[i].host_name) entry = &KEY_MAP[i];
-            ASSERT_NE(entry, nullptr) << "README lists host key '" << host_key << "', which the host does not map";
+            ASSERT_NE(entry, nullptr) << "the manual lists host key '" << host_key << "', which the host does not map";
             EXPECT_EQ(pc98_key, entry->pc98_name) << host_key;
             const KeyAction a = map_key(entry->host_key, KeyModifiers{entry->shift, false, false, false});
             EXPECT_EQ(a.kind, KeyAction::key) << host_key;
@@ -138,20 +138,20 @@ TEST(ReadmeKeys, EveryTableRowIsTheHostsMapping) {
     }
 }
 
-TEST(ReadmeKeys, EveryMappedKeyIsInTheTable) {
+TEST(ManualKeys, EveryMappedKeyIsInTheTable) {
     std::set<std::pair<std::string, std::string>> listed;
-    for (const auto& [h, p] : readme_key_rows())
+    for (const auto& [h, p] : manual_key_rows())
         if (!is_mouse_or_text_row(h))
             for (const auto& pair : key_pairs(h, p)) listed.insert(pair);
     for (size_t i = 0; i < KEY_MAP_SIZE; ++i)
         EXPECT_TRUE(listed.count({KEY_MAP[i].host_name, KEY_MAP[i].pc98_name}))
             << "the host maps " << KEY_MAP[i].host_name << " to " << KEY_MAP[i].pc98_name
-            << ", which the README's key table does not list";
-    EXPECT_TRUE(listed.count({"F12", "\xE2\x80\x94"})) << "the README does not list F12's screenshot";
+            << ", which the manual's key table does not list";
+    EXPECT_TRUE(listed.count({"F12", "\xE2\x80\x94"})) << "the manual does not list F12's screenshot";
     EXPECT_TRUE(listed.count({"F11", "\xE2\x80\x94"}) && listed.count({"Alt+Return", "\xE2\x80\x94"}))
-        << "the README does not list F11 and Alt+Return for full screen";
+        << "the manual does not list F11 and Alt+Return for full screen";
     EXPECT_TRUE(listed.count({"Ctrl+A", "CTRL+A"}) && listed.count({"Ctrl+Z", "CTRL+Z"}))
-        << "the README does not list Ctrl+A ... Ctrl+Z";
+        << "the manual does not list Ctrl+A ... Ctrl+Z";
 }
 
 }  // namespace
