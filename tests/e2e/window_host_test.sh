@@ -26,21 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# start_x WIDTHxHEIGHT [DEPTH]: a fresh X server (no window manager) as DISPLAY, of
-# depth 24 unless told. The server picks a free display itself (-displayfd), so that
-# servers started side by side never take the same one.
-start_x() {
-    [[ -n $xvfb_pid ]] && { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; }
-    local number=$out/display
-    rm -f "$number"
-    Xvfb -displayfd 3 -screen 0 "${1}x${2:-24}" -nolisten tcp 3>"$number" >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-        [[ -s $number ]] && break
-        sleep 0.05
-    done
-    export DISPLAY=":$(head -n 1 "$number")"
-}
+# start_x WIDTHxHEIGHT [DEPTH]: a fresh X server as DISPLAY.
+. "$(dirname "$0")/../support/xvfb.sh"
 
 # start_app CASE [OPTIONS...]: zkedit on fresh samples in $out/CASE/slots (or on the
 # place $place names in $out/CASE, when set); sets $window.

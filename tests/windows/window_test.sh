@@ -38,17 +38,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A fresh X server (no window manager) of WIDTHxHEIGHT as DISPLAY; it picks a free
-# display itself (-displayfd).
-start_x() {
-    local number=$out/display
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$number" >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 200); do
-        [[ -s $number ]] && break
-        sleep 0.05
-    done
-    export DISPLAY=":$(head -n 1 "$number")"
+# wine_x WIDTHxHEIGHT: a fresh X server as DISPLAY, the one zkedit.exe's window goes to.
+. "$(dirname "$0")/../support/xvfb.sh"
+wine_x() {
+    start_x "$@"
     export ZK_WINE_DISPLAY=$DISPLAY
 }
 
@@ -140,7 +133,7 @@ same_keys() {
 # the two show the same pixels, at scale 1 and 2 and filled past whole factors (--fit,
 # the sharp filter); and F12 writes the same shot as the Linux window's.
 case_pixels() {
-    start_x 2600x1000
+    wine_x 2600x1000
     mkdir -p "$out/samples" "$out/linux_samples"
     "$make_samples" "$out/samples" >/dev/null
     "$make_samples" "$out/linux_samples" >/dev/null
@@ -188,7 +181,7 @@ case_pixels() {
 # Keys typed into zkedit.exe's window edit SAVE1 and save it: the slot and its backup
 # are those of the same keys given to the native editor's script.
 case_keys_save() {
-    start_x 1280x1024
+    wine_x 1280x1024
     mkdir -p "$out/exe_slots" "$out/native_slots"
     "$make_samples" "$out/exe_slots" >/dev/null
     "$make_samples" "$out/native_slots" >/dev/null
@@ -213,7 +206,7 @@ case_keys_save() {
 # once with status 0, with a slot open and edited, writing nothing; the title says the
 # place and what the program did, in UTF-8 (a folder of a Japanese name).
 case_close() {
-    start_x 1280x1024
+    wine_x 1280x1024
     local slots=$out/セーブ
     mkdir -p "$slots"
     "$make_samples" "$slots" >/dev/null
@@ -236,7 +229,7 @@ case_close() {
 # A folder dropped on zkedit.exe's window (XDND, which wine hands on as WM_DROPFILES) is
 # the place it goes on with; an image dropped while a slot is open waits for its save.
 case_drop() {
-    start_x 1280x1024
+    wine_x 1280x1024
     mkdir -p "$out/empty" "$out/slots"
     "$make_samples" "$out/slots" >/dev/null
     truncate -s 1261568 "$out/game.img"
