@@ -179,7 +179,7 @@ std::string glossary_markdown() {
 std::vector<DrawnWord> glossary_drawn_words() {
     std::vector<DrawnWord> words;
     for (const GlossaryEntry& e : ENTRIES)
-        words.push_back({pc98::utf8_to_sjis(e.japanese), *e.drawn ? e.drawn : e.english, e.english});
+        words.push_back({text::utf8_to_sjis(e.japanese), *e.drawn ? e.drawn : e.english, e.english});
     // Longest first: "ファイル" begins two of the messages.
     std::stable_sort(words.begin(), words.end(),
                      [](const DrawnWord& a, const DrawnWord& b) { return a.shown.size() > b.shown.size(); });

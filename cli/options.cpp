@@ -14,7 +14,7 @@ namespace {
 
 // A decimal number in [lo, hi] (parse_decimal); false for anything else.
 bool parse_number(const std::string& text, long lo, long hi, long& out) {
-    const std::optional<long> v = parse_decimal(text, lo, hi);
+    const std::optional<long> v = text::parse_decimal(text, lo, hi);
     if (v) out = *v;
     return v.has_value();
 }
@@ -30,7 +30,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         std::string arg = args[i];
         if (options_ended || arg == "-" || arg.size() < 2 || arg[0] != '-') {
             if (o.directory) {
-                r.error = "more than one folder given: " + quote(*o.directory) + " and " + quote(arg);
+                r.error = "more than one folder given: " + text::quote(*o.directory) + " and " + text::quote(arg);
                 return r;
             }
             o.directory = arg;
@@ -68,7 +68,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
         auto number = [&](long lo, long hi, long& out) {
             if (!take_value()) return false;
             if (!parse_number(value, lo, hi, out)) {
-                r.error = "bad value " + quote(value) + " for " + name + " (a whole number from " +
+                r.error = "bad value " + text::quote(value) + " for " + name + " (a whole number from " +
                           std::to_string(lo) + " to " + std::to_string(hi) + ")";
                 return false;
             }
@@ -125,7 +125,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
             r.error = take_image_option(name, value, o.image);
             if (!r.error.empty()) return r;
         } else {
-            r.error = "unknown option " + quote(arg);
+            r.error = "unknown option " + text::quote(arg);
             return r;
         }
     }

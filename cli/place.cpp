@@ -33,9 +33,10 @@ bool is_image_option(const std::string& name) { return name == "--partition" || 
 std::string take_image_option(const std::string& name, const std::string& value, ImageOptions& options) {
     uint32_t& target = name == "--partition" ? options.partition : options.disk;
     const uint32_t most = name == "--partition" ? 16 : 255;
-    const std::optional<long> n = parse_decimal(value, 1, most);
+    const std::optional<long> n = text::parse_decimal(value, 1, most);
     if (!n)
-        return "bad value " + quote(value) + " for " + name + " (a whole number from 1 to " + std::to_string(most) + ")";
+        return "bad value " + text::quote(value) + " for " + name + " (a whole number from 1 to " +
+               std::to_string(most) + ")";
     target = static_cast<uint32_t>(*n);
     return "";
 }
@@ -66,7 +67,8 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
         const std::string& text = *argument;
         if (const size_t sep = text.find("::"); sep != std::string::npos && sep > 0) {
             const std::string file = text.substr(0, sep);
-            if (!fs::is_regular_file(pc98::fs_path(file), ec)) return usage_error(quote(file) + " is no disk image file");
+            if (!fs::is_regular_file(pc98::fs_path(file), ec))
+                return usage_error(text::quote(file) + " is no disk image file");
             return image_place(text, file, text.substr(sep + 2), image);
         }
         if (fs::is_regular_file(pc98::fs_path(text), ec) && parse_slot(pc98::utf8_path(pc98::fs_path(text).filename())) < 0)
@@ -98,16 +100,16 @@ PlaceResult resolve_any_place(const std::optional<std::string>& argument, const 
             r.place.slot = slot;
             return r;
         }
-        return usage_error(quote(text) + ": no folder " + quote(pc98::utf8_path(parent)));
+        return usage_error(text::quote(text) + ": no folder " + text::quote(pc98::utf8_path(parent)));
     }
     if (fs::exists(pc98::fs_path(text), ec))
-        return usage_error(quote(text) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
+        return usage_error(text::quote(text) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN)");
     // Nothing there, or what is there cannot be looked at: say which.
     if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
-        return usage_error(quote(text) + " cannot be looked at: " + ec.message());
+        return usage_error(text::quote(text) + " cannot be looked at: " + ec.message());
     if (fs::is_symlink(fs::symlink_status(pc98::fs_path(text), ec)))
-        return usage_error(quote(text) + " is a symbolic link to nothing");
-    return usage_error(quote(text) + " does not exist");
+        return usage_error(text::quote(text) + " is a symbolic link to nothing");
+    return usage_error(text::quote(text) + " does not exist");
 }
 
 }  // namespace
@@ -142,11 +144,11 @@ PlaceResult open_place(Place place) {
     if (!opened.volume) {
         // A file given alone may have been meant as anything.
         r = usage_error(!request.folder && opened.error == pc98::disk::unknown_format_error()
-                            ? quote(request.file) + " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " +
-                                  opened.error
+                            ? text::quote(request.file) +
+                                  " is neither a folder nor a slot file (SAVE0.ZKN ... SAVE9.ZKN), and " + opened.error
                         : opened.error.find(pc98::disk::NOT_READ) != std::string::npos
-                            ? quote(request.file) + " " + opened.error
-                            : quote(request.file) + ": " + opened.error);
+                            ? text::quote(request.file) + " " + opened.error
+                            : text::quote(request.file) + ": " + opened.error);
         if (!opened.usage) r.status = EXIT_HOST_FAILURE;
         r.slot_folders = std::move(opened.slot_folders);
         return r;
@@ -155,7 +157,7 @@ PlaceResult open_place(Place place) {
     // in UTF-8.
     std::error_code ec;
     place.title = pc98::utf8_path(fs::absolute(pc98::fs_path(request.file), ec).lexically_normal()) + "::" +
-                  pc98::sjis_to_utf8(opened.volume->folder());
+                  text::sjis_to_utf8(opened.volume->folder());
     place.volume = std::move(opened.volume);
     place.folder_chosen = opened.folder_chosen;
     place.slot_files = !opened.slot_folders.empty();

@@ -153,12 +153,12 @@ ConsoleOutput Console::write(uint8_t b) {
         const uint8_t lead = pending_lead;
         pending_lead = 0;
         const std::string pair{static_cast<char>(lead), static_cast<char>(b)};
-        if (is_sjis_trail(b)) {
+        if (text::is_sjis_trail(b)) {
             put(lead, b);
-            utf8 = sjis_to_utf8(pair);
+            utf8 = text::sjis_to_utf8(pair);
             return {utf8, utf8};
         }
-        utf8 = sjis_to_utf8(std::string(1, static_cast<char>(lead)));   // a lone lead byte
+        utf8 = text::sjis_to_utf8(std::string(1, static_cast<char>(lead)));   // a lone lead byte
     }
     std::string plain = utf8;
     switch (b) {
@@ -180,12 +180,12 @@ ConsoleOutput Console::write(uint8_t b) {
     case ESC: escape = byte; break;
     default:
         if (b < 0x20 || b == 0x7F) break;   // other control bytes move nothing
-        if (is_sjis_lead(b)) {
+        if (text::is_sjis_lead(b)) {
             pending_lead = b;
             return {utf8, plain};
         }
         put(b, 0);
-        utf8 += sjis_to_utf8(byte);
+        utf8 += text::sjis_to_utf8(byte);
         return {utf8, utf8};
     }
     return {utf8 + byte, plain};
@@ -252,7 +252,7 @@ std::string with_words(const uint8_t* data, size_t n, const std::vector<std::pai
             i += word->first.size();
             continue;
         }
-        const size_t length = is_sjis_lead(data[i]) && i + 1 < n ? 2 : 1;
+        const size_t length = text::is_sjis_lead(data[i]) && i + 1 < n ? 2 : 1;
         out += text.substr(i, length);
         i += length;
     }

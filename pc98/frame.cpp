@@ -257,8 +257,8 @@ void text_row_glyphs(const uint8_t* cells, RowGlyphs& codes) {
         if (col == TEXT_COLS) break;
         const uint8_t c = cells[col];
         if (c == 0 || c == ' ') continue;
-        if (is_sjis_lead(c) && col + 1 < TEXT_COLS) {
-            codes[col] = sjis_to_jis(c, cells[col + 1]);
+        if (text::is_sjis_lead(c) && col + 1 < TEXT_COLS) {
+            codes[col] = text::sjis_to_jis(c, cells[col + 1]);
             ++col;
             continue;
         }

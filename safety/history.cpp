@@ -66,11 +66,11 @@ bool refused(int error) { return error == EACCES || error == EPERM || error == E
 // Why a folder of the history cannot be made or written, `blocking` being the folder that
 // takes no new entries, said of the state folder the user chose.
 std::string unwritable(const std::string& state, const std::string& blocking) {
-    const std::string named = "the state folder " + quote(state);
+    const std::string named = "the state folder " + text::quote(state);
     if (blocking == state) return named + " is not writable";
     if (blocking.size() > state.size() && blocking.compare(0, state.size() + 1, state + "/") == 0)
-        return named + " is not writable (" + quote(blocking) + " in it is not)";
-    return named + " is missing and cannot be made (" + quote(blocking) + " is not writable)";
+        return named + " is not writable (" + text::quote(blocking) + " in it is not)";
+    return named + " is missing and cannot be made (" + text::quote(blocking) + " is not writable)";
 }
 
 // The place's own folder, made if missing with its parents (usable by their owner under
@@ -80,8 +80,8 @@ std::string unwritable(const std::string& state, const std::string& blocking) {
 std::string make_place_folder(const std::string& history, const std::string& path) {
     using pc98::HostNode;
     if (const HostNode node = pc98::host_node(path, false); node.kind != HostNode::none) {
-        if (node.kind == HostNode::link) return quote(path) + " is a symbolic link, not the history's own folder";
-        if (node.kind != HostNode::folder) return quote(path) + " is not a folder";
+        if (node.kind == HostNode::link) return text::quote(path) + " is a symbolic link, not the history's own folder";
+        if (node.kind != HostNode::folder) return text::quote(path) + " is not a folder";
         return takes_entries(path) ? "" : unwritable(state_of(history), path);
     }
     // The first folder above it that is there must take the new ones.
@@ -89,16 +89,16 @@ std::string make_place_folder(const std::string& history, const std::string& pat
         const std::string above = pc98::utf8_path(p);
         const HostNode node = pc98::host_node(above, true);
         if (node.kind == HostNode::none) continue;
-        if (node.kind != HostNode::folder) return quote(above) + " is not a folder";
+        if (node.kind != HostNode::folder) return text::quote(above) + " is not a folder";
         if (!takes_entries(above)) return unwritable(state_of(history), above);
         break;
     }
     std::string failed;
     if (const int error = pc98::make_folders(path, 0700, &failed); error != 0) {
         if (refused(error)) return unwritable(state_of(history), pc98::utf8_path(pc98::fs_path(failed).parent_path()));
-        return "cannot make " + quote(failed) + ": " + std::strerror(error);
+        return "cannot make " + text::quote(failed) + ": " + std::strerror(error);
     }
-    if (pc98::host_node(path, false).kind != HostNode::folder) return "cannot make " + quote(path);
+    if (pc98::host_node(path, false).kind != HostNode::folder) return "cannot make " + text::quote(path);
     pc98::flush_folder(pc98::utf8_path(pc98::fs_path(path).parent_path()));
     return "";
 }
@@ -456,9 +456,10 @@ std::string keep_version(const std::string& history, const std::string& origin, 
         }
         const int error = errno;
         if (folder.fault() == pc98::VolumeError::read_only_folder) return unwritable(state_of(history), dir);
-        return "cannot write " + printable(dir + "/" + name) + (error ? ": " + std::string(std::strerror(error)) : "");
+        return "cannot write " + text::printable(dir + "/" + name) +
+               (error ? ": " + std::string(std::strerror(error)) : "");
     }
-    return "no free name for a version in " + printable(dir);
+    return "no free name for a version in " + text::printable(dir);
 }
 
 bool is_stamp_beginning(const std::string& text) {
@@ -495,10 +496,11 @@ void keep_history(pc98::DosFiles& files, const std::string& program) {
         make_backup_name(static_cast<int16_t>(slot), backup_name);
         const std::string backup_file = reinterpret_cast<const char*>(backup_name);
         if (!kept || (!backup && (!volume.read_file(folder, backup_file, bytes) || bytes != held))) return false;
-        const std::string shown = printable(name);
+        const std::string shown = text::printable(name);
         std::fprintf(stderr, "%s: the image has no room for a second copy of %s, so it is written over in place; %s "
                      "as it was\n", program.c_str(), shown.c_str(),
-                     backup ? "the history holds it" : (printable(backup_file) + " and the history hold it").c_str());
+                     backup ? "the history holds it"
+                            : (text::printable(backup_file) + " and the history hold it").c_str());
         if (pc98::Machine& m = pc98::machine(); m.host) m.host->notice(shown + " written in place: no room for a second copy");
         return true;
     };
@@ -508,7 +510,7 @@ void keep_history(pc98::DosFiles& files, const std::string& program) {
         if (slot < 0) return true;
         std::string kept;
         const std::string why = keep_version(history_folder(), volume.origin(folder), slot, held, now_us(), &kept);
-        const std::string shown = printable(name);
+        const std::string shown = text::printable(name);
         pc98::Machine& m = pc98::machine();
         if (!changed) {
             if (!why.empty())

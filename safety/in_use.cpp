@@ -44,7 +44,7 @@ std::optional<InUse> first_in_use(std::vector<std::string> files) {
 // "PROGRAM (pid 4242)", or "another program" for one the system does not name.
 std::string writer_text(const FileWriter& w) {
     if (w.pid == 0) return "another program";
-    return printable(w.program) + " (pid " + std::to_string(w.pid) + ")";
+    return text::printable(w.program) + " (pid " + std::to_string(w.pid) + ")";
 }
 
 std::string leaf(const std::string& path) {
@@ -74,12 +74,12 @@ std::optional<InUse> place_in_use(const pc98::Volume& volume) {
 
 std::string in_use_text(const InUse& u) {
     // "./SAVE1.ZKN" of the working directory shown as "SAVE1.ZKN".
-    return quote(pc98::utf8_generic_path(pc98::fs_path(u.path).lexically_normal())) + " is open for writing in " +
+    return text::quote(pc98::utf8_generic_path(pc98::fs_path(u.path).lexically_normal())) + " is open for writing in " +
            writer_text(u.writer);
 }
 
 std::string in_use_notice(const InUse& u) {
-    return printable(leaf(u.path)) + " is in use by " + writer_text(u.writer);
+    return text::printable(leaf(u.path)) + " is in use by " + writer_text(u.writer);
 }
 
 
@@ -102,8 +102,8 @@ void refuse_writes_in_use(pc98::DosFiles& files, const std::string& program, boo
         }
         said = true;
         std::fprintf(stderr, "%s: %s not written: %s; close it there first, or use --force\n", program.c_str(),
-                     printable(name).c_str(), in_use_text(*u).c_str());
-        if (m.host) m.host->notice(printable(name) + " not written: " + in_use_notice(*u));
+                     text::printable(name).c_str(), in_use_text(*u).c_str());
+        if (m.host) m.host->notice(text::printable(name) + " not written: " + in_use_notice(*u));
         return false;
     };
 }

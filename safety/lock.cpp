@@ -21,16 +21,16 @@ int lock_or_report(const std::string& place, const std::string& program, PlaceLo
     case LockAttempt::busy:
         if (attempt.holder > 0)
             std::fprintf(stderr, "%s: %s is in use by another zkedit (process %ld)\n",
-                         printable(program).c_str(), quote(place).c_str(), attempt.holder);
+                         text::printable(program).c_str(), text::quote(place).c_str(), attempt.holder);
         else
-            std::fprintf(stderr, "%s: %s is in use by another zkedit\n", printable(program).c_str(),
-                         quote(place).c_str());
+            std::fprintf(stderr, "%s: %s is in use by another zkedit\n", text::printable(program).c_str(),
+                         text::quote(place).c_str());
         return 1;
     case LockAttempt::unsupported:
         break;
     }
     std::fprintf(stderr, "%s: %s cannot be locked against a second zkedit (%s); going on without\n",
-                 printable(program).c_str(), quote(place).c_str(), attempt.error.c_str());
+                 text::printable(program).c_str(), text::quote(place).c_str(), attempt.error.c_str());
     return 0;
 }
 

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace host {
+namespace text {
 
 std::optional<long> parse_decimal(std::string_view text, long lo, long hi) {
     long value = 0;
@@ -12,4 +12,4 @@ std::optional<long> parse_decimal(std::string_view text, long lo, long hi) {
     return value;
 }
 
-}  // namespace host
+}  // namespace text

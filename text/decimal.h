@@ -6,8 +6,8 @@
 #include <optional>
 #include <string_view>
 
-namespace host {
+namespace text {
 
 std::optional<long> parse_decimal(std::string_view text, long lo, long hi);
 
-}  // namespace host
+}  // namespace text

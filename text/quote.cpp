@@ -4,7 +4,7 @@
 
 #include "text/utf8.h"
 
-namespace host {
+namespace text {
 
 std::string printable(std::string_view text) {
     static constexpr char HEX[] = "0123456789ABCDEF";
@@ -30,4 +30,4 @@ std::string printable(std::string_view text) {
 
 std::string quote(std::string_view text) { return "'" + printable(text) + "'"; }
 
-}  // namespace host
+}  // namespace text

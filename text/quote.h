@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-namespace host {
+namespace text {
 
 std::string printable(std::string_view text);
 // The same quoted as 'text'.
 std::string quote(std::string_view text);
 
-}  // namespace host
+}  // namespace text

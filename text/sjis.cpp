@@ -6,7 +6,7 @@
 
 #include "text/sjis_table.h"
 
-namespace pc98 {
+namespace text {
 
 namespace {
 
@@ -45,7 +45,8 @@ const std::vector<uint16_t>& encoding() {
     return table;
 }
 
-size_t utf8_length(uint8_t lead) {
+// The bytes of the UTF-8 sequence that `lead` begins, as its bits say (1 for any other byte).
+size_t utf8_sequence_length(uint8_t lead) {
     if (lead >= 0xF0) return 4;
     if (lead >= 0xE0) return 3;
     if (lead >= 0xC0) return 2;
@@ -60,7 +61,7 @@ int32_t utf8_character(const uint8_t* at, size_t left, size_t& length) {
     length = 1;
     if (b < 0x80) return b;
     if (b < 0xC2 || b > 0xF4) return -1;
-    length = utf8_length(b);
+    length = utf8_sequence_length(b);
     if (left < length) return -1;
     int32_t c = b & (0x7F >> length);
     for (size_t i = 1; i < length; ++i) {
@@ -101,7 +102,7 @@ std::string to_sjis(const std::string& utf8, bool& dropped) {
             out += '\0';
         } else if (code == 0 || code == 0xFFFF) {
             dropped = true;
-            i += std::min(utf8_length(bytes[i]), utf8.size() - i);
+            i += std::min(utf8_sequence_length(bytes[i]), utf8.size() - i);
             continue;
         } else if (code < 0x100) {
             out += static_cast<char>(code);
@@ -169,4 +170,4 @@ std::optional<std::string> utf8_to_sjis_exact(const std::string& utf8) {
     return sjis;
 }
 
-}  // namespace pc98
+}  // namespace text

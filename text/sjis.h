@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace pc98 {
+namespace text {
 
 // 81h-9Fh and E0h-FCh start a double-byte character.
 inline bool is_sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
@@ -26,4 +26,4 @@ std::string utf8_to_sjis(const std::string& utf8);  // unconvertible characters 
 // not UTF-8 (for values that must be stored as given).
 std::optional<std::string> utf8_to_sjis_exact(const std::string& utf8);
 
-}  // namespace pc98
+}  // namespace text

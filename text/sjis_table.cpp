@@ -6,7 +6,7 @@
 // every code both ways with that converter where it is at hand.
 #include "text/sjis_table.h"
 
-namespace pc98::sjis_table {
+namespace text::sjis_table {
 
 // DOUBLE[lead][trail - 40h], lead 81h-9Fh then E0h-FCh; 0: no character.
 const uint16_t DOUBLE[LEADS][TRAILS] = {
@@ -1092,4 +1092,4 @@ const uint16_t DOUBLE[LEADS][TRAILS] = {
     },
 };
 
-}  // namespace pc98::sjis_table
+}  // namespace text::sjis_table

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace pc98::sjis_table {
+namespace text::sjis_table {
 
 constexpr int LEADS = 60;     // 81h-9Fh, E0h-FCh
 constexpr int TRAILS = 189;   // 40h-FCh (7Fh is no trail byte: its entries are 0)
@@ -16,4 +16,4 @@ extern const uint16_t DOUBLE[LEADS][TRAILS];
 // The row of DOUBLE of a lead byte (is_sjis_lead).
 inline int lead_row(uint8_t lead) { return lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + 0x1F; }
 
-}  // namespace pc98::sjis_table
+}  // namespace text::sjis_table

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace text {
 
 size_t utf8_char_length(std::string_view text, size_t i) {
     const auto c = static_cast<uint8_t>(text[i]);
@@ -24,4 +24,4 @@ long utf8_length(std::string_view text) {
     return n;
 }
 
-}  // namespace host
+}  // namespace text

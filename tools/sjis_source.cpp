@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         }
         const std::string ch = text.substr(i, sequence_length(lead));
         i += ch.size();
-        const std::string sjis = pc98::utf8_to_sjis(ch);
+        const std::string sjis = text::utf8_to_sjis(ch);
         if (sjis.empty()) {
             out += ch;
             continue;

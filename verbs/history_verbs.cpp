@@ -52,7 +52,7 @@ SlotNow slot_now(pc98::Machine& machine, int slot) {
     now.size = static_cast<int64_t>(entry->size);
     if (now.cause == pc98::VolumeError::too_large) now.unread = "too large";
     else if (now.cause == pc98::VolumeError::damaged_file) now.unread = "damaged";
-    else fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be read");
+    else fail(EXIT_HOST_FAILURE, text::printable(now.file) + " cannot be read");
     return now;
 }
 
@@ -74,7 +74,7 @@ struct Kept {
 Kept read_kept(const Version& v) {
     Kept k;
     if (!read_version(v, k.bytes, &k.too_large) && k.too_large < 0)
-        fail(EXIT_HOST_FAILURE, "the version " + printable(v.path) + " cannot be read");
+        fail(EXIT_HOST_FAILURE, "the version " + text::printable(v.path) + " cannot be read");
     return k;
 }
 
@@ -171,9 +171,9 @@ const Version& named_version(const std::vector<Version>& versions, const std::st
     std::vector<const Version*> found;
     for (const Version& v : versions)
         if (v.stamp.compare(0, name.size(), name) == 0) found.push_back(&v);
-    if (found.empty()) fail(EXIT_NO_SUCH_SLOT, "no version " + printable(name) + " of " + file + " is kept");
+    if (found.empty()) fail(EXIT_NO_SUCH_SLOT, "no version " + text::printable(name) + " of " + file + " is kept");
     if (found.size() > 1)
-        usage_failure("VERSION " + quote(name) + " is the beginning of " + std::to_string(found.size()) +
+        usage_failure("VERSION " + text::quote(name) + " is the beginning of " + std::to_string(found.size()) +
                       " versions of " + file + " (" + found[0]->stamp + ", " + found[1]->stamp +
                       (found.size() > 2 ? ", ..." : "") + "); give more of the stamp");
     return *found.front();
@@ -184,9 +184,9 @@ Bytes version_bytes(const Version& v, const std::string& after) {
     int64_t too_large = -1;
     if (read_version(v, bytes, &too_large)) return bytes;
     if (too_large >= 0)
-        fail(EXIT_HOST_FAILURE, slot_file_fault("the version file " + printable(v.path), pc98::VolumeError::too_large,
-                                                too_large) + after);
-    fail(EXIT_HOST_FAILURE, "the version " + printable(v.path) + " cannot be read" + after);
+        fail(EXIT_HOST_FAILURE, slot_file_fault("the version file " + text::printable(v.path),
+                                                pc98::VolumeError::too_large, too_large) + after);
+    fail(EXIT_HOST_FAILURE, "the version " + text::printable(v.path) + " cannot be read" + after);
 }
 
 bool write_whole(const std::string& file, const Bytes& bytes) {
@@ -285,7 +285,8 @@ int verb_history(VerbRun& run) {
         if (as_json) {
             e.j = version_entry(v, current.file, e.kept, current, names_seen);
         } else {
-            e.head = printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " + summary(e.kept);
+            e.head = text::printable(current.file) + "  " + v.stamp + "  " + stamp_time(v.stamp) + "  " +
+                     summary(e.kept);
             e.tail = !current.present           ? "  the slot file is missing"
                      : !current.unread.empty() ? "  the slot file is " + current.unread
                      : same                    ? "  same as the slot file now"
@@ -302,7 +303,7 @@ int verb_history(VerbRun& run) {
     if (as_json)
         std::fputs(any ? "\n]\n" : "[]\n", stdout);
     else if (versions.empty())
-        std::fputs(("no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + printable(place.shown) +
+        std::fputs(("no versions of " + (slot >= 0 ? slot_name(slot) + " in " : "") + text::printable(place.shown) +
                     " are kept\n").c_str(), stdout);
     return 0;
 }
@@ -318,7 +319,7 @@ int verb_restore(VerbRun& run) {
                                                           : resolve_slot_target(run, std::nullopt, op[0], false);
     const std::string version_name = has_version ? op.back() : "";
     if (has_version && !is_stamp_beginning(version_name))
-        usage_failure("bad VERSION " + quote(version_name) +
+        usage_failure("bad VERSION " + text::quote(version_name) +
                       " (a stamp as zkedit history shows it, or a beginning of one)");
 
     set_up(run, found.place);   // locked, then mounted, as every writer
@@ -329,10 +330,11 @@ int verb_restore(VerbRun& run) {
     const std::string origin = machine.files.current->origin("");
     const std::string file = slot_name(t.slot);
     if (list_versions(history, origin, t.slot, 1).empty())
-        fail(EXIT_NO_SUCH_SLOT, "no version of " + file + " in " + printable(t.place.shown) + " is kept");
+        fail(EXIT_NO_SUCH_SLOT, "no version of " + file + " in " + text::printable(t.place.shown) + " is kept");
     const SlotNow now = slot_now(machine, t.slot);
     // What it holds could not be kept first, and a restore keeps it first.
-    if (!now.unread.empty()) fail(EXIT_HOST_FAILURE, slot_file_fault(printable(now.file), now.cause, now.size) + "; nothing written");
+    if (!now.unread.empty())
+        fail(EXIT_HOST_FAILURE, slot_file_fault(text::printable(now.file), now.cause, now.size) + "; nothing written");
 
     // The version named (found by its name, the only one read), else the newest that
     // differs from the slot file now, read newest first: the first few, then the rest.
@@ -355,7 +357,7 @@ int verb_restore(VerbRun& run) {
     if (!chosen) fail(EXIT_NO_SUCH_SLOT, "every kept version of " + file + " is what it holds now");
 
     if (now.present && bytes == now.bytes) {
-        std::printf("%s already holds the version of %s; nothing written\n", printable(now.file).c_str(),
+        std::printf("%s already holds the version of %s; nothing written\n", text::printable(now.file).c_str(),
                     stamp_time(chosen->stamp).c_str());
         return 0;
     }
@@ -365,12 +367,12 @@ int verb_restore(VerbRun& run) {
     if (now.present) {
         const std::string why = keep_version(history, origin, t.slot, now.bytes, now_us(), &kept);
         if (!why.empty())
-            fail(EXIT_HOST_FAILURE, "what " + printable(now.file) + " holds now cannot be kept (" + why +
+            fail(EXIT_HOST_FAILURE, "what " + text::printable(now.file) + " holds now cannot be kept (" + why +
                                         "); nothing written");
     }
     if (!write_whole(now.file, bytes)) {
         const pc98::VolumeError cause = machine.files.last_error;
-        fail(EXIT_HOST_FAILURE, printable(now.file) + " cannot be written (" +
+        fail(EXIT_HOST_FAILURE, text::printable(now.file) + " cannot be written (" +
                                     (cause == pc98::VolumeError::none || cause == pc98::VolumeError::not_found
                                          ? "is it read-only?"
                                          : pc98::volume_error_text(cause)) +
@@ -381,7 +383,7 @@ int verb_restore(VerbRun& run) {
                         {"kept", kept.empty() ? json(nullptr) : json(kept)}};
         std::fputs(json_text(j).c_str(), stdout);
     } else {
-        std::printf("restored %s to the version of %s (%s)", printable(now.file).c_str(),
+        std::printf("restored %s to the version of %s (%s)", text::printable(now.file).c_str(),
                     stamp_time(chosen->stamp).c_str(), chosen->stamp.c_str());
         if (kept.empty()) std::printf("\n");
         else std::printf("; what it held is kept as %s\n", kept.c_str());

@@ -19,11 +19,11 @@ namespace {
 std::string set_text(uint8_t* field, size_t size, const std::string& value, bool may_be_empty) {
     if (value.empty() && !may_be_empty) return "a name cannot be empty (the entry would hold no weapon)";
     for (const char c : value)
-        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return quote(value) + " holds a control character";
-    const std::optional<std::string> sjis = pc98::utf8_to_sjis_exact(value);
-    if (!sjis) return quote(value) + " has a character with no Shift-JIS form";
+        if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) return text::quote(value) + " holds a control character";
+    const std::optional<std::string> sjis = text::utf8_to_sjis_exact(value);
+    if (!sjis) return text::quote(value) + " has a character with no Shift-JIS form";
     if (sjis->size() > size - 1)
-        return quote(value) + " takes " + std::to_string(sjis->size()) + " bytes in Shift-JIS; the field holds " +
+        return text::quote(value) + " takes " + std::to_string(sjis->size()) + " bytes in Shift-JIS; the field holds " +
                std::to_string(size - 1);
     std::memset(field, ' ', size - 1);
     std::memcpy(field, sjis->data(), sjis->size());
@@ -89,7 +89,7 @@ std::optional<Key> parse_key(const std::string& text) {
         if (!std::isdigit(static_cast<unsigned char>(digits[0])) || (digits.size() > 1 && digits[0] == '0'))
             continue;
         const int first = first_number(f);
-        if (const auto n = parse_decimal(digits, first, first + f.count - 1))
+        if (const auto n = text::parse_decimal(digits, first, first + f.count - 1))
             return Key{&f, static_cast<int>(*n) - first};
     }
     return std::nullopt;
@@ -149,9 +149,9 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
     switch (f.type) {
     case FieldType::int16:
     case FieldType::byte: {
-        const auto n = parse_decimal(value, f.min, f.max);
+        const auto n = text::parse_decimal(value, f.min, f.max);
         if (!n)
-            return prefix + quote(value) + " is not a whole number from " + std::to_string(f.min) + " to " +
+            return prefix + text::quote(value) + " is not a whole number from " + std::to_string(f.min) + " to " +
                    std::to_string(f.max);
         bytes[0] = static_cast<uint8_t>(*n & 0xFF);
         if (f.type == FieldType::int16) bytes[1] = static_cast<uint8_t>((*n >> 8) & 0xFF);
@@ -182,7 +182,7 @@ std::string set_value(SaveImage& image, const Key& key, const std::string& value
 
 std::string field_text(const uint8_t* field, size_t size) {
     const auto* end = std::find(field, field + size, uint8_t{0});
-    return pc98::sjis_to_utf8(std::string(field, end));
+    return text::sjis_to_utf8(std::string(field, end));
 }
 
 std::string name_text(const uint8_t* field, size_t size) {
@@ -204,7 +204,7 @@ std::string weapons_summary(const SaveImage& image) {
     for (int i = 0, shown = 0; i < 9 && shown < SHOWN_NAMES; ++i) {
         const WeaponRecord& w = image.weapons[i];
         if (w.name[0] == 0) continue;
-        text += (shown++ ? ", " : ": ") + printable(name_text(w.name, sizeof w.name));
+        text += (shown++ ? ", " : ": ") + text::printable(name_text(w.name, sizeof w.name));
     }
     if (count > SHOWN_NAMES) text += ", ...";
     return text;
@@ -252,7 +252,7 @@ std::vector<FieldChange> field_changes(const SaveImage& before, const SaveImage&
         const bool text = f.type == FieldType::name || f.type == FieldType::text;
         // A text whose bytes differ past what it says: those bytes, under its key.
         if (text && old_value == new_value) return raw(key, a, b, f.width);
-        changes.push_back(text ? FieldChange{key, quote(old_value), quote(new_value)}
+        changes.push_back(text ? FieldChange{key, text::quote(old_value), text::quote(new_value)}
                                : FieldChange{key, old_value, new_value});
     });
     return changes;

@@ -23,7 +23,7 @@ constexpr size_t SHOWN_RUN_MAX = 16;
 
 SlotSource source_or_fail(const std::string& text, const char* what) {
     if (std::optional<SlotSource> s = parse_slot_source(text)) return *s;
-    usage_failure(std::string("bad ") + what + " " + quote(text) +
+    usage_failure(std::string("bad ") + what + " " + text::quote(text) +
                   " (a SLOT, a slot file such as dir/SAVE1.ZKN or IMAGE::SAVE1.ZKN, each may be followed by"
                   " @VERSION)");
 }
@@ -80,7 +80,7 @@ int verb_copy(VerbRun& run) {
     const SlotSource src = source_or_fail(src_text, "SRC");
     const std::string& dst_text = op.back();
     if (const std::optional<SlotSource> d = parse_slot_source(dst_text); d && !d->version.empty())
-        usage_failure("DST " + quote(dst_text) + " is a kept version; a copy goes onto a slot");
+        usage_failure("DST " + text::quote(dst_text) + " is a kept version; a copy goes onto a slot");
     // DST's place is opened by write_slot, under its lock.
     const SlotTarget dst = resolve_slot_target(run, place, dst_text, false);
     // A source of another place is read now, with a machine of its own; one of DST's place

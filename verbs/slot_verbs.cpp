@@ -71,7 +71,7 @@ SlotFile read_slot(int slot, pc98::OpenMode mode) {
     return f;
 }
 
-std::string slot_fault(const SlotFile& f) { return slot_file_fault(printable(f.file), f.cause, f.size); }
+std::string slot_fault(const SlotFile& f) { return slot_file_fault(text::printable(f.file), f.cause, f.size); }
 
 // " (the image file is read-only)": the cause of a failed write for a message, "" when
 // not known.
@@ -84,12 +84,12 @@ std::string write_cause(pc98::VolumeError cause) {
 // it cannot be read or is too short to be a save.
 SlotFile read_slot_or_fail(const SlotTarget& t, pc98::OpenMode mode) {
     SlotFile f = read_slot(t.slot, mode);
-    const std::string file = printable(f.file);
+    const std::string file = text::printable(f.file);
     switch (f.state) {
     case SlotError::done: return f;
     case SlotError::not_found:
         if (f.cause == pc98::VolumeError::damaged_folder) fail(EXIT_HOST_FAILURE, slot_fault(f));
-        fail(EXIT_NO_SUCH_SLOT, "no slot file " + file + " in " + printable(t.place.shown) + " or on PATH");
+        fail(EXIT_NO_SUCH_SLOT, "no slot file " + file + " in " + text::printable(t.place.shown) + " or on PATH");
     case SlotError::too_short:
         fail(EXIT_HOST_FAILURE, file + " is too short to be a save (" + std::to_string(f.size) + " of " +
                                     std::to_string(SAVE_IMAGE_SIZE) + " bytes)");
@@ -135,7 +135,7 @@ std::string expansions_text(const SaveImage& image) {
 
 // "0  SAVE0.ZKN  present  3 weapons: A, B, C  items not all set  expansions 10 20 30 40"
 std::string list_line(const SlotFile& f) {
-    std::string line = std::to_string(f.slot) + "  " + printable(f.file) + "  " + state_name(f);
+    std::string line = std::to_string(f.slot) + "  " + text::printable(f.file) + "  " + state_name(f);
     if (f.state == SlotError::too_short && f.size >= 0)
         line += " (" + std::to_string(f.size) + " of " + std::to_string(SAVE_IMAGE_SIZE) + " bytes)";
     else if (f.size >= 0)
@@ -197,7 +197,7 @@ std::string weapon_row(const SaveImage& image, int i) {
         if (f.type == FieldType::int16) {
             row += right_aligned(get_value(image, Key{&f, i}), column_width(f));
         } else if (held) {
-            row += padded(printable(name_text(bytes, f.width)), bytes, f.width, column_width(f));
+            row += padded(text::printable(name_text(bytes, f.width)), bytes, f.width, column_width(f));
         } else {
             // An entry without a weapon has no texts to show, only bytes (in dump --json).
             row += left_aligned(f.type == FieldType::name ? "(no weapon)" : "-", column_width(f));
@@ -210,7 +210,7 @@ std::string weapon_row(const SaveImage& image, int i) {
 std::string dump_text(const SlotFile& f) {
     const SaveImage& image = f.image;
     const int count = weapon_count(image);
-    std::string text = printable(f.file) + " (slot " + std::to_string(f.slot) + "): " + std::to_string(count) +
+    std::string text = text::printable(f.file) + " (slot " + std::to_string(f.slot) + "): " + std::to_string(count) +
                        (count == 1 ? " weapon\n" : " weapons\n");
     std::string header = "  N";
     for (const SaveField& g : weapon_fields())
@@ -254,7 +254,7 @@ int create_slot(const VerbRun& run, const SlotTarget& t, bool dry_run, const std
     refuse_other_writers(run, name);
     const auto* bytes = reinterpret_cast<const uint8_t*>(&image);
     if (!write_whole(name, std::vector<uint8_t>(bytes, bytes + sizeof image)))
-        fail(EXIT_HOST_FAILURE, name + " cannot be made in " + printable(t.place.shown));
+        fail(EXIT_HOST_FAILURE, name + " cannot be made in " + text::printable(t.place.shown));
     std::printf("wrote %s, which was missing (so there is no backup)\n", name.c_str());
     return 0;
 }
@@ -288,8 +288,8 @@ int write_slot(VerbRun& run, const SlotTarget& target, const std::function<void(
     // The editor's save writes the slot file in the place only, never along PATH.
     const std::string found = find_slot_file(static_cast<int16_t>(t.slot));
     if (!found.empty() && found != name)
-        fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + printable(t.place.shown) + " (only " +
-                                    printable(found) + " on PATH), where it would be written");
+        fail(EXIT_NO_SUCH_SLOT, "no slot file " + name + " in " + text::printable(t.place.shown) + " (only " +
+                                    text::printable(found) + " on PATH), where it would be written");
     if (may_create && found.empty()) return create_slot(run, t, dry_run, edit);
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read_write);
     SaveImage working = f.image;
@@ -319,7 +319,7 @@ int write_slot(VerbRun& run, const SlotTarget& target, const std::function<void(
              "the backup " + backup_name + " cannot be written" + cause + "; " + name + " is unchanged");
     default: fail(EXIT_HOST_FAILURE, name + " cannot be written" + cause + "; " + backup_name + " holds it as it was");
     }
-    std::printf("wrote %s; %s holds it as it was\n", printable(f.file).c_str(), backup_name.c_str());
+    std::printf("wrote %s; %s holds it as it was\n", text::printable(f.file).c_str(), backup_name.c_str());
     return 0;
 }
 
@@ -333,7 +333,7 @@ std::string read_json_input(const std::string& file) {
     if (file == "-" && !standard_input_open()) usage_failure("no JSON input: standard input is closed");
     if (const std::string why = read_whole_input(file, JSON_INPUT_MAX, true, text); !why.empty())
         usage_failure((file == "-" ? "cannot read the JSON from standard input"
-                                   : "cannot read the JSON file " + quote(file)) +
+                                   : "cannot read the JSON file " + text::quote(file)) +
                       ": " + why);
     return text;
 }
@@ -346,7 +346,8 @@ int verb_list(VerbRun& run) {
     // A folder zkedit found by itself is named, apart from the listing itself (outside
     // text, as every place a message names: the image's name is the user's).
     if (run.place.folder_chosen)
-        std::fprintf(stderr, "%s list: the slots of %s\n", run.program.c_str(), printable(run.place.title).c_str());
+        std::fprintf(stderr, "%s list: the slots of %s\n", run.program.c_str(),
+                     text::printable(run.place.title).c_str());
     json all = json::array();
     std::string text;
     bool found = false, fault = false;
@@ -367,8 +368,9 @@ int verb_list(VerbRun& run) {
         std::error_code ec;
         // Named as "the slots of" names it: an image as its title, a folder in full.
         const std::string where =
-            run.place.image ? run.place.title
-                            : printable(std::filesystem::absolute(run.place.folder, ec).lexically_normal().string());
+            run.place.image
+                ? run.place.title
+                : text::printable(std::filesystem::absolute(run.place.folder, ec).lexically_normal().string());
         std::fprintf(stderr, "%s list: %s holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)%s\n", run.program.c_str(),
                      where.c_str(), found ? "; those listed were found along PATH" : "");
     }
@@ -389,10 +391,10 @@ int verb_get(VerbRun& run) {
     const size_t n = run.operands.size();
     if (n < 2 || n > 3) usage_failure(n < 2 ? "SLOT and KEY are needed" : "too many arguments");
     const std::optional<Key> key = parse_key(run.operands[n - 1]);
-    if (!key) usage_failure("no key " + quote(run.operands[n - 1]));
+    if (!key) usage_failure("no key " + text::quote(run.operands[n - 1]));
     const SlotTarget t = set_up_target(run, target_of(run, n - 1));
     const SlotFile f = read_slot_or_fail(t, pc98::OpenMode::read);
-    std::printf("%s\n", printable(get_value(f.image, *key)).c_str());
+    std::printf("%s\n", text::printable(get_value(f.image, *key)).c_str());
     return 0;
 }
 
@@ -406,9 +408,9 @@ int verb_set(VerbRun& run) {
     for (size_t i = lead; i < n; ++i) {
         const std::string& arg = run.operands[i];
         const size_t eq = arg.find('=');
-        if (eq == std::string::npos) usage_failure(quote(arg) + " is not KEY=VALUE");
+        if (eq == std::string::npos) usage_failure(text::quote(arg) + " is not KEY=VALUE");
         const std::optional<Key> key = parse_key(arg.substr(0, eq));
-        if (!key) usage_failure("no key " + quote(arg.substr(0, eq)));
+        if (!key) usage_failure("no key " + text::quote(arg.substr(0, eq)));
         changes.emplace_back(*key, arg.substr(eq + 1));
     }
     return write_slot(run, target_of(run, lead), [&](SaveImage& image) {

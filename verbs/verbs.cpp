@@ -203,11 +203,11 @@ std::string not_a_verb(const std::string& word, bool beside_place) {
             best = d;
             nearest = &v;
         }
-    if (nearest) return quote(word) + " is not a verb (did you mean " + nearest->name + "?)";
+    if (nearest) return text::quote(word) + " is not a verb (did you mean " + nearest->name + "?)";
     if (!beside_place) return "";
     std::string names;
     for (const Verb& v : VERBS) names += std::string(names.empty() ? "" : ", ") + v.name;
-    return quote(word) + " is not a verb (" + names + ") and not a folder";
+    return text::quote(word) + " is not a verb (" + names + ") and not a folder";
 }
 
 std::string verbs_usage(const std::string& program) {
@@ -244,7 +244,7 @@ int run_verb(const Verb& verb, const std::vector<std::string>& args, const std::
             } else if (std::find(verb.flags.begin(), verb.flags.end(), arg) != verb.flags.end()) {
                 if (!a.has(arg)) a.flags.push_back(arg);
             } else {
-                usage_failure("unknown option " + quote(arg));
+                usage_failure("unknown option " + text::quote(arg));
             }
         }
         return verb.run(a);   // the caller flushes and checks the output
@@ -313,7 +313,7 @@ SlotTarget resolve_slot_target(const VerbRun& run, const std::optional<std::stri
         t.place = resolve_verb_place(run, slot, open);
         t.slot = t.place.slot;
     }
-    if (t.slot < 0) usage_failure("bad SLOT " + quote(slot) + " (0-9 or a slot file name such as SAVE3.ZKN)");
+    if (t.slot < 0) usage_failure("bad SLOT " + text::quote(slot) + " (0-9 or a slot file name such as SAVE3.ZKN)");
     return t;
 }
 

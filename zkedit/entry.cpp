@@ -67,7 +67,7 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
     hold_standard_streams();
     const bool stdin_open = standard_input_open();
     // The name the binary was started as, shown in messages and the window's title.
-    const std::string name = printable(argc > 0 ? pc98::utf8_path(pc98::fs_path(argv[0]).filename()) : "zkedit");
+    const std::string name = text::printable(argc > 0 ? pc98::utf8_path(pc98::fs_path(argv[0]).filename()) : "zkedit");
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     // What a verb or --help prints is its result: output that did not all go out is a failure.
     if (!args.empty())
@@ -86,7 +86,7 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
             return std::string();
         return not_a_verb(word, beside_place);
     };
-    if (!parsed.error.empty() && parsed.error.rfind("more than one folder given: " + quote(args[0]), 0) == 0)
+    if (!parsed.error.empty() && parsed.error.rfind("more than one folder given: " + text::quote(args[0]), 0) == 0)
         if (const std::string why = meant_as_verb(true); !why.empty()) parsed.error = why;
     if (!parsed.error.empty()) {
         std::fprintf(stderr, "%s: %s; see %s --help\n", name.c_str(), parsed.error.c_str(), name.c_str());
@@ -121,7 +121,7 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
     }
     std::error_code ec;
     if (!o.shot_dir.empty() && !std::filesystem::is_directory(pc98::fs_path(o.shot_dir), ec)) {
-        std::fprintf(stderr, "%s: %s (--shot-dir) %s\n", name.c_str(), quote(o.shot_dir).c_str(),
+        std::fprintf(stderr, "%s: %s (--shot-dir) %s\n", name.c_str(), text::quote(o.shot_dir).c_str(),
                      std::filesystem::exists(pc98::fs_path(o.shot_dir), ec) ? "is not a folder" : "does not exist");
         return EXIT_USAGE;
     }
@@ -132,12 +132,12 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
         std::string text;
         if (std::string why = read_whole_input(o.script, SCRIPT_MAX_BYTES, stdin_open, text); !why.empty()) {
             std::fprintf(stderr, "%s: cannot read the script %s: %s\n", name.c_str(),
-                         quote(o.script).c_str(), why.c_str());
+                         text::quote(o.script).c_str(), why.c_str());
             return EXIT_USAGE;
         }
         ScriptResult r = parse_script(text);
         if (!r.error.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), printable(o.script).c_str(), r.error.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), text::printable(o.script).c_str(), r.error.c_str());
             return EXIT_USAGE;
         }
         script = std::move(r.script);
@@ -207,11 +207,12 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
             std::fflush(stdout);
             drop_failed = open_dropped(dropped, place, lock, name);
             if (drop_failed.empty()) {
-                std::fprintf(stderr, "%s: opening %s, dropped on the window\n", name.c_str(), printable(dropped).c_str());
+                std::fprintf(stderr, "%s: opening %s, dropped on the window\n", name.c_str(),
+                             text::printable(dropped).c_str());
             } else {
                 std::fprintf(stderr, "%s: %s, dropped on the window, cannot be opened: %s\n", name.c_str(),
-                             printable(dropped).c_str(), drop_failed.c_str());
-                drop_failed = printable(dropped) + " cannot be opened: " + drop_failed;
+                             text::printable(dropped).c_str(), drop_failed.c_str());
+                drop_failed = text::printable(dropped) + " cannot be opened: " + drop_failed;
             }
             // The program starts again from its load, on the new machine made next.
             reset();

@@ -66,19 +66,19 @@ std::vector<std::string> words(const std::string& text) {
 long sjis_length(const std::string& s) {
     long n = 0;
     for (size_t i = 0; i < s.size(); ++n) {
-        i += pc98::is_sjis_lead(static_cast<uint8_t>(s[i])) ? 2 : 1;
+        i += text::is_sjis_lead(static_cast<uint8_t>(s[i])) ? 2 : 1;
     }
     return n;
 }
 
 // UTF-8 text as Shift-JIS bytes; false when a character has no Shift-JIS form.
 bool to_sjis(const std::string& utf8, std::vector<uint8_t>& out, std::string& error) {
-    long chars = utf8_length(utf8);
+    long chars = text::utf8_length(utf8);
     if (chars < 0) {
         error = "the text is not valid UTF-8";
         return false;
     }
-    std::string sjis = pc98::utf8_to_sjis(utf8);
+    std::string sjis = text::utf8_to_sjis(utf8);
     if (sjis_length(sjis) != chars) {
         error = "the text holds a character that has no Shift-JIS form";
         return false;
@@ -88,7 +88,7 @@ bool to_sjis(const std::string& utf8, std::vector<uint8_t>& out, std::string& er
 }
 
 bool parse_int(const std::string& w, long lo, long hi, long& out) {
-    const std::optional<long> v = parse_decimal(w, lo, hi);
+    const std::optional<long> v = text::parse_decimal(w, lo, hi);
     if (v) out = *v;
     return v.has_value();
 }
@@ -132,7 +132,7 @@ public:
         if (command == "click") return click(args);
         if (command == "wait") return wait(args);
         if (command == "shot") return shot(args);
-        return fail("unknown command " + quote(command));
+        return fail("unknown command " + text::quote(command));
     }
 
 private:
@@ -162,14 +162,14 @@ private:
             add(CtrlStep{up[5]});
             return true;
         }
-        if (utf8_length(name) == 1) {
+        if (text::utf8_length(name) == 1) {
             BytesStep b;
             std::string why;
             if (!to_sjis(name, b.bytes, why)) return fail(why);
             add(std::move(b));
             return true;
         }
-        return fail("unknown key " + quote(name));
+        return fail("unknown key " + text::quote(name));
     }
 
     bool type(const std::string& text) {
@@ -188,7 +188,7 @@ private:
             unsigned v = 0;
             auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), v, 16);
             if (w.size() > 2 || ec != std::errc() || end != w.data() + w.size())
-                return fail(quote(w) + " is not a byte in hexadecimal (00 to FF)");
+                return fail(text::quote(w) + " is not a byte in hexadecimal (00 to FF)");
             b.bytes.push_back(static_cast<uint8_t>(v));
         }
         add(std::move(b));
@@ -197,8 +197,8 @@ private:
 
     bool point(const std::string& xs, const std::string& ys, MoveStep& out) {
         long x = 0, y = 0;
-        if (!parse_int(xs, 0, 639, x)) return fail("x " + quote(xs) + " is not a screen column (0 to 639)");
-        if (!parse_int(ys, 0, 399, y)) return fail("y " + quote(ys) + " is not a screen line (0 to 399)");
+        if (!parse_int(xs, 0, 639, x)) return fail("x " + text::quote(xs) + " is not a screen column (0 to 639)");
+        if (!parse_int(ys, 0, 399, y)) return fail("y " + text::quote(ys) + " is not a screen line (0 to 399)");
         out = MoveStep{static_cast<int>(x), static_cast<int>(y)};
         return true;
     }
@@ -214,7 +214,7 @@ private:
     bool button(const std::vector<std::string>& args, bool down) {
         if (!count(args, 1, 1, down ? "press left|right" : "release left|right")) return false;
         auto b = parse_button(args[0]);
-        if (!b) return fail("unknown button " + quote(args[0]) + " (left or right)");
+        if (!b) return fail("unknown button " + text::quote(args[0]) + " (left or right)");
         add(ButtonStep{*b, down});
         return true;
     }
@@ -222,7 +222,7 @@ private:
     bool click(const std::vector<std::string>& args) {
         if (args.size() != 1 && args.size() != 3) return fail("usage: click left|right [X Y]");
         auto b = parse_button(args[0]);
-        if (!b) return fail("unknown button " + quote(args[0]) + " (left or right)");
+        if (!b) return fail("unknown button " + text::quote(args[0]) + " (left or right)");
         if (args.size() == 3) {
             MoveStep m{};
             if (!point(args[1], args[2], m)) return false;
@@ -237,7 +237,7 @@ private:
         if (!count(args, 1, 1, "wait MS")) return false;
         long ms = 0;
         if (!parse_int(args[0], 0, WAIT_MAX_MS, ms))
-            return fail(quote(args[0]) + " is not a number of milliseconds (0 to " +
+            return fail(text::quote(args[0]) + " is not a number of milliseconds (0 to " +
                         std::to_string(WAIT_MAX_MS) + ")");
         add(WaitStep{static_cast<uint32_t>(ms)});
         return true;
@@ -246,15 +246,15 @@ private:
     bool shot(const std::vector<std::string>& args) {
         if (!count(args, 1, 2, "shot FILE [pointer]")) return false;
         if (args.size() == 2 && args[1] != "pointer")
-            return fail("unknown shot option " + quote(args[1]) + " (only: pointer)");
+            return fail("unknown shot option " + text::quote(args[1]) + " (only: pointer)");
         // Shots go into the folder that holds the saves: a name that must end in .png
         // can never overwrite a slot file, a backup or the font. A control byte would
         // cut or bend the name the file is opened by (a NUL ends it before the .png).
         const std::string& file = args[0];
         if (std::any_of(file.begin(), file.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20 || c == 0x7F; }))
-            return fail("shot file " + quote(file) + " holds a control byte");
+            return fail("shot file " + text::quote(file) + " holds a control byte");
         if (file.size() < 5 || upper(file.substr(file.size() - 4)) != ".PNG")
-            return fail("shot file " + quote(file) + " must end in .png");
+            return fail("shot file " + text::quote(file) + " must end in .png");
         add(ShotStep{file, args.size() == 2});
         return true;
     }

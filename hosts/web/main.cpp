@@ -51,7 +51,7 @@ int main() {
             host::PlaceResult where = host::resolve_place(host::page_place());
             // An image without slot files would open onto ten missing slots.
             if (where.error.empty() && where.place.volume && !where.place.slot_files && where.place.folder_chosen)
-                where.error = host::quote(where.place.locked) + " holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)" +
+                where.error = text::quote(where.place.locked) + " holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)" +
                               (where.place.note.empty() ? "" : "; " + where.place.note);
             if (!where.error.empty()) {
                 page_cannot_open(where.error.c_str(), lines(where.slot_folders).c_str());

@@ -117,7 +117,7 @@ void take(pc98::Machine& m, PointerFeed& pointer, const PageEvent& e) {
     case PageEvent::key_down: m.console.press(e.key); break;
     case PageEvent::ctrl_letter: m.console.press_ctrl(e.letter); break;
     case PageEvent::typed:
-        for (char c : pc98::utf8_to_sjis(e.text)) m.console.type_byte(static_cast<uint8_t>(c));
+        for (char c : text::utf8_to_sjis(e.text)) m.console.type_byte(static_cast<uint8_t>(c));
         break;
     case PageEvent::pointer_move: pointer.move(e.x, e.y); break;
     case PageEvent::button_change: pointer.button(e.x, e.y, e.left, e.down); break;

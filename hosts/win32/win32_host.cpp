@@ -226,7 +226,7 @@ struct Win32Host::Impl {
             text = {c};
         }
         auto& m = pc98::machine();
-        for (char b : pc98::utf8_to_sjis(pc98::utf8(text))) m.console.type_byte(static_cast<uint8_t>(b));
+        for (char b : text::utf8_to_sjis(pc98::utf8(text))) m.console.type_byte(static_cast<uint8_t>(b));
     }
 
     // A key went down; false when it is not ours and the system should have it (Alt+F4,

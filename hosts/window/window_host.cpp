@@ -302,7 +302,7 @@ struct WindowHost::Impl {
             return;
         case SDL_TEXTINPUT: {
             composing = false;
-            for (char c : pc98::utf8_to_sjis(e.text.text)) m.console.type_byte(static_cast<uint8_t>(c));
+            for (char c : text::utf8_to_sjis(e.text.text)) m.console.type_byte(static_cast<uint8_t>(c));
             return;
         }
         case SDL_KEYDOWN: {

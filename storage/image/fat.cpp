@@ -23,7 +23,7 @@ uint8_t upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c 
 std::array<uint8_t, 11> folded(std::array<uint8_t, 11> name) {
     for (const auto& [from, to] : {std::pair<size_t, size_t>{0, 8}, {8, 11}})
         for (size_t i = from; i < to; ++i) {
-            if (is_sjis_lead(name[i]) && i + 1 < to) {
+            if (text::is_sjis_lead(name[i]) && i + 1 < to) {
                 ++i;
                 continue;
             }
@@ -45,7 +45,7 @@ std::optional<std::array<uint8_t, 11>> name_field(std::string_view name) {
             continue;
         }
         const size_t limit = field == 0 ? 8 : 3, start = field == 0 ? 0 : 8;
-        if (is_sjis_lead(c)) {
+        if (text::is_sjis_lead(c)) {
             if (i + 1 >= name.size() || length + 2 > limit) return std::nullopt;
             out[start + length++] = c;
             out[start + length++] = static_cast<uint8_t>(name[++i]);

@@ -348,7 +348,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
 
     const SlotSearch& search = chosen->search;
     ImageOpening opening;
-    for (const auto& [p, c] : search.found) opening.slot_folders.push_back(sjis_to_utf8(p));
+    for (const auto& [p, c] : search.found) opening.slot_folders.push_back(text::sjis_to_utf8(p));
     if (search.too_deep)
         opening.note = "folders more than " + std::to_string(MAX_SEARCH_DEPTH) +
                        " levels deep were not searched for slot files";
@@ -359,7 +359,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
     };
     if (choice.folder) {
         // The command line's UTF-8; a name that is no UTF-8 is taken as the bytes given.
-        const std::string asked = utf8_to_sjis_exact(*choice.folder).value_or(*choice.folder);
+        const std::string asked = text::utf8_to_sjis_exact(*choice.folder).value_or(*choice.folder);
         std::string stored;
         const auto found = fat_folder(disk->fat, asked, ROOT, &stored);
         if (!found && disk->fat.fault != FatFault::none) {
@@ -367,7 +367,7 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
             return opening;
         }
         if (!found) {
-            opening.error = "no folder " + host::quote(*choice.folder) + " in the image";
+            opening.error = "no folder " + text::quote(*choice.folder) + " in the image";
             opening.usage = true;
             return opening;
         }
@@ -386,13 +386,13 @@ ImageOpening open_image_volume(const std::string& path, const ImageChoice& choic
             std::tie(folder, cluster) = search.found.front();
         } else if (search.found.empty() && !search.damaged.empty()) {
             // The slot files may well be in the folder that cannot be read.
-            opening.error = damaged(sjis_to_utf8(search.damaged));
+            opening.error = damaged(text::sjis_to_utf8(search.damaged));
             return opening;
         }
     }
     // The folder is searched by every operation: one whose chain loops or breaks is damaged.
     if (cluster != ROOT && !fat_list(disk->fat, cluster)) {
-        opening.error = damaged(choice.folder ? *choice.folder : sjis_to_utf8(folder));
+        opening.error = damaged(choice.folder ? *choice.folder : text::sjis_to_utf8(folder));
         return opening;
     }
     operation.reset();

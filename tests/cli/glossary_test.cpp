@@ -117,11 +117,11 @@ TEST(Glossary, EachDrawnWordFitsTheCellsOfItsJapanese) {
             EXPECT_GE(words[i - 1].shown.size(), words[i].shown.size()) << "longest first";
         }
         const auto e_at = std::find_if(host::glossary().begin(), host::glossary().end(), [&](const host::GlossaryEntry& g) {
-            return pc98::utf8_to_sjis(g.japanese) == words[i].shown;
+            return text::utf8_to_sjis(g.japanese) == words[i].shown;
         });
         ASSERT_NE(e_at, host::glossary().end());
         const host::GlossaryEntry& e = *e_at;
-        EXPECT_TRUE(pc98::utf8_to_sjis_exact(e.japanese)) << e.japanese;
+        EXPECT_TRUE(text::utf8_to_sjis_exact(e.japanese)) << e.japanese;
         EXPECT_EQ(words[i].english, e.english);
         EXPECT_EQ(words[i].drawn, *e.drawn ? e.drawn : e.english);
         EXPECT_LE(words[i].drawn.size(), words[i].shown.size()) << e.japanese << ": '" << words[i].drawn << "'";

@@ -309,10 +309,10 @@ TEST(SjisToJis, MapsValidPairsAndRejectsTheRest) {
 // The program pairs and converts bytes as the machine does, over every lead and trail byte.
 TEST(SjisToJis, AgreesWithTheMachineForEveryPair) {
     for (int lead = 0; lead < 256; ++lead) {
-        ASSERT_EQ(is_lead_byte(uint8_t(lead)), pc98::is_sjis_lead(uint8_t(lead))) << lead;
+        ASSERT_EQ(is_lead_byte(uint8_t(lead)), text::is_sjis_lead(uint8_t(lead))) << lead;
         for (int trail = 0; trail < 256; ++trail)
             ASSERT_EQ(sjis_to_jis(uint16_t(lead << 8 | trail)),
-                      pc98::sjis_to_jis(uint8_t(lead), uint8_t(trail)))
+                      text::sjis_to_jis(uint8_t(lead), uint8_t(trail)))
                 << std::hex << lead << " " << trail;
     }
 }

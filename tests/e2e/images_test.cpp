@@ -50,7 +50,7 @@ fs::path sample(const std::string& slot) {
     return made.dir / slot;
 }
 
-// A message's text of a path as printable() shows it: each backslash doubled.
+// A message's text of a path as text::printable() shows it: each backslash doubled.
 std::string backslashes_doubled(const std::string& path) {
     std::string shown;
     for (const char c : path) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);

@@ -21,7 +21,7 @@ TEST(Quote, PrintableTextStaysAndTheRestIsEscaped) {
         {"\xff\xc0\x80", "'\\xFF\\xC0\\x80'"},              // not UTF-8 (an overlong NUL too)
         {"\xe6\xbc", "'\\xE6\\xBC'"},                        // cut off
     };
-    for (const auto& c : cases) EXPECT_EQ(host::quote(c.text), c.shown);
+    for (const auto& c : cases) EXPECT_EQ(text::quote(c.text), c.shown);
 }
 
 }  // namespace

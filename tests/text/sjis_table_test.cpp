@@ -89,11 +89,11 @@ std::string utf8_of(uint32_t c) {
 TEST(ShiftJisTable, EveryByteAndPairReadsAsCp932Does) {
     for (int first = 0; first < 256; ++first) {
         const std::string single(1, static_cast<char>(first));
-        ASSERT_EQ(pc98::sjis_to_utf8(single), reference_to_utf8(single)) << std::hex << first;
+        ASSERT_EQ(text::sjis_to_utf8(single), reference_to_utf8(single)) << std::hex << first;
         if (first < 0x80) continue;
         for (int second = 0; second < 256; ++second) {
             const std::string pair{static_cast<char>(first), static_cast<char>(second)};
-            ASSERT_EQ(pc98::sjis_to_utf8(pair), reference_to_utf8(pair)) << std::hex << first << " " << second;
+            ASSERT_EQ(text::sjis_to_utf8(pair), reference_to_utf8(pair)) << std::hex << first << " " << second;
         }
     }
 }
@@ -101,7 +101,7 @@ TEST(ShiftJisTable, EveryByteAndPairReadsAsCp932Does) {
 TEST(ShiftJisTable, EveryCharacterIsWrittenAsCp932Does) {
     for (uint32_t c = 1; c <= 0x10FFFF; c = c == 0xD7FF ? 0xE000 : c + 1) {
         const std::string text = utf8_of(c);
-        ASSERT_EQ(pc98::utf8_to_sjis(text), reference_to_sjis(text)) << std::hex << c;
+        ASSERT_EQ(text::utf8_to_sjis(text), reference_to_sjis(text)) << std::hex << c;
     }
 }
 
@@ -116,8 +116,8 @@ TEST(ShiftJisTable, RandomStringsConvertAsCp932Does) {
         std::string s(1 + random() % 7, '\0');
         for (char& b : s)
             b = static_cast<char>(random() % 3 == 0 ? random() % 256 : awkward[random() % sizeof awkward]);
-        ASSERT_EQ(pc98::sjis_to_utf8(s), reference_to_utf8(s)) << testing::PrintToString(s);
-        ASSERT_EQ(pc98::utf8_to_sjis(s), reference_to_sjis(s)) << testing::PrintToString(s);
+        ASSERT_EQ(text::sjis_to_utf8(s), reference_to_utf8(s)) << testing::PrintToString(s);
+        ASSERT_EQ(text::utf8_to_sjis(s), reference_to_sjis(s)) << testing::PrintToString(s);
     }
 }
 

@@ -15,8 +15,8 @@ TEST(ShiftJis, LeadAndTrailBytes) {
     for (int b = 0; b < 256; ++b) {
         const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
         const bool trail = b >= 0x40 && b <= 0xFC && b != 0x7F;
-        EXPECT_EQ(pc98::is_sjis_lead(uint8_t(b)), lead) << std::hex << b;
-        EXPECT_EQ(pc98::is_sjis_trail(uint8_t(b)), trail) << std::hex << b;
+        EXPECT_EQ(text::is_sjis_lead(uint8_t(b)), lead) << std::hex << b;
+        EXPECT_EQ(text::is_sjis_trail(uint8_t(b)), trail) << std::hex << b;
     }
 }
 
@@ -34,7 +34,7 @@ TEST(ShiftJis, JisCodesEndWithLeadByteEFh) {
         {0x81, 0x3F, 0}, {0x81, 0x7F, 0}, {0x81, 0xFD, 0}, {0xEF, 0xFD, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(pc98::sjis_to_jis(c.lead, c.trail), c.jis)
+        EXPECT_EQ(text::sjis_to_jis(c.lead, c.trail), c.jis)
             << std::hex << int(c.lead) << " " << int(c.trail);
 }
 
@@ -47,24 +47,24 @@ TEST(ShiftJis, ConvertsBothWays) {
         {"\x87\x40", test::utf8(u8"①")},     // NEC special characters
     };
     for (const auto& [sjis, utf8] : cases) {
-        EXPECT_EQ(pc98::sjis_to_utf8(sjis), utf8);
-        EXPECT_EQ(pc98::utf8_to_sjis(utf8), sjis);
+        EXPECT_EQ(text::sjis_to_utf8(sjis), utf8);
+        EXPECT_EQ(text::utf8_to_sjis(utf8), sjis);
     }
 }
 
 TEST(ShiftJis, BadInputIsReplacedOrDropped) {
-    EXPECT_EQ(pc98::sjis_to_utf8("a\x82"), test::utf8(u8"a\uFFFD"));      // cut-off pair
-    EXPECT_EQ(pc98::sjis_to_utf8("a\xFF" "b"), test::utf8(u8"a\uFFFDb"));
-    EXPECT_EQ(pc98::utf8_to_sjis("a\xF0\x9F\x98\x80" "b"), "ab");            // no Shift-JIS code
-    EXPECT_EQ(pc98::utf8_to_sjis("a\xC3"), "a");                           // cut-off UTF-8
+    EXPECT_EQ(text::sjis_to_utf8("a\x82"), test::utf8(u8"a\uFFFD"));      // cut-off pair
+    EXPECT_EQ(text::sjis_to_utf8("a\xFF" "b"), test::utf8(u8"a\uFFFDb"));
+    EXPECT_EQ(text::utf8_to_sjis("a\xF0\x9F\x98\x80" "b"), "ab");            // no Shift-JIS code
+    EXPECT_EQ(text::utf8_to_sjis("a\xC3"), "a");                           // cut-off UTF-8
 }
 
 TEST(ShiftJis, ExactConversionTakesAllOrNothing) {
-    EXPECT_EQ(pc98::utf8_to_sjis_exact(test::utf8(u8"あ漢ｱ①")), "\x82\xA0\x8A\xBF\xB1\x87\x40");
-    EXPECT_EQ(pc98::utf8_to_sjis_exact(test::utf8(u8"〜−")), "\x81\x60\x81\x7C");   // JIS forms
-    EXPECT_EQ(pc98::utf8_to_sjis_exact(""), "");
+    EXPECT_EQ(text::utf8_to_sjis_exact(test::utf8(u8"あ漢ｱ①")), "\x82\xA0\x8A\xBF\xB1\x87\x40");
+    EXPECT_EQ(text::utf8_to_sjis_exact(test::utf8(u8"〜−")), "\x81\x60\x81\x7C");   // JIS forms
+    EXPECT_EQ(text::utf8_to_sjis_exact(""), "");
     for (const std::string bad : {"a\xF0\x9F\x98\x80" "b", "a\xC3", "\xFF", "\x80", "\xC0\xAF"})
-        EXPECT_EQ(pc98::utf8_to_sjis_exact(bad), std::nullopt);
+        EXPECT_EQ(text::utf8_to_sjis_exact(bad), std::nullopt);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST(Utf8, CountsCharactersAndRefusesWhatNoCharacterStartsWith) {
         {"\xE6\x97", -1},                              // cut short
         {"\xE6\x41\x41", -1},                          // no continuation
     };
-    for (const auto& c : cases) EXPECT_EQ(host::utf8_length(c.text), c.length) << testing::PrintToString(c.text);
+    for (const auto& c : cases) EXPECT_EQ(text::utf8_length(c.text), c.length) << testing::PrintToString(c.text);
 }
 
 TEST(Decimal, TakesTheWholeTextInRangeAndNothingElse) {
@@ -41,7 +41,7 @@ TEST(Decimal, TakesTheWholeTextInRangeAndNothingElse) {
         {" 1", 0, 9, std::nullopt}, {"1 ", 0, 9, std::nullopt}, {"1x", 0, 9, std::nullopt},
         {"99999999999999999999999", 0, 9, std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(host::parse_decimal(c.text, c.lo, c.hi), c.value) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(text::parse_decimal(c.text, c.lo, c.hi), c.value) << c.text;
 }
 
 }  // namespace
