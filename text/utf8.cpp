@@ -14,11 +14,11 @@ size_t utf8_char_length(std::string_view text, size_t i) {
     return len;
 }
 
-long utf8_length(std::string_view text) {
-    long n = 0;
+std::optional<size_t> utf8_length(std::string_view text) {
+    size_t n = 0;
     for (size_t i = 0; i < text.size(); ++n) {
         const size_t len = utf8_char_length(text, i);
-        if (len == 0) return -1;
+        if (len == 0) return std::nullopt;
         i += len;
     }
     return n;

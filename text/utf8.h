@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace text {
 
 // The length of the valid UTF-8 character at text[i] (1 for ASCII); 0 when there is none.
 size_t utf8_char_length(std::string_view text, size_t i);
-// The number of characters of UTF-8 text; -1 when it is not valid UTF-8.
-long utf8_length(std::string_view text);
+// The number of characters of UTF-8 text; none when it is not valid UTF-8.
+std::optional<size_t> utf8_length(std::string_view text);
 
 }  // namespace text

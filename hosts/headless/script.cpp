@@ -63,8 +63,8 @@ std::vector<std::string> words(const std::string& text) {
 }
 
 // Number of characters in Shift-JIS bytes (a lead byte and its trail count once).
-long sjis_length(const std::string& s) {
-    long n = 0;
+size_t sjis_length(const std::string& s) {
+    size_t n = 0;
     for (size_t i = 0; i < s.size(); ++n) {
         i += text::is_sjis_lead(static_cast<uint8_t>(s[i])) ? 2 : 1;
     }
@@ -73,13 +73,13 @@ long sjis_length(const std::string& s) {
 
 // UTF-8 text as Shift-JIS bytes; false when a character has no Shift-JIS form.
 bool to_sjis(const std::string& utf8, std::vector<uint8_t>& out, std::string& error) {
-    long chars = text::utf8_length(utf8);
-    if (chars < 0) {
+    const std::optional<size_t> chars = text::utf8_length(utf8);
+    if (!chars) {
         error = "the text is not valid UTF-8";
         return false;
     }
     std::string sjis = text::utf8_to_sjis(utf8);
-    if (sjis_length(sjis) != chars) {
+    if (sjis_length(sjis) != *chars) {
         error = "the text holds a character that has no Shift-JIS form";
         return false;
     }

@@ -12,19 +12,19 @@ namespace {
 TEST(Utf8, CountsCharactersAndRefusesWhatNoCharacterStartsWith) {
     const struct {
         std::string text;
-        long length;
+        std::optional<size_t> length;
     } cases[] = {
         {"", 0},
         {"abc", 3},
         {"\xC2\xA9\xE6\x97\xA5\xF0\x9F\x98\x80", 3},   // 2, 3 and 4 bytes
         {"\xF4\x8F\xBF\xBF", 1},                       // the last lead byte
-        {"\xC0\x80", -1},                              // C0 and C1 are overlong forms
-        {"\xC1\xBF", -1},
-        {"\xF5\x80\x80\x80", -1},                      // beyond U+10FFFF
-        {"\xFF", -1},
-        {"\x80", -1},                                  // a continuation alone
-        {"\xE6\x97", -1},                              // cut short
-        {"\xE6\x41\x41", -1},                          // no continuation
+        {"\xC0\x80", std::nullopt},                    // C0 and C1 are overlong forms
+        {"\xC1\xBF", std::nullopt},
+        {"\xF5\x80\x80\x80", std::nullopt},            // beyond U+10FFFF
+        {"\xFF", std::nullopt},
+        {"\x80", std::nullopt},                        // a continuation alone
+        {"\xE6\x97", std::nullopt},                    // cut short
+        {"\xE6\x41\x41", std::nullopt},                // no continuation
     };
     for (const auto& c : cases) EXPECT_EQ(text::utf8_length(c.text), c.length) << testing::PrintToString(c.text);
 }
