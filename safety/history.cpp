@@ -362,12 +362,11 @@ int64_t now_us() {
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-bool read_version(const Version& version, std::vector<uint8_t>& bytes, int64_t* too_large) {
+VersionRead read_version(const Version& version, std::vector<uint8_t>& bytes) {
     uint64_t size = 0;
-    if (too_large) *too_large = -1;
-    if (read_own_file(version.path, bytes, pc98::MAX_FILE_BYTES, &size)) return true;
-    if (too_large && size > pc98::MAX_FILE_BYTES) *too_large = static_cast<int64_t>(size);
-    return false;
+    if (read_own_file(version.path, bytes, pc98::MAX_FILE_BYTES, &size)) return {VersionRead::read};
+    if (size > pc98::MAX_FILE_BYTES) return {VersionRead::too_large, static_cast<int64_t>(size)};
+    return {VersionRead::unreadable, -1, "the version " + text::printable(version.path) + " cannot be read"};
 }
 
 std::string place_history(const std::string& history, const std::string& origin) {
@@ -421,11 +420,12 @@ std::vector<Version> versions_named(const std::string& history, const std::strin
     return versions;
 }
 
-std::string keep_version(const std::string& history, const std::string& origin, int slot,
-                         const std::vector<uint8_t>& bytes, int64_t when_us, std::string* kept_as) {
-    if (history.empty()) return NO_HISTORY_FOLDER;
+KeepAttempt keep_version(const std::string& history, const std::string& origin, int slot,
+                         const std::vector<uint8_t>& bytes, int64_t when_us) {
+    const auto not_kept = [](std::string why) { return KeepAttempt{KeepAttempt::not_kept, "", std::move(why)}; };
+    if (history.empty()) return not_kept(NO_HISTORY_FOLDER);
     const std::string dir = place_history(history, origin);
-    if (const std::string why = make_place_folder(history, dir); !why.empty()) return why;
+    if (std::string why = make_place_folder(history, dir); !why.empty()) return not_kept(std::move(why));
     pc98::HostFolder folder(dir);
     pc98::FileFaults none;
     std::error_code ec;
@@ -440,10 +440,8 @@ std::string keep_version(const std::string& history, const std::string& origin, 
     }
     const std::vector<Version> last = list_versions(history, origin, slot, 1);
     std::vector<uint8_t> newest;
-    if (!last.empty() && read_version(last.front(), newest) && newest == bytes) {
-        if (kept_as) *kept_as = last.front().stamp;
-        return {};
-    }
+    if (!last.empty() && read_version(last.front(), newest).result == VersionRead::read && newest == bytes)
+        return {KeepAttempt::already_kept, last.front().stamp};
     // Two versions within one microsecond, or a clock set back: the next free stamp.
     for (int tries = 0; tries < 1000; ++tries, ++when_us) {
         const std::string stamp = stamp_of(when_us);
@@ -451,15 +449,14 @@ std::string keep_version(const std::string& history, const std::string& origin, 
         if (pc98::host_node(dir + "/" + name, false).kind != pc98::HostNode::none) continue;   // a link of the name too: never followed
         if (folder.create_file("", name, bytes, none)) {
             remember_version(history, origin, dir, slot, stamp);
-            if (kept_as) *kept_as = stamp;
-            return {};
+            return {KeepAttempt::kept, stamp};
         }
         const int error = errno;
-        if (folder.fault() == pc98::VolumeError::read_only_folder) return unwritable(state_of(history), dir);
-        return "cannot write " + text::printable(dir + "/" + name) +
-               (error ? ": " + std::string(std::strerror(error)) : "");
+        if (folder.fault() == pc98::VolumeError::read_only_folder) return not_kept(unwritable(state_of(history), dir));
+        return not_kept("cannot write " + text::printable(dir + "/" + name) +
+                        (error ? ": " + std::string(std::strerror(error)) : ""));
     }
-    return "no free name for a version in " + text::printable(dir);
+    return not_kept("no free name for a version in " + text::printable(dir));
 }
 
 bool is_stamp_beginning(const std::string& text) {
@@ -491,7 +488,7 @@ void keep_history(pc98::DosFiles& files, const std::string& program) {
         std::vector<uint8_t> bytes;
         bool kept = false;
         for (size_t i = 0; i < versions.size() && !kept && (backup || i == 0); ++i)
-            kept = read_version(versions[i], bytes) && bytes == held;
+            kept = read_version(versions[i], bytes).result == VersionRead::read && bytes == held;
         uint8_t backup_name[10];
         make_backup_name(static_cast<int16_t>(slot), backup_name);
         const std::string backup_file = reinterpret_cast<const char*>(backup_name);
@@ -508,28 +505,28 @@ void keep_history(pc98::DosFiles& files, const std::string& program) {
                                      const std::vector<uint8_t>& held, bool changed) {
         const int slot = slot_of_file(name);
         if (slot < 0) return true;
-        std::string kept;
-        const std::string why = keep_version(history_folder(), volume.origin(folder), slot, held, now_us(), &kept);
+        const KeepAttempt kept = keep_version(history_folder(), volume.origin(folder), slot, held, now_us());
         const std::string shown = text::printable(name);
         pc98::Machine& m = pc98::machine();
         if (!changed) {
-            if (!why.empty())
+            if (kept.result == KeepAttempt::not_kept)
                 std::fprintf(stderr, "%s: what %s held before this save is not kept in the history (%s)\n",
-                             program.c_str(), shown.c_str(), why.c_str());
+                             program.c_str(), shown.c_str(), kept.error.c_str());
             return true;
         }
         // Another program saved this slot since it was read: its save goes on living only
         // in the history, so the user is told where, and without a history it stays.
-        if (!why.empty()) {
+        if (kept.result == KeepAttempt::not_kept) {
             std::fprintf(stderr, "%s: %s was changed by another program since it was read, and what it holds "
                          "cannot be kept in the history (%s); it is not replaced\n",
-                         program.c_str(), shown.c_str(), why.c_str());
+                         program.c_str(), shown.c_str(), kept.error.c_str());
             if (m.host) m.host->notice(shown + " not saved: changed by another program, and no history");
             return false;
         }
         std::fprintf(stderr, "%s: %s was changed by another program since it was read; what that program saved "
-                     "is kept in the history as %s\n", program.c_str(), shown.c_str(), kept.c_str());
-        if (m.host) m.host->notice(shown + " was changed by another program: its save is kept as version " + kept);
+                     "is kept in the history as %s\n", program.c_str(), shown.c_str(), kept.stamp.c_str());
+        if (m.host)
+            m.host->notice(shown + " was changed by another program: its save is kept as version " + kept.stamp);
         return true;
     };
 }

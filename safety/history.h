@@ -22,6 +22,14 @@
 // the origin file). The folders it makes are its owner's to fill whatever the umask. A
 // history that cannot be written says why, naming the state folder when it takes no new
 // entries (the owner's write permission, honoured even for root, or a write refused).
+//
+// Errors, throughout safety/: nothing throws. A call that can fail returns a record of
+// how it went: `result`, which way (its first value is success), what the call made or
+// found, and `error`, one line naming the cause for the caller to show where `result`
+// alone does not say it (KeepAttempt, VersionRead; LockAttempt in lock.h). Telling the
+// user is the caller's, except for the hooks (keep_history, refuse_writes_in_use) and
+// lock_or_report, which act for the program in the middle of a save or at its start
+// and say what they met themselves, on stderr and in the host's notice.
 #pragma once
 
 #include <cstddef>
@@ -49,19 +57,29 @@ struct Version {
     std::string path;    // the host file that holds it
 };
 
+struct KeepAttempt {
+    enum Result { kept, already_kept, not_kept } result = not_kept;
+    std::string stamp;   // kept, already_kept: the version that holds the bytes
+    std::string error;   // not_kept: why not (NO_HISTORY_FOLDER without a history folder)
+};
+
 // Keeps `bytes`, what slot `slot` of `origin` held, as a version kept at `when_us`
 // (microseconds since 1970, UTC), unless the newest version of that slot holds the same
-// bytes. Empty when done, else why not; `kept_as` gets the stamp of the version that
-// holds the bytes.
-std::string keep_version(const std::string& history, const std::string& origin, int slot,
-                         const std::vector<uint8_t>& bytes, int64_t when_us,
-                         std::string* kept_as = nullptr);
+// bytes already.
+KeepAttempt keep_version(const std::string& history, const std::string& origin, int slot,
+                         const std::vector<uint8_t>& bytes, int64_t when_us);
 // Microseconds since 1970, UTC, now.
 int64_t now_us();
-// The whole contents of a version's file; false when it cannot be read or holds more
-// than MAX_FILE_BYTES (16 MiB, the cap of a slot file), which is never read: then
-// `too_large` (when given) gets its size, else -1.
-bool read_version(const Version& version, std::vector<uint8_t>& bytes, int64_t* too_large = nullptr);
+
+struct VersionRead {
+    enum Result { read, unreadable, too_large } result = unreadable;
+    int64_t size = -1;   // too_large: the file's size
+    std::string error;   // unreadable: "the version PATH cannot be read"
+};
+
+// The whole contents of a version's file into `bytes`. A file of more than
+// MAX_FILE_BYTES (16 MiB, the cap of a slot file) is never read.
+VersionRead read_version(const Version& version, std::vector<uint8_t>& bytes);
 
 // The versions of `origin`, newest first: of one slot, or of every slot (slot -1), the
 // first `limit` of them. Found by their names, no file read.

@@ -34,6 +34,7 @@ private:
     std::shared_ptr<void> hold_;
 };
 
+// How lock_place went, a record as every failure of safety/ is (history.h).
 struct LockAttempt {
     enum Result { taken, busy, unsupported } result = unsupported;
     PlaceLock lock;        // held when taken

@@ -73,8 +73,9 @@ struct Kept {
 // A version's file as `history` shows it: one that cannot be read at all ends the verb.
 Kept read_kept(const Version& v) {
     Kept k;
-    if (!read_version(v, k.bytes, &k.too_large) && k.too_large < 0)
-        fail(EXIT_HOST_FAILURE, "the version " + text::printable(v.path) + " cannot be read");
+    const VersionRead r = read_version(v, k.bytes);
+    if (r.result == VersionRead::unreadable) fail(EXIT_HOST_FAILURE, r.error);
+    k.too_large = r.size;
     return k;
 }
 
@@ -181,12 +182,12 @@ const Version& named_version(const std::vector<Version>& versions, const std::st
 
 Bytes version_bytes(const Version& v, const std::string& after) {
     Bytes bytes;
-    int64_t too_large = -1;
-    if (read_version(v, bytes, &too_large)) return bytes;
-    if (too_large >= 0)
+    const VersionRead r = read_version(v, bytes);
+    if (r.result == VersionRead::read) return bytes;
+    if (r.result == VersionRead::too_large)
         fail(EXIT_HOST_FAILURE, slot_file_fault("the version file " + text::printable(v.path),
-                                                pc98::VolumeError::too_large, too_large) + after);
-    fail(EXIT_HOST_FAILURE, "the version " + text::printable(v.path) + " cannot be read" + after);
+                                                pc98::VolumeError::too_large, r.size) + after);
+    fail(EXIT_HOST_FAILURE, r.error + after);
 }
 
 bool write_whole(const std::string& file, const Bytes& bytes) {
@@ -365,10 +366,11 @@ int verb_restore(VerbRun& run) {
     // A restore puts back only after what the file holds now is in the history.
     std::string kept;
     if (now.present) {
-        const std::string why = keep_version(history, origin, t.slot, now.bytes, now_us(), &kept);
-        if (!why.empty())
-            fail(EXIT_HOST_FAILURE, "what " + text::printable(now.file) + " holds now cannot be kept (" + why +
-                                        "); nothing written");
+        const KeepAttempt attempt = keep_version(history, origin, t.slot, now.bytes, now_us());
+        if (attempt.result == KeepAttempt::not_kept)
+            fail(EXIT_HOST_FAILURE, "what " + text::printable(now.file) + " holds now cannot be kept (" +
+                                        attempt.error + "); nothing written");
+        kept = attempt.stamp;
     }
     if (!write_whole(now.file, bytes)) {
         const pc98::VolumeError cause = machine.files.last_error;

@@ -53,13 +53,26 @@ protected:
 
 TEST_F(History, VersionsAreKeptPerPlaceAndSlotNewestFirst) {
     const std::string a = "/home/me/games/zk", b = "/x/game.hdi::\\GAMES\\ZK";
-    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("one"), t0), "");
-    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("two"), t0 + 1 * SECOND), "");
-    EXPECT_EQ(host::keep_version(history, a, 2, bytes_of("slot 2"), t0 + 2 * SECOND), "");
-    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("two"), t0 + 3 * SECOND), "");     // the same again
-    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("one"), t0 + 4 * SECOND), "");     // back to an older one
-    EXPECT_EQ(host::keep_version(history, a, 1, bytes_of("same us"), t0 + 4 * SECOND), ""); // the same microsecond
-    EXPECT_EQ(host::keep_version(history, b, 1, bytes_of("image"), t0), "");
+    using host::KeepAttempt;
+    const struct {
+        std::string origin;
+        int slot;
+        const char* bytes;
+        int64_t when;
+        KeepAttempt::Result result;
+    } keeps[] = {
+        {a, 1, "one", t0, KeepAttempt::kept},
+        {a, 1, "two", t0 + 1 * SECOND, KeepAttempt::kept},
+        {a, 2, "slot 2", t0 + 2 * SECOND, KeepAttempt::kept},
+        {a, 1, "two", t0 + 3 * SECOND, KeepAttempt::already_kept},   // the same again
+        {a, 1, "one", t0 + 4 * SECOND, KeepAttempt::kept},           // back to an older one
+        {a, 1, "same us", t0 + 4 * SECOND, KeepAttempt::kept},       // the same microsecond
+        {b, 1, "image", t0, KeepAttempt::kept},
+    };
+    for (const auto& k : keeps) {
+        const KeepAttempt kept = host::keep_version(history, k.origin, k.slot, bytes_of(k.bytes), k.when);
+        EXPECT_EQ(kept.result, k.result) << k.bytes << ": " << kept.error;
+    }
 
     EXPECT_EQ(stamps(a, 1), (std::vector<std::string>{"1 same us", "1 one", "1 two", "1 one"}));
     EXPECT_EQ(stamps(a, -1), (std::vector<std::string>{"1 same us", "1 one", "2 slot 2", "1 two", "1 one"}));
@@ -92,7 +105,7 @@ TEST_F(History, APlaceWhoseFolderNameAnotherTookKeepsItsOwn) {
     fs::create_directories(taken);
     std::ofstream(taken / "origin") << theirs << "\n";
     std::ofstream(taken / "SAVE1-20270115-080000.000000.ZKN") << "theirs";
-    ASSERT_EQ(host::keep_version(history, ours, 1, bytes_of("ours"), t0 + SECOND), "");
+    ASSERT_EQ(host::keep_version(history, ours, 1, bytes_of("ours"), t0 + SECOND).error, "");
     EXPECT_EQ(stamps(ours, 1), std::vector<std::string>{"1 ours"});
     const fs::path own = host::place_history(history, ours);
     EXPECT_EQ(own.string(), taken.string() + "-2");
@@ -121,7 +134,9 @@ TEST_F(History, TheStateFolderComesFromTheEnvironment) {
     }
     saved_state.empty() ? unsetenv("XDG_STATE_HOME") : setenv("XDG_STATE_HOME", saved_state.c_str(), 1);
     setenv("HOME", saved_home.c_str(), 1);
-    EXPECT_NE(host::keep_version("", "/a", 1, bytes_of("x"), t0), "");
+    const host::KeepAttempt none = host::keep_version("", "/a", 1, bytes_of("x"), t0);
+    EXPECT_EQ(none.result, host::KeepAttempt::not_kept);
+    EXPECT_EQ(none.error, host::NO_HISTORY_FOLDER);
 }
 
 // Every name of one image shares its history: versions kept under a hard link, or under
@@ -140,15 +155,15 @@ TEST_F(History, EveryNameOfOneFileSharesItsHistory) {
     const std::string c = (dir / "c.hdi").string() + in;   // not resolved, as older versions kept it
     const std::string d = fs::canonical(dir / "d.hdi").string() + in;
     const std::string other = fs::canonical(dir / "a.hdi").string() + "::\\OTHER";
-    ASSERT_EQ(host::keep_version(history, a, 1, bytes_of("through a"), t0), "");
-    ASSERT_EQ(host::keep_version(history, b, 1, bytes_of("through b"), t0 + SECOND), "");
-    ASSERT_EQ(host::keep_version(history, c, 1, bytes_of("through c"), t0 + 2 * SECOND), "");
-    ASSERT_EQ(host::keep_version(history, d, 1, bytes_of("d"), t0), "");
-    ASSERT_EQ(host::keep_version(history, other, 1, bytes_of("other"), t0), "");
+    ASSERT_EQ(host::keep_version(history, a, 1, bytes_of("through a"), t0).error, "");
+    ASSERT_EQ(host::keep_version(history, b, 1, bytes_of("through b"), t0 + SECOND).error, "");
+    ASSERT_EQ(host::keep_version(history, c, 1, bytes_of("through c"), t0 + 2 * SECOND).error, "");
+    ASSERT_EQ(host::keep_version(history, d, 1, bytes_of("d"), t0).error, "");
+    ASSERT_EQ(host::keep_version(history, other, 1, bytes_of("other"), t0).error, "");
     // The newest of all names holds these bytes already: not kept twice.
-    std::string kept_as;
-    ASSERT_EQ(host::keep_version(history, b, 1, bytes_of("through c"), t0 + 3 * SECOND, &kept_as), "");
-    EXPECT_EQ(kept_as, "20270115-080002.000000");
+    const host::KeepAttempt again = host::keep_version(history, b, 1, bytes_of("through c"), t0 + 3 * SECOND);
+    ASSERT_EQ(again.result, host::KeepAttempt::already_kept) << again.error;
+    EXPECT_EQ(again.stamp, "20270115-080002.000000");
     const std::vector<std::string> shared{"1 through c", "1 through b", "1 through a"};
     for (const std::string& name : {a, b, c}) EXPECT_EQ(stamps(name, 1), shared) << name;
     EXPECT_EQ(stamps(d, 1), std::vector<std::string>{"1 d"});
@@ -180,7 +195,7 @@ TEST_F(History, LinksPlantedInTheHistoryAreNeverWrittenThrough) {
         std::ofstream(outside / "victim") << "victim";
         fs::create_directories(c.link.parent_path());
         fs::create_symlink(c.target, c.link);
-        const std::string why = host::keep_version(history, origin, 1, bytes_of("save"), t0);
+        const std::string why = host::keep_version(history, origin, 1, bytes_of("save"), t0).error;
         EXPECT_EQ(why.empty(), c.kept) << why;
         if (!c.kept) {
             EXPECT_NE(why.find("is a symbolic link"), std::string::npos) << why;
@@ -222,7 +237,7 @@ TEST_F(History, AStateFolderThatCannotBeWrittenIsNamed) {
                         fs::perm_options::remove);
         const std::string history_in = c.made == root / "parent" ? (root / "parent/state/zkedit/history").string()
                                                                   : in_state;
-        EXPECT_EQ(host::keep_version(history_in, origin, 1, bytes_of("x"), t0), c.said);
+        EXPECT_EQ(host::keep_version(history_in, origin, 1, bytes_of("x"), t0).error, c.said);
         fs::permissions(c.unwritable, fs::perms::owner_all, fs::perm_options::add);
     }
 }

@@ -98,8 +98,9 @@ TEST_F(HistoryVerbs, WritersKeepVersionsThatRestoreBringsBack) {
     EXPECT_EQ(restored.out, "restored SAVE1.ZKN to the version of " + host::stamp_time(kept[1]) + " (" + kept[1] +
                                 "); what it held is kept as " + kept[0] + "\n");
     Bytes newest;
-    ASSERT_TRUE(host::read_version(host::list_versions(host::history_folder(), fs::canonical(slots).string(), 1)[0],
-                                   newest));
+    ASSERT_EQ(host::read_version(host::list_versions(host::history_folder(), fs::canonical(slots).string(), 1)[0],
+                                 newest).result,
+              host::VersionRead::read);
     EXPECT_EQ(newest, second_edit);
 
     // A version named by its stamp; JSON of both verbs.
@@ -128,9 +129,9 @@ TEST_F(HistoryVerbs, AVersionIsNamedByAnyUniqueBeginningOfItsStamp) {
     const std::string history = host::history_folder(), origin = fs::canonical(slots).string();
     const int64_t jan15 = int64_t(1800000000) * 1000000;   // 2027-01-15 08:00:00 UTC
     const Bytes a(2326, 'a'), b(2326, 'b'), c(2326, 'c');
-    ASSERT_EQ(host::keep_version(history, origin, 1, a, jan15), "");
-    ASSERT_EQ(host::keep_version(history, origin, 1, b, jan15 + int64_t(1800) * 1000000), "");
-    ASSERT_EQ(host::keep_version(history, origin, 1, c, jan15 + int64_t(86400) * 1000000), "");
+    ASSERT_EQ(host::keep_version(history, origin, 1, a, jan15).error, "");
+    ASSERT_EQ(host::keep_version(history, origin, 1, b, jan15 + int64_t(1800) * 1000000).error, "");
+    ASSERT_EQ(host::keep_version(history, origin, 1, c, jan15 + int64_t(86400) * 1000000).error, "");
     // A beginning several stamps share is refused, naming them; so is one of any length.
     for (const std::string shared : {"2", "2027", "20270115"}) {
         const Ran r = zkedit("restore", {"@S@", "1", shared});
