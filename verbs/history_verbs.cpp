@@ -58,7 +58,7 @@ SlotNow slot_now(pc98::Machine& machine, int slot) {
 
 std::string history_or_fail() {
     const std::string history = history_folder();
-    if (history.empty()) fail(EXIT_HOST_FAILURE, "no history: neither XDG_STATE_HOME nor HOME is set");
+    if (history.empty()) fail(EXIT_HOST_FAILURE, std::string("no history: ") + NO_HISTORY_FOLDER);
     return history;
 }
 

@@ -210,6 +210,7 @@ TEST_F(HistoryVerbs, RefusalsWriteNothing) {
     ASSERT_EQ(zkedit("set", {"@S@", "1", "weapons.1.power=5"}).status, 0);
     const Bytes edited = slot();
     const std::string stamp = stamps().at(0);
+    const std::string home = getenv("HOME") ? getenv("HOME") : "";
     host::PlaceLock held;
     rlimit file_limit{};
     getrlimit(RLIMIT_FSIZE, &file_limit);
@@ -239,6 +240,11 @@ TEST_F(HistoryVerbs, RefusalsWriteNothing) {
          [this] { fs::permissions(slots / "SAVE1.ZKN", fs::perms::owner_write, fs::perm_options::remove); }},
         {{"@S@", "1"}, 1, "in use by another zkedit (process " + std::to_string(getpid()) + ")",
          [&] { held = std::move(host::lock_place(slots.string()).lock); }},
+        {{"@S@", "1"}, 1, std::string("zkedit restore: no history: ") + host::NO_HISTORY_FOLDER,
+         [] {   // the environment names no history folder
+             unsetenv("XDG_STATE_HOME");
+             unsetenv("HOME");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);
@@ -251,6 +257,8 @@ TEST_F(HistoryVerbs, RefusalsWriteNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
         EXPECT_EQ(slot(), edited);
         held.release();
+        setenv("XDG_STATE_HOME", (root / "state").c_str(), 1);
+        setenv("HOME", home.c_str(), 1);
         setrlimit(RLIMIT_FSIZE, &file_limit);
         fs::permissions(slots / "SAVE1.ZKN", fs::perms::owner_write, fs::perm_options::add);
     }
