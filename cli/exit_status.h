@@ -1,5 +1,12 @@
 // The process exit statuses, one table for the editor, the headless host and the verbs,
 // and the text that --help, the verbs' help, docs/manual.md and the manual page all give.
+//
+// Errors, throughout cli/: nothing throws. A call that can fail gives back why in one
+// line, "" when it went well, for the caller to show and end on with a status of this
+// table: as what it returns (take_image_option, read_whole_input), or as the `error` of
+// the record that carries what it made (ParseResult, always a usage error; PlaceResult,
+// with the status that goes with it). Only output_checked, the last word of a run,
+// prints its line itself.
 #pragma once
 
 #include <string>
