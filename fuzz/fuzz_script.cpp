@@ -52,17 +52,20 @@ void check_step(const host::Step& step) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const host::ScriptResult r = host::parse_script(text);
+    host::Script script;
+    std::string error;
+    const bool parsed = host::parse_script(text, script, error);
     const int lines = line_count(text);
-    if (!r.error.empty()) {
-        if (!r.script.steps.empty()) fault("a refused script kept steps", 0);
-        if (r.error.rfind("line ", 0) != 0) fault("an error without its line", 0);
-        const int bad = std::atoi(r.error.c_str() + 5);
+    if (parsed != error.empty()) fault("a refusal without its reason, or a reason without a refusal", 0);
+    if (!parsed) {
+        if (!script.steps.empty()) fault("a refused script kept steps", 0);
+        if (error.rfind("line ", 0) != 0) fault("an error without its line", 0);
+        const int bad = std::atoi(error.c_str() + 5);
         if (bad < 1 || bad > lines) fault("an error on a line the script does not have", bad);
         return 0;
     }
     int previous = 0;
-    for (const host::Step& step : r.script.steps) {
+    for (const host::Step& step : script.steps) {
         if (step.line < previous || step.line < 1 || step.line > lines)
             fault("a step out of the order of the lines", step.line);
         previous = step.line;

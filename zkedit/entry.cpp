@@ -135,12 +135,10 @@ int main(int argc, char** argv, int (*program)(), void (*reset)()) {
                          text::quote(o.script).c_str(), why.c_str());
             return EXIT_USAGE;
         }
-        ScriptResult r = parse_script(text);
-        if (!r.error.empty()) {
-            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), text::printable(o.script).c_str(), r.error.c_str());
+        if (std::string why; !parse_script(text, script, why)) {
+            std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), text::printable(o.script).c_str(), why.c_str());
             return EXIT_USAGE;
         }
-        script = std::move(r.script);
     }
 
 

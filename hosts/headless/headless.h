@@ -1,7 +1,8 @@
 // The headless host: no window, input from a parsed script, time on the machine's
 // virtual clock. One step is carried out each time the program waits for input, having
 // taken in everything before; when the steps are used up and the program waits again,
-// the run ends with exit status 3.
+// the run ends with exit status 3, and a shot that cannot be written ends it with
+// status 1 and one line on stderr (errors as throughout hosts/: hosts/common/run_program.h).
 #pragma once
 
 #include <cstdint>

@@ -269,8 +269,8 @@ std::optional<pc98::HostKey> key_by_name(const std::string& name) {
     return std::nullopt;
 }
 
-ScriptResult parse_script(const std::string& text) {
-    ScriptResult r;
+bool parse_script(const std::string& text, Script& script, std::string& error) {
+    script.steps.clear();
     int line = 0;
     size_t pos = 0;
     while (pos < text.size()) {
@@ -279,14 +279,14 @@ ScriptResult parse_script(const std::string& text) {
         pos = nl == std::string::npos ? text.size() : nl + 1;
         ++line;
         if (!content.empty() && content.back() == '\r') content.pop_back();
-        LineParser p(line, r.script.steps);
+        LineParser p(line, script.steps);
         if (!p.parse(content)) {
-            r.script.steps.clear();
-            r.error = "line " + std::to_string(line) + ": " + p.error;
-            return r;
+            script.steps.clear();
+            error = "line " + std::to_string(line) + ": " + p.error;
+            return false;
         }
     }
-    return r;
+    return true;
 }
 
 }  // namespace host

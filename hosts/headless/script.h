@@ -48,12 +48,9 @@ struct Script {
     std::vector<Step> steps;
 };
 
-struct ScriptResult {
-    Script script;
-    std::string error;   // "line N: ..." for the first bad line; empty when good
-};
-
-ScriptResult parse_script(const std::string& text);
+// The steps of a whole script into `script`; false at the first bad line, with `error`
+// "line N: ..." and no steps.
+bool parse_script(const std::string& text, Script& script, std::string& error);
 
 // The key of a `key` name (ESC, RETURN, ..., SHIFT+F10), matched without regard to case.
 std::optional<pc98::HostKey> key_by_name(const std::string& name);

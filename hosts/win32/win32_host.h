@@ -5,7 +5,8 @@
 // (hosts/window) with the same picture, keys, title and drops from hosts/common. The
 // process is aware of each monitor's DPI (its manifest, zkedit.manifest): the window's
 // sizes and the mouse are in the monitor's pixels, so the picture is never stretched by
-// the system.
+// the system. A window that cannot be opened is a WindowError, as on Linux (errors as
+// throughout hosts/: hosts/common/run_program.h).
 #pragma once
 
 #include <memory>

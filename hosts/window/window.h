@@ -3,7 +3,8 @@
 // (zkedit/window_loader.h), so that headless runs and the command-line verbs never load
 // SDL2 and the libraries it brings. Its entry point makes the window host, the machine
 // shown in an SDL2 window (or full screen); it throws WindowError when the window or its
-// renderer cannot be made.
+// renderer cannot be made, the one error of a window host, which has no result to carry
+// it (errors as throughout hosts/: hosts/common/run_program.h).
 #pragma once
 
 #include <stdexcept>

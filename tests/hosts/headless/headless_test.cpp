@@ -30,9 +30,10 @@ TEST(NextTick, MillisecondsUntilSeveralTicksHaveFallenDue) {
 class Headless : public test::MachineFixture {
 protected:
     void use(const std::string& text) {
-        auto r = parse_script(text);
-        ASSERT_EQ(r.error, "");
-        headless = std::make_unique<HeadlessHost>(r.script, ".");
+        host::Script script;
+        std::string error;
+        ASSERT_TRUE(parse_script(text, script, error)) << error;
+        headless = std::make_unique<HeadlessHost>(std::move(script), ".");
         machine.host = headless.get();
     }
     std::unique_ptr<HeadlessHost> headless;
@@ -95,7 +96,10 @@ TEST(HeadlessTicks, StepAfterAWaitFindsEveryDueTickHandled) {
     for (const auto& loop : loops) {
         for (const auto& w : waits) {
             pc98::Machine machine(test::test_config());
-            HeadlessHost headless(parse_script("wait " + std::to_string(w.ms) + "\nkey a\n").script, ".");
+            host::Script script;
+            std::string error;
+            ASSERT_TRUE(parse_script("wait " + std::to_string(w.ms) + "\nkey a\n", script, error)) << error;
+            HeadlessHost headless(std::move(script), ".");
             machine.host = &headless;
             pc98::set_vector(pc98::MOUSE_TIMER_VECTOR, pc98::Vector{0x1000, 0, note_tick});
             ticks_noted = 0;
@@ -115,10 +119,7 @@ TEST(HeadlessTicks, StepAfterAWaitFindsEveryDueTickHandled) {
 }
 
 TEST_F(Headless, ShotFailureEndsTheRunWithStatusOne) {
-    auto r = parse_script("shot /nonexistent-folder/a.png\n");
-    ASSERT_EQ(r.error, "");
-    headless = std::make_unique<HeadlessHost>(r.script, ".");
-    machine.host = headless.get();
+    use("shot /nonexistent-folder/a.png\n");
     try {
         pc98::dos_key_available();
         FAIL() << "the shot did not fail";

@@ -103,9 +103,10 @@ TEST_F(ScriptShot, HeadlessShotOverASlotFileEndsTheRun) {
     const std::string slot(2326, '\x11');
     write_text(root / "SAVE1.PNG", slot);
     pc98::Machine machine(test::test_config());
-    auto r = host::parse_script("shot " + (root / "SAVE1.PNG").string() + "\n");
-    ASSERT_EQ(r.error, "");
-    host::HeadlessHost headless(r.script, ".");
+    host::Script script;
+    std::string error;
+    ASSERT_TRUE(host::parse_script("shot " + (root / "SAVE1.PNG").string() + "\n", script, error)) << error;
+    host::HeadlessHost headless(std::move(script), ".");
     machine.host = &headless;
     try {
         pc98::dos_key_available();

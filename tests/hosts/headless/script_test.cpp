@@ -9,11 +9,22 @@
 namespace {
 
 using host::Button;
-using host::parse_script;
 using pc98::HostKey;
 
 // Test sources are compiled to Shift-JIS; scripts are UTF-8, so their kanji come from u8.
 using test::utf8;
+
+// What parse_script makes of `text`: its steps, or why it was refused.
+struct Parsed {
+    host::Script script;
+    std::string error;   // "" when it was not
+};
+Parsed parse(const std::string& text) {
+    Parsed p;
+    const bool parsed = host::parse_script(text, p.script, p.error);
+    EXPECT_EQ(parsed, p.error.empty()) << text;   // refused exactly when it says why
+    return p;
+}
 
 template <typename T>
 const T& only(const host::Script& s, size_t i = 0) {
@@ -39,7 +50,7 @@ TEST(Script, KeyNames) {
         {"key esc", HostKey::esc},           {"  key\tF5  # trailing comment", HostKey::f5},
     };
     for (const auto& c : cases) {
-        auto r = parse_script(c.line);
+        auto r = parse(c.line);
         ASSERT_EQ(r.error, "") << c.line;
         ASSERT_EQ(r.script.steps.size(), 1u) << c.line;
         EXPECT_EQ(only<host::KeyStep>(r.script).key, c.key) << c.line;
@@ -47,8 +58,8 @@ TEST(Script, KeyNames) {
 }
 
 TEST(Script, ControlLettersAndCharacters) {
-    auto r = parse_script("key CTRL+A\nkey ctrl+z\nkey a\nkey #\nkey #  # a comment after it\n" +
-                          utf8(u8"key 字\nkey ｱ\n"));
+    auto r = parse("key CTRL+A\nkey ctrl+z\nkey a\nkey #\nkey #  # a comment after it\n" +
+                   utf8(u8"key 字\nkey ｱ\n"));
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.script.steps.size(), 7u);
     EXPECT_EQ(only<host::CtrlStep>(r.script, 0).letter, 'A');
@@ -61,14 +72,14 @@ TEST(Script, ControlLettersAndCharacters) {
 }
 
 TEST(Script, TypeKeepsTheWholeRestOfTheLine) {
-    auto r = parse_script(utf8(u8"type 漢字 a # b  \r\n"));
+    auto r = parse(utf8(u8"type 漢字 a # b  \r\n"));
     ASSERT_EQ(r.error, "");
     EXPECT_EQ(only<host::BytesStep>(r.script).bytes,
               (std::vector<uint8_t>{0x8A, 0xBF, 0x8E, 0x9A, ' ', 'a', ' ', '#', ' ', 'b', ' ', ' '}));
 }
 
 TEST(Script, PointerButtonsWaitsAndShots) {
-    auto r = parse_script(
+    auto r = parse(
         "move 0 0\nmove 639 399\npress left\nrelease right\nclick left\nclick right 10 20\n"
         "wait 0\nwait 1500\nshot a.png\nshot /tmp/b.png pointer\nbytes 1b 4A 0\n");
     ASSERT_EQ(r.error, "");
@@ -99,7 +110,7 @@ TEST(Script, PointerButtonsWaitsAndShots) {
 }
 
 TEST(Script, CommentsAndBlankLinesMakeNoSteps) {
-    auto r = parse_script("# a comment\n\n   \t\n   # indented comment\nkey a\n");
+    auto r = parse("# a comment\n\n   \t\n   # indented comment\nkey a\n");
     ASSERT_EQ(r.error, "");
     ASSERT_EQ(r.script.steps.size(), 1u);
     EXPECT_EQ(r.script.steps[0].line, 5);
@@ -160,7 +171,7 @@ TEST(Script, BadLines) {
         {"wait 5\xff", "line 1: '5\\xFF' is not a number"},
     };
     for (const auto& c : cases) {
-        auto r = parse_script(c.text);
+        auto r = parse(c.text);
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.text << " -> " << r.error;
         EXPECT_TRUE(r.script.steps.empty()) << c.text;
     }
