@@ -1,10 +1,10 @@
 #include "cli/glossary.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 
 #include "text/sjis.h"
+#include "text/utf8.h"
 
 namespace host {
 
@@ -128,11 +128,10 @@ std::span<const KeyLegend> key_legend() { return KEYS; }
 int text_columns(const std::string& utf8) {
     int columns = 0;
     for (size_t i = 0; i < utf8.size();) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        const size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        uint32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-        for (size_t k = 1; k < n && i + k < utf8.size(); ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
+        // A byte that starts no character takes a column, as the terminal's U+FFFD for it.
+        const text::Utf8Char ch = text::utf8_char(utf8, i);
+        const char32_t c = ch.length == 0 ? U'\uFFFD' : ch.code;
+        i += ch.length == 0 ? 1 : ch.length;
         // Wide: CJK symbols, kana, kanji, full-width forms; half-width katakana (FF61-FF9F) narrow.
         const bool wide = (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
                           (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || c == 0x2606;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/sjis_table.h"
+#include "text/utf8.h"
 
 namespace text {
 
@@ -45,32 +46,14 @@ const std::vector<uint16_t>& encoding() {
     return table;
 }
 
-// The bytes of the UTF-8 sequence that `lead` begins, as its bits say (1 for any other byte).
-size_t utf8_sequence_length(uint8_t lead) {
+// How many bytes a sequence that is no character (or has no Shift-JIS form) is dropped
+// with: as many as its first byte's bits claim, 1 for a byte that leads nothing, as the
+// C library's converter skips them.
+size_t dropped_length(uint8_t lead) {
     if (lead >= 0xF0) return 4;
     if (lead >= 0xE0) return 3;
     if (lead >= 0xC0) return 2;
     return 1;
-}
-
-// The character of the UTF-8 sequence at `at` (`left` bytes there), with `length` its
-// bytes; -1 when it is not a whole well-formed sequence (overlong forms, surrogates and
-// anything past U+10FFFF are not).
-int32_t utf8_character(const uint8_t* at, size_t left, size_t& length) {
-    const uint8_t b = at[0];
-    length = 1;
-    if (b < 0x80) return b;
-    if (b < 0xC2 || b > 0xF4) return -1;
-    length = utf8_sequence_length(b);
-    if (left < length) return -1;
-    int32_t c = b & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        if ((at[i] & 0xC0) != 0x80) return -1;
-        c = c << 6 | (at[i] & 0x3F);
-    }
-    static constexpr int32_t LOWEST[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < LOWEST[length] || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) return -1;
-    return c;
 }
 
 void put_utf8(std::string& out, uint32_t c) {
@@ -95,22 +78,20 @@ std::string to_sjis(const std::string& utf8, bool& dropped) {
     out.reserve(utf8.size());
     dropped = false;
     for (size_t i = 0; i < utf8.size();) {
-        size_t length;
-        const int32_t c = utf8_character(bytes + i, utf8.size() - i, length);
-        const uint16_t code = c == 0 ? 0 : c > 0 && c < 0x10000 ? codes[static_cast<size_t>(c)] : 0xFFFF;
-        if (c == 0) {
-            out += '\0';
-        } else if (code == 0 || code == 0xFFFF) {
+        const Utf8Char c = utf8_char(utf8, i);
+        const uint16_t code = c.length == 0 || c.code >= 0x10000 ? 0 : codes[c.code];
+        if (code == 0 && (c.length == 0 || c.code != 0)) {
             dropped = true;
-            i += std::min(utf8_sequence_length(bytes[i]), utf8.size() - i);
+            i += std::min(dropped_length(bytes[i]), utf8.size() - i);
             continue;
-        } else if (code < 0x100) {
+        }
+        if (code < 0x100) {
             out += static_cast<char>(code);
         } else {
             out += static_cast<char>(code >> 8);
             out += static_cast<char>(code & 0xFF);
         }
-        i += length;
+        i += c.length;
     }
     return out;
 }

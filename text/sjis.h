@@ -8,7 +8,7 @@
 // its input returns std::optional, none when it does (parse_decimal, utf8_length,
 // utf8_to_sjis_exact); the caller words the message, naming the text with quote(). The
 // rest never refuse: a lookup of one character gives 0 where there is none, as no code
-// and no length is 0 (sjis_to_jis, utf8_char_length, the table); sjis_to_utf8 and
+// and no length is 0 (sjis_to_jis, utf8_char, the table); sjis_to_utf8 and
 // utf8_to_sjis put U+FFFD for, or drop, what has no form in the other; printable shows
 // any bytes.
 #pragma once

@@ -11,15 +11,7 @@
 #include <string>
 
 #include "text/sjis.h"
-
-namespace {
-
-// The length of the UTF-8 sequence that starts with `lead` (1 for a stray byte).
-size_t sequence_length(unsigned char lead) {
-    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-}  // namespace
+#include "text/utf8.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -40,7 +32,10 @@ int main(int argc, char** argv) {
             out += text[i++];
             continue;
         }
-        const std::string ch = text.substr(i, sequence_length(lead));
+        // Bytes that are no UTF-8 character, and a character without a Shift-JIS form,
+        // are left as they are.
+        const size_t length = text::utf8_char_length(text, i);
+        const std::string ch = text.substr(i, length == 0 ? 1 : length);
         i += ch.size();
         const std::string sjis = text::utf8_to_sjis(ch);
         if (sjis.empty()) {

@@ -165,7 +165,8 @@ TEST(Glossary, ColumnsOfWideAndNarrowText) {
         const char8_t* text;
         int columns;
     };
-    const Case cases[] = {{u8"abc", 3}, {u8"ファイル", 8}, {u8"ﾒﾓﾘ", 3}, {u8"いいですか？[y/n]", 17}, {u8"☆", 2}, {u8"", 0}};
+    const Case cases[] = {{u8"abc", 3}, {u8"ファイル", 8}, {u8"ﾒﾓﾘ", 3}, {u8"いいですか？[y/n]", 17}, {u8"☆", 2}, {u8"", 0},
+                         {u8"a\xFF" u8"z\xE6\x97", 5}};   // bytes that start no character: a column each
     for (const Case& c : cases) {
         const std::string text = reinterpret_cast<const char*>(c.text);
         EXPECT_EQ(host::text_columns(text), c.columns) << text;

@@ -20,6 +20,7 @@ TEST(Quote, PrintableTextStaysAndTheRestIsEscaped) {
         {"\xe6\xbc\xa2\xe5\xad\x97", "'\xe6\xbc\xa2\xe5\xad\x97'"},  // valid UTF-8 is kept
         {"\xff\xc0\x80", "'\\xFF\\xC0\\x80'"},              // not UTF-8 (an overlong NUL too)
         {"\xe6\xbc", "'\\xE6\\xBC'"},                        // cut off
+        {"\xed\xa0\x80\xe0\x80\x80", "'\\xED\\xA0\\x80\\xE0\\x80\\x80'"},   // a surrogate, an overlong form
     };
     for (const auto& c : cases) EXPECT_EQ(text::quote(c.text), c.shown);
 }

@@ -134,6 +134,10 @@ TEST(Script, BadLines) {
         {utf8(u8"type 😀"), "line 1: the text holds a character that has no Shift-JIS form"},
         {"type \xff", "line 1: the text is not valid UTF-8"},
         {"type \xc0\x80", "line 1: the text is not valid UTF-8"},   // an overlong form, as the quoting sees it
+        {"type \xe0\x81\x81", "line 1: the text is not valid UTF-8"},   // 'A' in three bytes
+        {"type a\xed\xa0\x80", "line 1: the text is not valid UTF-8"},   // a surrogate
+        {"type \xf4\x90\x80\x80", "line 1: the text is not valid UTF-8"},   // past U+10FFFF
+        {"key \xed\xa0\x80", "line 1: unknown key '\\xED\\xA0\\x80'"},
         {"bytes", "line 1: usage: bytes HH ..."},
         {"bytes 100", "line 1: '100' is not a byte"},
         {"bytes zz", "line 1: 'zz' is not a byte"},
