@@ -112,8 +112,6 @@ extern const uint8_t edge_masks[16][2];   // entry n: pixels n-15 of a 16-pixel 
 void put_char(Window* w, uint8_t c);
 // Codes below 100h from font_buffer, others from the CRT BIOS font, with attr's bits.
 void draw_glyph(int16_t x, int16_t y, uint16_t code, uint16_t attr);
-// The JIS X 0208 code of a Shift-JIS pair (lead << 8 | trail); 0 when it has none.
-uint16_t sjis_to_jis(uint16_t pair);
 extern const uint8_t double_bits[16];     // a nibble with every bit doubled
 
 // ---- Text output ----------------------------------------------------------------------------------
@@ -137,7 +135,6 @@ void print_at(Window* w, int16_t col, int16_t row, const char* format, ...)
 void set_colors(int16_t fg, int16_t bg);
 // w's colours (the writer's too for the root window); -1 keeps a colour.
 void set_window_colors(Window* w, int16_t fg, int16_t bg);
-bool is_lead_byte(uint8_t c);   // 81h-9Fh, E0h-FCh
 
 // ---- The screens' words in another language -------------------------------------------------
 // A host's setting, not the program's state (display_reset keeps it): texts the program

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "display/display.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -56,9 +57,9 @@ void put_char(Window* w, uint8_t c) {
     text_bg = w->bg;
     if (pending_lead != 0) {
         w->cur_x = int16_t(w->cur_x + 2 * step * w->cell_w);
-        draw_glyph(x, y, sjis_to_jis(uint16_t(pending_lead << 8 | c)), w->attr);
+        draw_glyph(x, y, text::sjis_to_jis(pending_lead, c), w->attr);
         pending_lead = 0;
-    } else if (is_lead_byte(c)) {
+    } else if (text::is_sjis_lead(c)) {
         pending_lead = c;
     } else if (c == 0x08) {
         w->cur_x = int16_t(w->cur_x - step * w->cell_w);
@@ -66,23 +67,6 @@ void put_char(Window* w, uint8_t c) {
         w->cur_x = int16_t(w->cur_x + step * w->cell_w);
         draw_glyph(x, y, c, w->attr);
     }
-}
-
-uint16_t sjis_to_jis(uint16_t pair) {
-    int lead = pair >> 8;
-    int trail = pair & 0xFF;
-    if (!((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEF))) return 0;
-    if (trail < 0x40 || trail > 0xFC || trail == 0x7F) return 0;
-    if (lead >= 0xE0) lead -= 0x40;
-    int row = (lead - 0x81) * 2 + 0x21;
-    int cell;
-    if (trail >= 0x9F) {
-        row += 1;
-        cell = trail - 0x9F + 0x21;
-    } else {
-        cell = trail - (trail > 0x7F ? 0x41 : 0x40) + 0x21;
-    }
-    return uint16_t(row << 8 | cell);
 }
 
 void draw_glyph(int16_t x, int16_t y, uint16_t code, uint16_t attr) {

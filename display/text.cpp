@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "display/display.h"
+#include "text/sjis.h"
 
 void set_root_window(int16_t cell_w, int16_t cell_h) {
     root_window = Window{};
@@ -100,8 +101,6 @@ void set_window_colors(Window* w, int16_t fg, int16_t bg) {
     }
 }
 
-bool is_lead_byte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
 int16_t sjis_byte_type(const uint8_t* data, int16_t i) {
     if (i < 0) return -1;
     int16_t type = 0;
@@ -109,9 +108,9 @@ int16_t sjis_byte_type(const uint8_t* data, int16_t i) {
         const uint8_t b = data[j];
         if (b == 0) return -1;
         if (type == 1)
-            type = ((b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC)) ? 2 : -1;
+            type = text::is_sjis_trail(b) ? 2 : -1;
         else
-            type = is_lead_byte(b) ? 1 : 0;
+            type = text::is_sjis_lead(b) ? 1 : 0;
     }
     return type;
 }

@@ -7,6 +7,7 @@
 #include "input/field_edit.h"
 #include "input/input.h"
 #include "pc98/pc98.h"
+#include "text/sjis.h"
 #include "wm/wm.h"
 
 namespace {
@@ -67,12 +68,12 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
     KeyCode e = 0;
     for (bool done = false; !done;) {
         set_text_position(w, col + p, row);
-        cursor_wide = (p < width && is_lead_byte(text[p])) ? 1 : 0;
+        cursor_wide = (p < width && text::is_sjis_lead(text[p])) ? 1 : 0;
         e = wait_event(w, 1);
 
         const uint8_t c = static_cast<uint8_t>(e & 0xFF);
         // The second byte of a double-byte character comes straight from the console.
-        const bool pair = is_lead_byte(c);
+        const bool pair = text::is_sjis_lead(c);
         const uint8_t t = pair ? pc98::dos_read_key() : 0;
 
         switch (e) {
@@ -124,7 +125,7 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
                 }
             }
             if (p >= width) continue;
-            if (is_lead_byte(text[p])) remove_byte(text, p, width);
+            if (text::is_sjis_lead(text[p])) remove_byte(text, p, width);
             remove_byte(text, p, width);
             write_tail(w, text, p, width);
             continue;
@@ -152,7 +153,7 @@ KeyCode text_field(Window* w, uint8_t* text, int16_t col, int16_t row, int16_t w
             // A single byte over the first half of a double-byte character, or a
             // double-byte character ending on the first half of the next one, leaves a
             // half character behind, which is blanked.
-            pad = pair ? (!is_lead_byte(text[p]) && is_lead_byte(text[p + 1])) : is_lead_byte(text[p]);
+            pad = pair ? (!text::is_sjis_lead(text[p]) && text::is_sjis_lead(text[p + 1])) : text::is_sjis_lead(text[p]);
         }
         put_char(w, c);
         text[p++] = c;

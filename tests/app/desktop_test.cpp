@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "display/display.h"
 #include "support/program_test.h"
+#include "text/sjis.h"
 
 namespace {
 
@@ -62,8 +63,7 @@ TEST_F(DesktopTest, TheTileCoversTheScreenAndTheTitleSitsOnItTall) {
         const uint8_t b = title_text[i];
         if (b >= 0x81 && b <= 0x9F) {
             uint8_t rows[32];
-            ASSERT_TRUE(machine.fonts->kanji(sjis_to_jis(uint16_t(b << 8 | title_text[i + 1])),
-                                             rows));
+            ASSERT_TRUE(machine.fonts->kanji(text::sjis_to_jis(b, title_text[i + 1]), rows));
             for (int r = 0; r < 32; ++r)
                 for (int px = 0; px < 16; ++px)
                     title[r][cell * 8 + px] = rows[(r / 2) * 2 + px / 8] & (0x80 >> (px % 8));

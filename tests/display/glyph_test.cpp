@@ -8,7 +8,6 @@
 
 #include "display/display.h"
 #include "display_fixture.h"
-#include "text/sjis.h"
 #include "support/difference.h"
 
 namespace {
@@ -291,30 +290,6 @@ TEST_F(PutCharTest, ALeadByteGivenToOneWindowPairsInTheNextWindow) {
     ASSERT_TRUE(machine.fonts->kanji(0x3021, rows));
     expect_glyph(machine, 400, 200, from_rows(rows, 16, 16), 0, 6, 3, 0, 0x0F);
     EXPECT_EQ(plane_pixel(machine, 16, 5), 0);
-}
-
-TEST(SjisToJis, MapsValidPairsAndRejectsTheRest) {
-    const struct {
-        uint16_t pair, jis;
-    } cases[] = {
-        {0x8140, 0x2121}, {0x817E, 0x215F}, {0x8180, 0x2160}, {0x819E, 0x217E},
-        {0x819F, 0x2221}, {0x82A0, 0x2422}, {0x889F, 0x3021}, {0x9FFC, 0x5E7E},
-        {0xE040, 0x5F21}, {0xEBDB, 0x765D}, {0xEFFC, 0x7E7E},
-        {0x817F, 0}, {0x813F, 0}, {0x81FD, 0}, {0x8040, 0}, {0xA040, 0}, {0xF040, 0},
-        {0xFC40, 0}, {0x4142, 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(sjis_to_jis(c.pair), c.jis) << std::hex << c.pair;
-}
-
-// The program pairs and converts bytes as the machine does, over every lead and trail byte.
-TEST(SjisToJis, AgreesWithTheMachineForEveryPair) {
-    for (int lead = 0; lead < 256; ++lead) {
-        ASSERT_EQ(is_lead_byte(uint8_t(lead)), text::is_sjis_lead(uint8_t(lead))) << lead;
-        for (int trail = 0; trail < 256; ++trail)
-            ASSERT_EQ(sjis_to_jis(uint16_t(lead << 8 | trail)),
-                      text::sjis_to_jis(uint8_t(lead), uint8_t(trail)))
-                << std::hex << lead << " " << trail;
-    }
 }
 
 }  // namespace
