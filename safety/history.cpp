@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "save/save.h"
+#include "save/slot_file.h"
 #include "storage/host_node.h"
 #include "storage/host_path.h"
 #include "text/quote.h"
@@ -473,16 +474,13 @@ std::string stamp_time(const std::string& s) {
            s.substr(11, 2) + ":" + s.substr(13, 2) + " UTC";
 }
 
-int slot_of_file(const std::string& name) { return name.size() == 9 ? parse_slot(name) : -1; }
-
 void keep_history(pc98::DosFiles& files, const std::string& program) {
     // A volume without room for a second copy writes a slot file over its own bytes only
     // when its backup and its newest version hold them, and a backup only when a version
     // of its slot does; the user is told.
     files.old_kept = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
                                const std::vector<uint8_t>& held) {
-        const bool backup = name.size() == 9 && is_backup_name(name);
-        const int slot = backup ? name[4] - '0' : slot_of_file(name);
+        const auto [slot, backup] = slot_file_of(name);
         if (slot < 0) return false;
         const std::vector<Version> versions = list_versions(history_folder(), volume.origin(folder), slot);
         std::vector<uint8_t> bytes;
@@ -503,8 +501,8 @@ void keep_history(pc98::DosFiles& files, const std::string& program) {
     };
     files.before_replace = [program](const pc98::Volume& volume, const std::string& folder, const std::string& name,
                                      const std::vector<uint8_t>& held, bool changed) {
-        const int slot = slot_of_file(name);
-        if (slot < 0) return true;
+        const auto [slot, backup] = slot_file_of(name);
+        if (slot < 0 || backup) return true;
         const KeepAttempt kept = keep_version(history_folder(), volume.origin(folder), slot, held, now_us());
         const std::string shown = text::printable(name);
         pc98::Machine& m = pc98::machine();

@@ -109,9 +109,6 @@ bool is_stamp_beginning(const std::string& text);
 // "2026-12-20 09:18:03 UTC" for a stamp.
 std::string stamp_time(const std::string& stamp);
 
-// The slot of a slot file's name, SAVE0.ZKN to SAVE9.ZKN in any case; -1 for any other.
-int slot_of_file(const std::string& name);
-
 // Hooks `files` so that every slot file's contents are kept before it is replaced. A
 // version that cannot be kept is one line on stderr, and the save goes on. A slot file
 // that another program changed since it was read is said on stderr and in the host's

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "save/slot_file.h"
 #include "storage/host_path.h"
 #include "text/quote.h"
 #include "pc98/machine.h"
@@ -12,17 +13,6 @@
 namespace host {
 
 namespace {
-
-// The slot of SAVEn.ZKN or its backup SAVEn.OLD, in any case; -1 for any other name.
-int slot_or_backup(const std::string& name) {
-    if (name.size() != 9) return -1;
-    std::string upper = name;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (upper.compare(0, 4, "SAVE") != 0 || upper[4] < '0' || upper[4] > '9') return -1;
-    const std::string ext = upper.substr(5);
-    return ext == ".ZKN" || ext == ".OLD" ? upper[4] - '0' : -1;
-}
 
 // The host files that a save of `slot` in `folder` writes into, as they exist now.
 void slot_files(const pc98::Volume& volume, const std::string& folder, int slot, std::vector<std::string>& files) {
@@ -56,7 +46,7 @@ std::string leaf(const std::string& path) {
 
 std::optional<InUse> in_use(const pc98::Volume& volume, const std::string& folder, const std::string& name) {
     std::vector<std::string> files{volume.host_file(folder, name)};
-    if (const int slot = slot_or_backup(name); slot >= 0) slot_files(volume, folder, slot, files);
+    if (const int slot = slot_file_of(name).slot; slot >= 0) slot_files(volume, folder, slot, files);
     return first_in_use(std::move(files));
 }
 
@@ -68,7 +58,7 @@ std::optional<InUse> place_in_use(const pc98::Volume& volume) {
     std::vector<pc98::VolumeEntry> entries;
     if (volume.list("", entries))
         for (const pc98::VolumeEntry& e : entries)
-            if (!e.folder && slot_or_backup(e.name) >= 0) files.push_back(volume.host_file("", e.name));
+            if (!e.folder && slot_file_of(e.name).slot >= 0) files.push_back(volume.host_file("", e.name));
     return first_in_use(std::move(files));
 }
 

@@ -47,7 +47,8 @@ extern const uint8_t* const slot_names[10];
 std::string slot_name(int slot);
 // 0-9 for "3" or a slot file name in any case ("SAVE3.ZKN", "save3.zkn"); -1 otherwise.
 int parse_slot(const std::string& text);
-// Whether a file name is a slot's backup, SAVE0.old to SAVE9.old in any case.
+// Whether a file name is a slot's backup, SAVE0.old to SAVE9.old in any case. (Both read
+// names with slot_file_of, slot_file.h.)
 bool is_backup_name(const std::string& name);
 
 // ---- Slot files ---------------------------------------------------------------------------------

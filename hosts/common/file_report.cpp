@@ -2,25 +2,11 @@
 
 #include <utility>
 
+#include "save/slot_file.h"
 
 namespace host {
 
 namespace {
-
-// The slot of a file named as the program names a slot's two files, in any case:
-// "SAVEn.ZKN" (ext "zkn") or its backup "SAVEn.old" (ext "old"); else -1.
-int slot_named(const std::string& name, const char* ext) {
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
-    if (name.size() != 9 || name[4] < '0' || name[4] > '9' || name[5] != '.') return -1;
-    for (int i = 0; i < 4; ++i)
-        if (lower(name[static_cast<size_t>(i)]) != "save"[i]) return -1;
-    for (int i = 0; i < 3; ++i)
-        if (lower(name[static_cast<size_t>(6 + i)]) != ext[i]) return -1;
-    return name[4] - '0';
-}
-
-int slot_file(const std::string& name) { return slot_named(name, "zkn"); }
-int backup_slot(const std::string& name) { return slot_named(name, "old"); }
 
 // The last component of a DOS name as the program gave it.
 std::string leaf(const std::string& name) {
@@ -44,8 +30,9 @@ void FileReport::say(std::string line) {
 
 void FileReport::opened(const pc98::FileEvent& e) {
     Tally t;
-    t.slot = slot_file(e.file->name);
-    t.backup_of = backup_slot(e.file->name);
+    const SlotFileName file = slot_file_of(e.file->name);
+    t.slot = file.backup ? -1 : file.slot;
+    t.backup_of = file.backup ? file.slot : -1;
     t.in_current = e.in_current;
     if (!e.in_current) t.where = e.file->volume->origin(e.file->folder);
     // Only the slot file of the backup just stored goes on with a save under way.
@@ -55,10 +42,11 @@ void FileReport::opened(const pc98::FileEvent& e) {
 
 void FileReport::refused(const pc98::FileEvent& e) {
     const std::string name = leaf(e.asked);
-    if (const int b = backup_slot(name); b >= 0 && e.create) {
-        say("save of " + slot_file_name(b) + " failed: " + name + " cannot be created here; nothing was written");
-    } else if (const int s = slot_file(name); s >= 0) {
-        if (backup_done_ == s)
+    const SlotFileName file = slot_file_of(name);
+    if (file.backup && e.create) {
+        say("save of " + slot_file_name(file.slot) + " failed: " + name + " cannot be created here; nothing was written");
+    } else if (file.slot >= 0 && !file.backup) {
+        if (backup_done_ == file.slot)
             say("save of " + name + " failed: it cannot be opened for writing here (" + backup_name_ +
                 " was written)");
         else
