@@ -15,7 +15,7 @@ zk_build "$ZK_ROOT/build" -- zk_sjis_source >/dev/null
 
 # No optimisation level here: the libraries and targets build at the Release level of
 # CMakeLists.txt, -O2, which runs more inputs a second than -O1 for the same coverage.
-flags="-g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
+flags="-gline-tables-only -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined"
 zk_cache
 native="$ZK_ROOT/build"
 if [ ! -f "$out/CMakeCache.txt" ] || [ "$(cat "$out/.zk-options" 2>/dev/null)" != "$flags $ZK_LAUNCHER $native" ]; then
