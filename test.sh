@@ -2,13 +2,13 @@
 # ./test.sh: installs what is missing, builds, and runs every test: the unit tests and the
 # whole-program tests on the Release build (assertions kept) in build/, the web page in a
 # headless browser (web/test.sh), zkedit.exe cross-built with mingw-w64 in build-windows/
-# with its tests under wine (tests/windows), the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer in build-asan/, a soak of random events under the
-# sanitizers, and a brief run of every fuzz target.
+# with its tests under wine (tests/windows), and, in one sanitizer build made with clang
+# (build-asan/: AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage),
+# the unit tests again, a soak of random events and a brief run of every fuzz target.
 #
 # The runs overlap the builds: the Release tests, the Windows build and its tests and the
-# browser test run while the web and sanitizer builds compile, the soak while the sanitizer unit tests compile, those
-# tests while the fuzz build compiles. A run in the background writes to
+# browser test run while the web and sanitizer builds compile, the soak while the
+# sanitizer unit tests compile, those tests while the fuzz targets link. A run in the background writes to
 # build/test-logs/NAME.log, shown when it ends; one that fails fails the suite, after the
 # rest has run. Compiles go through the compiler cache (.ci/setup.sh), whose hit rate
 # for this run is shown at the end.
@@ -75,13 +75,12 @@ phase "Web page: emscripten build"
 "$ZK_ROOT/web/build.sh"
 zk_start web_test "$ZK_ROOT/web/test.sh"
 
-phase "AddressSanitizer + UndefinedBehaviorSanitizer build"
-# Only what runs here: the soak with the editor it drives, and the unit-test programs.
-# The soak (100 000 random events) is the longest run: it starts first.
-asan="-DZK_SANITIZE=ON -DZK_BENCH=OFF"
-zk_build "$ZK_ROOT/build-asan" $asan -- zk_soak
+phase "Sanitizer build: clang, AddressSanitizer + UndefinedBehaviorSanitizer + coverage"
+# One build for the soak, the unit tests and the fuzz targets (zk_build_sanitized). The
+# soak (100 000 random events) is the longest run: it starts first.
+zk_build_sanitized -- zk_soak
 zk_start soak sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -L soak"
-zk_build "$ZK_ROOT/build-asan" $asan -- zk_unit_tests
+zk_build_sanitized -- zk_unit_tests
 zk_start asan_tests sh -c "cd '$ZK_ROOT/build-asan' && ctest --output-on-failure -j$jobs -L unit"
 
 phase "Fuzzing: each target briefly, fixed seed corpus"

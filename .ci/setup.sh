@@ -104,3 +104,33 @@ zk_build_windows() {
   zk_build "$ZK_ROOT/build-windows" -DCMAKE_TOOLCHAIN_FILE="$ZK_ROOT/cmake/mingw-w64.cmake" \
     -DZK_NATIVE_BUILD="$ZK_ROOT/build" -DZK_UNITY_LAYERS=ON "$@"
 }
+
+# zk_build_sanitized [-- targets...]: the sanitizer build, build-asan/, made with clang:
+# the program's layers with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's
+# coverage (-O2), from which the unit tests, the soak and the fuzz targets are all linked,
+# so the layers compile once for the three (installs clang and libclang-rt-14-dev when
+# missing). clang has no -fexec-charset for the program's Shift-JIS texts: the native
+# build's zk_sjis_source (built in build/ first) makes the converted copies they compile
+# from (cmake/sjis_copies.cmake).
+zk_build_sanitized() {
+  zk_install_missing "$ZK_FUZZ_PACKAGES" || return 1
+  zk_build "$ZK_ROOT/build" -- zk_sjis_source >/dev/null || return 1
+  [ "${1:-}" = "--" ] && shift
+  dir="$ZK_ROOT/build-asan"
+  # Line tables only: the reports' files and lines, at a fraction of full debug data.
+  flags="-gline-tables-only -fsanitize=fuzzer-no-link"
+  zk_cache
+  options="$flags $ZK_LAUNCHER $ZK_ROOT/build"
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/.zk-options" 2>/dev/null)" != "$options" ]; then
+    rm -f "$dir/CMakeCache.txt"   # the compiler of an earlier configure is kept otherwise
+    cmake -S "$ZK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_CXX_FLAGS="$flags" $ZK_LAUNCHER -DZK_NATIVE_BUILD="$ZK_ROOT/build" \
+      -DZK_SANITIZE=ON -DZK_FUZZ=ON -DZK_BENCH=OFF >/dev/null || return 1
+    echo "$options" >"$dir/.zk-options"
+  fi
+  if [ $# -gt 0 ]; then
+    cmake --build "$dir" -j"$(nproc)" --target "$@"
+  else
+    cmake --build "$dir" -j"$(nproc)"
+  fi
+}

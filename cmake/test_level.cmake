@@ -7,6 +7,9 @@
 set(ZK_TEST_LOOPS exchange_test.cpp reference_test.cpp)
 function(zk_test_sources target)
   target_compile_options(${target} PRIVATE -O0)
+  if(ZK_FUZZ)   # the sanitizer build: the coverage is the fuzz targets' guide, not the tests'
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
   get_target_property(sources ${target} SOURCES)
   foreach(source IN LISTS sources)
     get_filename_component(name ${source} NAME)

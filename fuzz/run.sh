@@ -1,16 +1,16 @@
 #!/bin/sh
 # fuzz/run.sh [SECONDS]: builds the fuzz targets (fuzz/build.sh) and runs each one for
 # SECONDS (default 5), two at a time, with a fixed seed, starting from the seed corpus in
-# fuzz/corpus/<target>/. New inputs go to build-fuzz/corpus/<target>/ (the seed corpus
+# fuzz/corpus/<target>/. New inputs go to build-asan/corpus/<target>/ (the seed corpus
 # is read, never written); a crash, a sanitizer report or a broken check stops the run
-# with its input in build-fuzz/artifacts/. Longer runs by hand, e.g. fuzz/run.sh 600.
+# with its input in build-asan/artifacts/. Longer runs by hand, e.g. fuzz/run.sh 600.
 set -eu
 ZK_ROOT=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-5}
 "$ZK_ROOT/fuzz/build.sh" >/dev/null
-out="$ZK_ROOT/build-fuzz"
+out="$ZK_ROOT/build-asan"
 mkdir -p "$out/artifacts"
-# run_target TARGET: one target's run; its output in build-fuzz/fuzz_TARGET.log.
+# run_target TARGET: one target's run; its output in build-asan/fuzz_TARGET.log.
 run_target() {
   mkdir -p "$out/corpus/$1"
   "$out/fuzz_$1" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
