@@ -58,7 +58,7 @@ std::string state_of(const std::string& history) {
 // A folder that takes new entries as far as its mode says: the owner's write permission,
 // honoured even for root, as in a place. Whether it really does is learnt by writing.
 bool takes_entries(const std::string& path) {
-    const pc98::HostNode node = pc98::host_node(path, true);
+    const pc98::HostNode node = pc98::host_kind(path, true);
     return node.kind == pc98::HostNode::folder && node.writable;
 }
 
@@ -80,15 +80,15 @@ std::string unwritable(const std::string& state, const std::string& blocking) {
 // are the user's to place).
 std::string make_place_folder(const std::string& history, const std::string& path) {
     using pc98::HostNode;
-    if (const HostNode node = pc98::host_node(path, false); node.kind != HostNode::none) {
+    if (const HostNode node = pc98::host_kind(path, false); node.kind != HostNode::none) {
         if (node.kind == HostNode::link) return text::quote(path) + " is a symbolic link, not the history's own folder";
         if (node.kind != HostNode::folder) return text::quote(path) + " is not a folder";
-        return takes_entries(path) ? "" : unwritable(state_of(history), path);
+        return node.writable ? "" : unwritable(state_of(history), path);
     }
     // The first folder above it that is there must take the new ones.
     for (fs::path p = pc98::fs_path(path).parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
         const std::string above = pc98::utf8_path(p);
-        const HostNode node = pc98::host_node(above, true);
+        const HostNode node = pc98::host_kind(above, true);
         if (node.kind == HostNode::none) continue;
         if (node.kind != HostNode::folder) return text::quote(above) + " is not a folder";
         if (!takes_entries(above)) return unwritable(state_of(history), above);
@@ -99,7 +99,7 @@ std::string make_place_folder(const std::string& history, const std::string& pat
         if (refused(error)) return unwritable(state_of(history), pc98::utf8_path(pc98::fs_path(failed).parent_path()));
         return "cannot make " + text::quote(failed) + ": " + std::strerror(error);
     }
-    if (pc98::host_node(path, false).kind != HostNode::folder) return "cannot make " + text::quote(path);
+    if (pc98::host_kind(path, false).kind != HostNode::folder) return "cannot make " + text::quote(path);
     pc98::flush_folder(pc98::utf8_path(pc98::fs_path(path).parent_path()));
     return "";
 }
@@ -164,8 +164,10 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
                                     std::vector<OriginParts>* shared = nullptr) {
     std::vector<std::string> folders{place_history(history, origin)};
     const OriginParts ours = parts_of(origin);
+    // What the origin names is looked up at the first folder that may share it (none, most
+    // often); when it names nothing, no folder shares it.
     pc98::HostNode self;
-    if (!identity_of(ours, self)) return folders;
+    enum { unknown, known, missing } looked = unknown;
     std::vector<pc98::FolderName> names;
     pc98::list_folder(history, names);
     for (const pc98::FolderName& entry : names) {
@@ -175,8 +177,11 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
         std::vector<uint8_t> text;
         if (!read_own_file(dir + "/origin", text, 4096) || text.empty() || text.back() != '\n') continue;
         const OriginParts theirs = parts_of(std::string(text.begin(), text.end() - 1));
+        if (theirs.inside != ours.inside) continue;
+        if (looked == unknown) looked = identity_of(ours, self) ? known : missing;
+        if (looked == missing) break;
         pc98::HostNode node;
-        if (theirs.inside == ours.inside && identity_of(theirs, node) && node.same_as(self)) {
+        if (identity_of(theirs, node) && node.same_as(self)) {
             folders.push_back(dir);
             if (shared) shared->push_back(theirs);
         }
@@ -207,6 +212,13 @@ FolderState state_now(const std::string& path) {
     }
     return f;
 }
+// Whether it is a folder, nothing else (what a listing that is not kept needs).
+FolderState kind_now(const std::string& path) {
+    FolderState f;
+    f.path = path;
+    f.folder = pc98::host_kind(path, false).kind == pc98::HostNode::folder;
+    return f;
+}
 
 // One version as a listing holds it: its slot and stamp as its name gives them, and the
 // folder it is in (an index into the listing's folders).
@@ -231,7 +243,7 @@ struct Listing {
 // place's folders changed, its own is still the one named after it, and the others'
 // origin files still name what its origin names.
 bool still_holds(const Listing& l) {
-    if (l.folders.empty() || !(state_now(l.history) == l.root)) return false;
+    if (l.folders.empty() || l.root.path.empty() || !(state_now(l.history) == l.root)) return false;
     for (const FolderState& f : l.folders)
         if (!(state_now(f.path) == f)) return false;
     if (place_history(l.history, l.origin) != l.folders.front().path) return false;
@@ -304,10 +316,13 @@ const Listing& listing(const std::string& history, const std::string& origin) {
     Listing fresh;
     fresh.history = history;
     fresh.origin = origin;
-    // The states first: a change while the folders are read is seen the next time.
-    fresh.root = state_now(history);
+    // The states first: a change while the folders are read is seen the next time. They
+    // are taken only for a listing that may be looked at again (a ReuseListing lives);
+    // without them (no root's state) a listing never holds.
+    const bool kept = reusing > 0;
+    if (kept) fresh.root = state_now(history);
     const std::vector<std::string> dirs = folders_of(history, origin, &fresh.shared);
-    for (const std::string& dir : dirs) fresh.folders.push_back(state_now(dir));
+    for (const std::string& dir : dirs) fresh.folders.push_back(kept ? state_now(dir) : kind_now(dir));
     for (size_t i = 0; i < dirs.size() && i <= UINT16_MAX; ++i)
         if (fresh.folders[i].folder) versions_in(fresh, static_cast<uint16_t>(i));
     std::sort(fresh.versions.begin(), fresh.versions.end(), Newer{fresh});
@@ -322,7 +337,7 @@ const Listing& listing(const std::string& history, const std::string& origin) {
 void remember_version(const std::string& history, const std::string& origin, const std::string& dir, int slot,
                       const std::string& stamp) {
     Listing& l = last_listing();
-    if (reusing == 0 || l.history != history || l.origin != origin || l.folders.empty() ||
+    if (reusing == 0 || l.history != history || l.origin != origin || l.root.path.empty() || l.folders.empty() ||
         l.folders.front().path != dir || stamp.size() != STAMP_SIZE)
         return;
     Listed v;
@@ -379,7 +394,7 @@ std::string place_history(const std::string& history, const std::string& origin)
     const std::string line = origin + "\n";
     for (int n = 1; n < 100; ++n) {
         const std::string dir = n == 1 ? base : base + "-" + std::to_string(n);
-        if (pc98::host_node(dir, false).kind != pc98::HostNode::folder) return dir;
+        if (pc98::host_kind(dir, false).kind != pc98::HostNode::folder) return dir;
         std::vector<uint8_t> text;
         if (!read_own_file(dir + "/origin", text) || std::string(text.begin(), text.end()) == line) return dir;
     }
@@ -407,8 +422,8 @@ std::vector<Version> versions_named(const std::string& history, const std::strin
         const std::string name = "SAVE" + std::to_string(slot) + "-" + beginning + ".ZKN";
         for (const std::string& dir : folders_of(history, origin)) {
             const std::string path = dir + "/" + name;
-            if (pc98::host_node(dir, false).kind == pc98::HostNode::folder &&
-                pc98::host_node(path, false).kind == pc98::HostNode::file)
+            if (pc98::host_kind(dir, false).kind == pc98::HostNode::folder &&
+                pc98::host_kind(path, false).kind == pc98::HostNode::file)
                 versions.push_back(Version{slot, beginning, path});
         }
         std::sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) { return a.path < b.path; });
@@ -431,7 +446,7 @@ KeepAttempt keep_version(const std::string& history, const std::string& origin, 
     pc98::FileFaults none;
     std::error_code ec;
     // The origin file says which place this is; one that is a link goes, never followed.
-    const pc98::HostNode origin_file = pc98::host_node(dir + "/origin", false);
+    const pc98::HostNode origin_file = pc98::host_kind(dir + "/origin", false);
     const bool has_origin = origin_file.kind != pc98::HostNode::none;
     if (!has_origin || origin_file.kind == pc98::HostNode::link) {
         const std::string text = origin + "\n";
@@ -447,7 +462,7 @@ KeepAttempt keep_version(const std::string& history, const std::string& origin, 
     for (int tries = 0; tries < 1000; ++tries, ++when_us) {
         const std::string stamp = stamp_of(when_us);
         const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
-        if (pc98::host_node(dir + "/" + name, false).kind != pc98::HostNode::none) continue;   // a link of the name too: never followed
+        if (pc98::host_kind(dir + "/" + name, false).kind != pc98::HostNode::none) continue;   // a link of the name too: never followed
         if (folder.create_file("", name, bytes, none)) {
             remember_version(history, origin, dir, slot, stamp);
             return {KeepAttempt::kept, stamp};

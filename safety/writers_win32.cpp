@@ -3,7 +3,8 @@
 // every one that has it open counts as a writer, as an emulator is. Where it names no one
 // (wine's names no one ever), the file's sharing is asked: a file that cannot be opened
 // while denying others the right to write has a writer, unnamed (pid 0), unless the
-// writer may be zkedit itself (this_process_writes).
+// writer may be zkedit itself (this_process_writes). The files of one look share one
+// session; only when it names someone is each file asked again on its own, to say whose.
 #include "safety/writers.h"
 
 #include <windows.h>
@@ -34,14 +35,17 @@ std::string program_of(const RM_PROCESS_INFO& info) {
     return pc98::utf8(info.strAppName);
 }
 
-// The processes other than this one that the Restart Manager says have `file` open.
-std::vector<FileWriter> named_holders(const std::wstring& file) {
+// The processes other than this one that the Restart Manager says have any of `files` open.
+std::vector<FileWriter> named_holders(const std::vector<std::wstring>& files) {
     std::vector<FileWriter> found;
+    if (files.empty()) return found;
     DWORD session;
     WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
     if (::RmStartSession(&session, 0, key) != ERROR_SUCCESS) return found;
-    LPCWSTR files[] = {file.c_str()};
-    if (::RmRegisterResources(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
+    std::vector<LPCWSTR> names;
+    for (const std::wstring& file : files) names.push_back(file.c_str());
+    if (::RmRegisterResources(session, static_cast<UINT>(names.size()), names.data(), 0, nullptr, 0, nullptr) ==
+        ERROR_SUCCESS) {
         std::vector<RM_PROCESS_INFO> infos(8);
         for (int tries = 0; tries < 4; ++tries) {
             UINT needed = 0, count = static_cast<UINT>(infos.size());
@@ -63,11 +67,11 @@ std::vector<FileWriter> named_holders(const std::wstring& file) {
     return found;
 }
 
-std::vector<FileWriter> holders_of(const std::string& path) {
-    const std::wstring file = pc98::wide_path(path);
-    const DWORD attributes = ::GetFileAttributesW(file.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-    std::vector<FileWriter> found = named_holders(file);
+// `file`'s holders: those the Restart Manager names (when `ask` says some of the files
+// looked at have any), else a writer told by the file's sharing.
+std::vector<FileWriter> holders_of(const std::string& path, const std::wstring& file, bool ask) {
+    std::vector<FileWriter> found;
+    if (ask) found = named_holders({file});
     if (found.empty() && !pc98::this_process_writes(path)) {
         HANDLE h = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -81,8 +85,19 @@ std::vector<FileWriter> holders_of(const std::string& path) {
 }  // namespace
 
 std::vector<std::vector<FileWriter>> writers_of(const std::vector<std::string>& paths) {
+    std::vector<std::wstring> files;   // of each path; empty for no regular file
+    std::vector<std::wstring> looked;
+    for (const std::string& path : paths) {
+        files.push_back(pc98::wide_path(path));
+        const DWORD attributes = ::GetFileAttributesW(files.back().c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) files.back().clear();
+        else looked.push_back(files.back());
+    }
+    // One session for all the files: when it names nobody, none needs one of its own.
+    const bool ask = !named_holders(looked).empty();
     std::vector<std::vector<FileWriter>> found;
-    for (const std::string& path : paths) found.push_back(holders_of(path));
+    for (size_t i = 0; i < paths.size(); ++i)
+        found.push_back(files[i].empty() ? std::vector<FileWriter>{} : holders_of(paths[i], files[i], ask));
     return found;
 }
 

@@ -113,9 +113,10 @@ bool file_size(int fd, uint64_t& size) {
 }
 
 bool is_regular_file(int fd) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return ::GetFileType(handle_of(fd)) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle_of(fd), &info) &&
-           !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    FILE_BASIC_INFO info;   // the attributes alone, not the volume's serial number
+    return ::GetFileType(handle_of(fd)) == FILE_TYPE_DISK &&
+           ::GetFileInformationByHandleEx(handle_of(fd), FileBasicInfo, &info, sizeof info) &&
+           !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 namespace {
@@ -178,6 +179,11 @@ HostFile open_for_writing(const std::string& path, std::string& error) {
 }
 
 bool this_process_writes(const std::string& path) {
+    {
+        // Nothing opened for writing (a command-line writer in a folder): no look at the file.
+        const std::lock_guard<std::mutex> hold(written_lock);
+        if (written.empty()) return false;
+    }
     HANDLE h = ::CreateFileW(wide_path(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);

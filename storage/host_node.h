@@ -28,6 +28,10 @@ struct HostNode {
 // What is at `path`: a symbolic link itself (kind link) unless `follow` says to look
 // through it; kind none when nothing is there.
 HostNode host_node(const std::string& path, bool follow);
+// The same without the identity (volume and index 0, never to be compared), for a look
+// at a name's kind, write permission or time alone: on Windows the volume's serial number
+// is asked of the volume's driver, which costs more than the rest of the look.
+HostNode host_kind(const std::string& path, bool follow);
 
 // A regular file opened for reading, never through a symbolic link and never waiting
 // on a pipe; an invalid file for anything else.

@@ -22,6 +22,12 @@ HostNode host_node(const std::string& path, bool follow) {
     return node;
 }
 
+HostNode host_kind(const std::string& path, bool follow) {
+    HostNode node = host_node(path, follow);   // one stat either way
+    node.volume = node.index = 0;
+    return node;
+}
+
 bool list_folder(const std::string& path, std::vector<FolderName>& names) {
     DIR* d = ::opendir(path.c_str());
     if (d == nullptr) return false;

@@ -17,6 +17,20 @@ HANDLE open_node(const std::string& path, DWORD access, bool follow) {
                          nullptr, OPEN_EXISTING, flags, nullptr);
 }
 
+// A node's kind and the rest but its identity, from its attributes and last write time.
+HostNode node_of(DWORD a, bool follow, uint64_t last_write) {
+    HostNode node;
+    node.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) && !follow ? HostNode::link
+                : (a & FILE_ATTRIBUTE_DIRECTORY)              ? HostNode::folder
+                : (a & FILE_ATTRIBUTE_DEVICE)                 ? HostNode::other
+                                                              : HostNode::file;
+    node.writable = node.kind == HostNode::folder || !(a & FILE_ATTRIBUTE_READONLY);
+    node.changed_ns = static_cast<int64_t>(last_write) * 100;   // 100 ns ticks
+    return node;
+}
+
+uint64_t ticks(const FILETIME& t) { return uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime; }
+
 }  // namespace
 
 HostNode host_node(const std::string& path, bool follow) {
@@ -26,20 +40,26 @@ HostNode host_node(const std::string& path, bool follow) {
     const bool known = ::GetFileInformationByHandle(h, &info);
     ::CloseHandle(h);
     if (!known) return {};
-    HostNode node;
-    const DWORD a = info.dwFileAttributes;
-    node.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) && !follow ? HostNode::link
-                : (a & FILE_ATTRIBUTE_DIRECTORY)              ? HostNode::folder
-                : (a & FILE_ATTRIBUTE_DEVICE)                 ? HostNode::other
-                                                              : HostNode::file;
-    node.writable = node.kind == HostNode::folder || !(a & FILE_ATTRIBUTE_READONLY);
+    HostNode node = node_of(info.dwFileAttributes, follow, ticks(info.ftLastWriteTime));
     node.volume = info.dwVolumeSerialNumber;
     node.index = uint64_t{info.nFileIndexHigh} << 32 | info.nFileIndexLow;
-    // 100 ns ticks.
-    node.changed_ns =
-        static_cast<int64_t>(uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32 | info.ftLastWriteTime.dwLowDateTime) *
-        100;
     return node;
+}
+
+HostNode host_kind(const std::string& path, bool follow) {
+    // The name's own attributes, no handle opened; a link's are its own, so what it points
+    // to is opened for them when it is to be followed.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(wide_path(path).c_str(), GetFileExInfoStandard, &data)) return {};
+    if (!follow || !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return node_of(data.dwFileAttributes, follow, ticks(data.ftLastWriteTime));
+    HANDLE h = open_node(path, FILE_READ_ATTRIBUTES, true);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    FILE_BASIC_INFO basic;
+    const bool known = ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(h);
+    if (!known) return {};
+    return node_of(basic.FileAttributes, true, static_cast<uint64_t>(basic.LastWriteTime.QuadPart));
 }
 
 bool list_folder(const std::string& path, std::vector<FolderName>& names) {
@@ -48,7 +68,7 @@ bool list_folder(const std::string& path, std::vector<FolderName>& names) {
     names.clear();
     // A drive's root may hold nothing at all, not even "." and "..".
     if (search == INVALID_HANDLE_VALUE)
-        return ::GetLastError() == ERROR_FILE_NOT_FOUND && host_node(path, true).kind == HostNode::folder;
+        return ::GetLastError() == ERROR_FILE_NOT_FOUND && host_kind(path, true).kind == HostNode::folder;
     do {
         const std::string name = utf8(found.cFileName);
         if (name == "." || name == "..") continue;
@@ -65,9 +85,10 @@ bool list_folder(const std::string& path, std::vector<FolderName>& names) {
 HostFile open_own_file(const std::string& path) {
     HANDLE h = open_node(path, GENERIC_READ, false);
     if (h == INVALID_HANDLE_VALUE) return HostFile();
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    // Its attributes alone: the volume's serial number is not asked for.
+    FILE_BASIC_INFO info;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info) ||
+        (info.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
         ::CloseHandle(h);
         return HostFile();
     }
