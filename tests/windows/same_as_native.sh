@@ -6,7 +6,8 @@
 # same files (the image's read back with mtools and checked by fsck.fat). What differs is
 # written alike before the outputs are compared: the stamps of the history's versions
 # (STAMP, TIME), each side's folder as the system names it (WORK: /tmp/... on Linux,
-# Z:\tmp\... under wine) and the history's files (HISTORY/...).
+# Z:\tmp\... under wine), the history's files (HISTORY/...) and a backslash in a message,
+# which Linux writes \\ and Windows, where it separates a path's names, as itself.
 #
 #   same_as_native.sh ZKEDIT ZKEDIT_EXE ZK_MAKE_SAMPLES WINE_RUN WORK_DIR ZK_HOLD_OPEN_EXE
 set -u
@@ -62,9 +63,11 @@ same() {
     for stream in out err; do
       sed -i -e 's/[0-9]\{8\}-[0-9]\{6\}\.[0-9]\{6\}/STAMP/g; s/[0-9-]\{10\} [0-9:]\{8\} UTC/TIME/g' \
         -e "s|$native_dir|WORK|g; s|$windows_quoted|WORK|g; s|$windows_dir|WORK|g" \
-        -e 's|WORK\\\\\\\\|WORK/|g; s|WORK\\\\|WORK/|g' -e 's|"path": ".*/\(SAVE[0-9]-STAMP\.ZKN\)"|"path": "HISTORY/\1"|' \
+        -e 's|WORK\\\\\\\\|WORK/|g; s|WORK\\\\|WORK/|g; s|WORK\\|WORK/|g' -e 's|"path": ".*/\(SAVE[0-9]-STAMP\.ZKN\)"|"path": "HISTORY/\1"|' \
         "$work/$side.$stream"
     done
+    # A backslash in a message: Linux writes it \\, Windows as itself.
+    if [ $side = native ]; then sed -i 's/\\\\/\\/g' "$work/native.err"; fi
   done
   for what in status out err; do
     if ! cmp -s "$work/native.$what" "$work/windows.$what"; then
@@ -200,6 +203,16 @@ held() {
 }
 held s/SAVE3.ZKN s 3 "zkedit set: 's/SAVE3.ZKN" refused
 held disk.img disk.img 1 "/same-as-native/windows/disk.img" written
+
+# Windows alone: a path the user gives is shown as a Windows user reads paths: '\' alone
+# between the names, never doubled.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+missing=$(windows_path "$dir/nowhere")
+(cd "$dir" && $wine_run "$windows" list "$missing" >/dev/null 2>"$work/paths.err")
+if ! grep -qxF "zkedit list: '$missing' does not exist; see zkedit list --help" "$work/paths.err"; then
+  echo "FAIL: a Windows path given: not shown as given"; cat "$work/paths.err"
+  failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) differ"
