@@ -49,7 +49,7 @@ std::string stamp_of(int64_t us) {
 // The state folder the history is in: $XDG_STATE_HOME for .../zkedit/history, else the
 // history's own folder.
 std::string state_of(const std::string& history) {
-    static const std::string tail = "/zkedit/history";
+    static const std::string tail = pc98::with_separators("/zkedit/history");
     if (history.size() > tail.size() && history.compare(history.size() - tail.size(), tail.size(), tail) == 0)
         return history.substr(0, history.size() - tail.size());
     return pc98::utf8_path(pc98::fs_path(history).parent_path());
@@ -69,7 +69,7 @@ bool refused(int error) { return error == EACCES || error == EPERM || error == E
 std::string unwritable(const std::string& state, const std::string& blocking) {
     const std::string named = "the state folder " + text::quote(state);
     if (blocking == state) return named + " is not writable";
-    if (blocking.size() > state.size() && blocking.compare(0, state.size() + 1, state + "/") == 0)
+    if (blocking.size() > state.size() && blocking.compare(0, state.size() + 1, state + pc98::PATH_SEPARATOR) == 0)
         return named + " is not writable (" + text::quote(blocking) + " in it is not)";
     return named + " is missing and cannot be made (" + text::quote(blocking) + " is not writable)";
 }
@@ -172,10 +172,11 @@ std::vector<std::string> folders_of(const std::string& history, const std::strin
     pc98::list_folder(history, names);
     for (const pc98::FolderName& entry : names) {
         // Named as place_history names them, to tell its own folder.
-        const std::string dir = history + "/" + entry.name;
+        const std::string dir = pc98::joined_path(history, entry.name);
         if (dir == folders.front() || entry.kind != pc98::HostNode::folder) continue;   // a link is not ours
         std::vector<uint8_t> text;
-        if (!read_own_file(dir + "/origin", text, 4096) || text.empty() || text.back() != '\n') continue;
+        if (!read_own_file(pc98::joined_path(dir, "origin"), text, 4096) || text.empty() || text.back() != '\n')
+            continue;
         const OriginParts theirs = parts_of(std::string(text.begin(), text.end() - 1));
         if (theirs.inside != ours.inside) continue;
         if (looked == unknown) looked = identity_of(ours, self) ? known : missing;
@@ -269,7 +270,7 @@ Version version_of(const Listing& l, const Listed& e) {
     Version v;
     v.slot = e.slot;
     v.stamp.assign(e.stamp.data(), STAMP_SIZE);
-    v.path = l.folders[e.folder].path + "/SAVE" + std::to_string(e.slot) + "-" + v.stamp + ".ZKN";
+    v.path = pc98::joined_path(l.folders[e.folder].path, "SAVE" + std::to_string(e.slot) + "-" + v.stamp + ".ZKN");
     return v;
 }
 
@@ -363,7 +364,7 @@ std::string folder_name(const std::string& history, const std::string& origin) {
     while (!readable.empty() && readable.front() == '.') readable.erase(0, 1);
     char hash[20];
     std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(fnv1a(origin)));
-    return history + "/" + (readable.empty() ? "" : readable + "-") + hash;
+    return pc98::joined_path(history, (readable.empty() ? "" : readable + "-") + hash);
 }
 
 }  // namespace
@@ -396,7 +397,8 @@ std::string place_history(const std::string& history, const std::string& origin)
         const std::string dir = n == 1 ? base : base + "-" + std::to_string(n);
         if (pc98::host_kind(dir, false).kind != pc98::HostNode::folder) return dir;
         std::vector<uint8_t> text;
-        if (!read_own_file(dir + "/origin", text) || std::string(text.begin(), text.end()) == line) return dir;
+        if (!read_own_file(pc98::joined_path(dir, "origin"), text) || std::string(text.begin(), text.end()) == line)
+            return dir;
     }
     return base + "-100";
 }
@@ -421,7 +423,7 @@ std::vector<Version> versions_named(const std::string& history, const std::strin
     if (beginning.size() == STAMP_SIZE && slot >= 0 && slot <= 9 && !reusable(last_listing(), history, origin)) {
         const std::string name = "SAVE" + std::to_string(slot) + "-" + beginning + ".ZKN";
         for (const std::string& dir : folders_of(history, origin)) {
-            const std::string path = dir + "/" + name;
+            const std::string path = pc98::joined_path(dir, name);
             if (pc98::host_kind(dir, false).kind == pc98::HostNode::folder &&
                 pc98::host_kind(path, false).kind == pc98::HostNode::file)
                 versions.push_back(Version{slot, beginning, path});
@@ -446,7 +448,7 @@ KeepAttempt keep_version(const std::string& history, const std::string& origin, 
     pc98::FileFaults none;
     std::error_code ec;
     // The origin file says which place this is; one that is a link goes, never followed.
-    const pc98::HostNode origin_file = pc98::host_kind(dir + "/origin", false);
+    const pc98::HostNode origin_file = pc98::host_kind(pc98::joined_path(dir, "origin"), false);
     const bool has_origin = origin_file.kind != pc98::HostNode::none;
     if (!has_origin || origin_file.kind == pc98::HostNode::link) {
         const std::string text = origin + "\n";
@@ -462,14 +464,15 @@ KeepAttempt keep_version(const std::string& history, const std::string& origin, 
     for (int tries = 0; tries < 1000; ++tries, ++when_us) {
         const std::string stamp = stamp_of(when_us);
         const std::string name = "SAVE" + std::to_string(slot) + "-" + stamp + ".ZKN";
-        if (pc98::host_kind(dir + "/" + name, false).kind != pc98::HostNode::none) continue;   // a link of the name too: never followed
+        const std::string path = pc98::joined_path(dir, name);
+        if (pc98::host_kind(path, false).kind != pc98::HostNode::none) continue;   // a link of the name too: never followed
         if (folder.create_file("", name, bytes, none)) {
             remember_version(history, origin, dir, slot, stamp);
             return {KeepAttempt::kept, stamp};
         }
         const int error = errno;
         if (folder.fault() == pc98::VolumeError::read_only_folder) return not_kept(unwritable(state_of(history), dir));
-        return not_kept("cannot write " + text::printable(dir + "/" + name) +
+        return not_kept("cannot write " + text::printable(path) +
                         (error ? ": " + std::string(std::strerror(error)) : ""));
     }
     return not_kept("no free name for a version in " + text::printable(dir));

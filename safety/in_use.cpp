@@ -37,10 +37,8 @@ std::string writer_text(const FileWriter& w) {
     return text::printable(w.program) + " (pid " + std::to_string(w.pid) + ")";
 }
 
-std::string leaf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// The last name of a host path ('\\' separates names too on Windows).
+std::string leaf(const std::string& path) { return pc98::utf8_path(pc98::fs_path(path).filename()); }
 
 }  // namespace
 
@@ -63,8 +61,9 @@ std::optional<InUse> place_in_use(const pc98::Volume& volume) {
 }
 
 std::string in_use_text(const InUse& u) {
-    // "./SAVE1.ZKN" of the working directory shown as "SAVE1.ZKN".
-    return text::quote(pc98::utf8_generic_path(pc98::fs_path(u.path).lexically_normal())) + " is open for writing in " +
+    // "./SAVE1.ZKN" of the working directory shown as "SAVE1.ZKN" (on Windows with '\\'
+    // between the names, as the normal form has them there).
+    return text::quote(pc98::utf8_path(pc98::fs_path(u.path).lexically_normal())) + " is open for writing in " +
            writer_text(u.writer);
 }
 

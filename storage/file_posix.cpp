@@ -10,6 +10,7 @@
 namespace pc98 {
 
 extern const char PATH_LIST_SEPARATOR = ':';
+extern const char PATH_SEPARATOR = '/';
 
 int64_t read_at(int fd, void* out, size_t n, uint64_t offset) {
     size_t done = 0;

@@ -13,6 +13,7 @@
 namespace pc98 {
 
 extern const char PATH_LIST_SEPARATOR = ';';
+extern const char PATH_SEPARATOR = '\\';
 
 namespace {
 

@@ -14,10 +14,10 @@ std::string HostFolder::host_path(const std::string& folder, const std::string& 
     std::string path = root_;
     for (const std::string* part : {&folder, &name}) {
         if (part->empty()) continue;
-        if (path.empty() || path.back() != '/') path += '/';
+        if (path.empty() || (path.back() != '/' && path.back() != PATH_SEPARATOR)) path += PATH_SEPARATOR;
         path += *part;
     }
-    return path;
+    return with_separators(std::move(path));
 }
 
 std::string HostFolder::origin(const std::string& folder) const {
@@ -39,7 +39,7 @@ bool HostFolder::list(const std::string& folder, std::vector<VolumeEntry>& entri
     if (!list_folder(dir, names)) return false;
     entries.clear();
     for (const FolderName& e : names)   // each as it is through a link
-        if (auto entry = host_entry(dir + "/" + e.name, e.name)) entries.push_back(std::move(*entry));
+        if (auto entry = host_entry(joined_path(dir, e.name), e.name)) entries.push_back(std::move(*entry));
     return true;
 }
 
@@ -57,7 +57,7 @@ std::optional<VolumeEntry> HostFolder::find(const std::string& folder, const std
     std::optional<VolumeEntry> best;   // the first in byte order, as for any volume
     for (const FolderName& e : names) {
         if (!same_name_ignoring_case(e.name, name) || (best && e.name >= best->name)) continue;
-        if (auto entry = host_entry(dir + "/" + e.name, e.name); entry && entry->folder == want_folder)
+        if (auto entry = host_entry(joined_path(dir, e.name), e.name); entry && entry->folder == want_folder)
             best = std::move(entry);
     }
     return best;

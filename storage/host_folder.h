@@ -60,7 +60,7 @@ public:
     bool replace_link(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes,
                       FileFaults& faults) override;
 
-    // The host path of a folder or of a name in it.
+    // The host path of a folder or of a name in it, with the separators zkedit makes (host_path.h).
     std::string host_path(const std::string& folder, const std::string& name = "") const;
 
 private:

@@ -63,7 +63,7 @@ same() {
     for stream in out err; do
       sed -i -e 's/[0-9]\{8\}-[0-9]\{6\}\.[0-9]\{6\}/STAMP/g; s/[0-9-]\{10\} [0-9:]\{8\} UTC/TIME/g' \
         -e "s|$native_dir|WORK|g; s|$windows_quoted|WORK|g; s|$windows_dir|WORK|g" \
-        -e 's|WORK\\\\\\\\|WORK/|g; s|WORK\\\\|WORK/|g; s|WORK\\|WORK/|g' -e 's|"path": ".*/\(SAVE[0-9]-STAMP\.ZKN\)"|"path": "HISTORY/\1"|' \
+        -e 's|WORK\\\\\\\\|WORK/|g; s|WORK\\\\|WORK/|g; s|WORK\\|WORK/|g' -e 's|"path": ".*[/\\]\(SAVE[0-9]-STAMP\.ZKN\)"|"path": "HISTORY/\1"|' \
         "$work/$side.$stream"
     done
     # A backslash in a message: Linux writes it \\, Windows as itself.
@@ -201,16 +201,28 @@ held() {
   kill $holder 2>/dev/null
   wait $holder 2>/dev/null
 }
-held s/SAVE3.ZKN s 3 "zkedit set: 's/SAVE3.ZKN" refused
-held disk.img disk.img 1 "/same-as-native/windows/disk.img" written
+# Paths as Windows writes them: the place's own and the image's whole path, '\' alone
+# between the names.
+held s/SAVE3.ZKN s 3 "zkedit set: 's\\SAVE3.ZKN" refused
+held disk.img disk.img 1 "zkedit set: '$(printf 'Z:%s' "$dir/disk.img" | tr / '\\')" written
 
-# Windows alone: a path the user gives is shown as a Windows user reads paths: '\' alone
-# between the names, never doubled.
+# Windows alone: a path the user gives, and one zkedit makes of the history's folder
+# given as Windows names it, are shown as a Windows user reads paths: '\' alone between
+# the names, never doubled, never beside a '/'.
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 missing=$(windows_path "$dir/nowhere")
 (cd "$dir" && $wine_run "$windows" list "$missing" >/dev/null 2>"$work/paths.err")
 if ! grep -qxF "zkedit list: '$missing' does not exist; see zkedit list --help" "$work/paths.err"; then
   echo "FAIL: a Windows path given: not shown as given"; cat "$work/paths.err"
+  failures=$((failures + 1))
+fi
+state=$work/windows-own-state
+(cd "$dir" && XDG_STATE_HOME=$(windows_path "$state") $wine_run "$windows" set s 0 weapons.1.power=7 >/dev/null 2>&1)
+version=$(ls "$state"/zkedit/history/*/SAVE0-*.ZKN)
+truncate -s 17M "$version"   # too large to be a slot file: its path is named
+(cd "$dir" && XDG_STATE_HOME=$(windows_path "$state") $wine_run "$windows" restore s 0 >/dev/null 2>"$work/paths.err")
+if ! grep -qF "zkedit restore: the version file $(windows_path "$version") is too large" "$work/paths.err"; then
+  echo "FAIL: a version's path in the history: not shown as Windows writes it"; cat "$work/paths.err"
   failures=$((failures + 1))
 fi
 
