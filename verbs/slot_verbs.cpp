@@ -21,6 +21,7 @@
 #include "cli/std_streams.h"
 #include "cli/whole_input.h"
 #include "pc98/machine.h"
+#include "storage/host_path.h"
 
 namespace host {
 
@@ -368,9 +369,9 @@ int verb_list(VerbRun& run) {
         std::error_code ec;
         // Named as "the slots of" names it: an image as its title, a folder in full.
         const std::string where =
-            run.place.image
-                ? run.place.title
-                : text::printable(std::filesystem::absolute(run.place.folder, ec).lexically_normal().string());
+            run.place.image ? run.place.title
+                            : text::printable(pc98::utf8_path(
+                                  std::filesystem::absolute(pc98::fs_path(run.place.folder), ec).lexically_normal()));
         std::fprintf(stderr, "%s list: %s holds no slot files (SAVE0.ZKN ... SAVE9.ZKN)%s\n", run.program.c_str(),
                      where.c_str(), found ? "; those listed were found along PATH" : "");
     }

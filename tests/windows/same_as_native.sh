@@ -30,6 +30,7 @@ for side in native windows; do
   mv "$dir/s/SAVE2.ZKN" "$dir/s/save2.zkn"             # names in any case
   mkdir "$dir/ゲーム"                                    # a folder of a non-ASCII name
   cp "$dir/s/SAVE1.ZKN" "$dir/ゲーム/SAVE1.ZKN"
+  mkdir "$dir/空き"                                      # and an empty one, named in full
   mkdir -p "$dir/$long"                                  # and one past Windows' 260 characters
   cp "$dir/s/SAVE1.ZKN" "$dir/$long/SAVE1.ZKN"
   mkfs.fat -C -n ZKDISK "$dir/disk.img" 1440 >/dev/null || exit 1
@@ -100,6 +101,7 @@ same list s
 same list --json s
 same list s/save2.zkn
 same list ゲーム
+same list 空き
 same dump s 1
 same dump --json s 1
 same get s 1 weapons.1.power
