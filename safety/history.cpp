@@ -158,11 +158,11 @@ bool identity_of(const OriginParts& parts, pc98::HostNode& node) {
 // The folders of the history that keep versions of `origin`: its own (named after it),
 // and those kept under other names of the same file (a hard link, or a symbolic link
 // that older versions named an image by), found by the device and inode that what their
-// origin files name has now. Its own comes first; `shared` gets what the others' origin
-// files name.
+// origin files name has now. Its own comes first (`own`, when the caller has it already);
+// `shared` gets what the others' origin files name.
 std::vector<std::string> folders_of(const std::string& history, const std::string& origin,
-                                    std::vector<OriginParts>* shared = nullptr) {
-    std::vector<std::string> folders{place_history(history, origin)};
+                                    std::vector<OriginParts>* shared = nullptr, const std::string& own = {}) {
+    std::vector<std::string> folders{own.empty() ? place_history(history, origin) : own};
     const OriginParts ours = parts_of(origin);
     // What the origin names is looked up at the first folder that may share it (none, most
     // often); when it names nothing, no folder shares it.
@@ -311,7 +311,7 @@ bool reusable(const Listing& l, const std::string& history, const std::string& o
     return reusing > 0 && l.history == history && l.origin == origin && still_holds(l);
 }
 
-const Listing& listing(const std::string& history, const std::string& origin) {
+const Listing& listing(const std::string& history, const std::string& origin, const std::string& own = {}) {
     Listing& last = last_listing();
     if (reusable(last, history, origin)) return last;
     Listing fresh;
@@ -322,7 +322,7 @@ const Listing& listing(const std::string& history, const std::string& origin) {
     // without them (no root's state) a listing never holds.
     const bool kept = reusing > 0;
     if (kept) fresh.root = state_now(history);
-    const std::vector<std::string> dirs = folders_of(history, origin, &fresh.shared);
+    const std::vector<std::string> dirs = folders_of(history, origin, &fresh.shared, own);
     for (const std::string& dir : dirs) fresh.folders.push_back(kept ? state_now(dir) : kind_now(dir));
     for (size_t i = 0; i < dirs.size() && i <= UINT16_MAX; ++i)
         if (fresh.folders[i].folder) versions_in(fresh, static_cast<uint16_t>(i));
@@ -403,15 +403,23 @@ std::string place_history(const std::string& history, const std::string& origin)
     return base + "-100";
 }
 
-std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot, size_t limit) {
+namespace {
+
+// The first `limit` versions of a listing, of one slot or of every slot (-1).
+std::vector<Version> versions_listed(const Listing& l, int slot, size_t limit) {
     std::vector<Version> versions;
-    if (history.empty()) return versions;
-    const Listing& l = listing(history, origin);
     for (const Listed& e : l.versions) {
         if (versions.size() >= limit) break;
         if (slot < 0 || e.slot == slot) versions.push_back(version_of(l, e));
     }
     return versions;
+}
+
+}  // namespace
+
+std::vector<Version> list_versions(const std::string& history, const std::string& origin, int slot, size_t limit) {
+    if (history.empty()) return {};
+    return versions_listed(listing(history, origin), slot, limit);
 }
 
 std::vector<Version> versions_named(const std::string& history, const std::string& origin, int slot,
@@ -456,7 +464,8 @@ KeepAttempt keep_version(const std::string& history, const std::string& origin, 
         if (has_origin) folder.replace_link("", "origin", line, none);
         else folder.create_file("", "origin", line, none);
     }
-    const std::vector<Version> last = list_versions(history, origin, slot, 1);
+    // Its own folder is known: not looked up again.
+    const std::vector<Version> last = versions_listed(listing(history, origin, dir), slot, 1);
     std::vector<uint8_t> newest;
     if (!last.empty() && read_version(last.front(), newest).result == VersionRead::read && newest == bytes)
         return {KeepAttempt::already_kept, last.front().stamp};
