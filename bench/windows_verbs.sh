@@ -2,10 +2,14 @@
 # The verbs of zkedit.exe under wine against the native zkedit's: wall time a run of
 # `list` of ten slots, `dump --json` of one, `set` of one field in a folder (backup,
 # history copy and slot file written and flushed) and `list` of a floppy image, each
-# averaged over RUNS runs. Wine's own start is taken out: the time of a run of
-# `zkedit.exe --version` (wine starting a program, which then does next to nothing) is
-# subtracted from each Windows figure; the native figures are whole runs. Prints each
-# figure and the ratio (goal: within 2x); exit status 1 when a ratio is 2 or more.
+# averaged over RUNS runs, the native run, wine's start and the Windows run taken in
+# turn, run by run, so that they meet the machine's other work alike. Wine's own start
+# is taken out: the time of a run of `zkedit.exe --version` (wine starting a program,
+# which then does next to nothing) is subtracted from each Windows figure; the native
+# figures are whole runs. A wine program waits meanwhile (cmd.exe on a pipe), so that
+# wine's own programs never end between two runs (a run after they ended waits a second
+# or so for them to start again). Prints each figure and the ratio (goal: within 2x);
+# exit status 1 when a ratio is 2 or more.
 #
 #   bench/windows_verbs.sh [BUILD_DIR] [WINDOWS_BUILD_DIR] [RUNS]   (default build, build-windows, 10)
 set -euo pipefail
@@ -22,7 +26,8 @@ wine_run=$(realpath "$(dirname "$0")/../.ci/wine.sh")
 export WINEPREFIX=${WINEPREFIX:-$(realpath "$windows_build")/wine}
 
 workdir=$(mktemp -d)
-trap 'rm -rf "$workdir"' EXIT
+keep=()
+trap 'kill "${keep[@]}" 2>/dev/null; wait 2>/dev/null; rm -rf "$workdir"' EXIT
 mkdir "$workdir/native" "$workdir/windows"
 for side in native windows; do
     ten_slots "$workdir/$side/s"
@@ -31,40 +36,55 @@ for side in native windows; do
 done
 export XDG_STATE_HOME=$workdir/native-state
 
-# ms SIDE ARGS...: the wall time in ms of one run of zkedit ARGS (@N@: the run's number,
-# so that each set changes the slot) on SIDE: the average
-# of RUNS runs, the least of five such rounds (the machine's other work only adds).
-ms() {
-    local side=$1
-    shift
-    local run=("$binary")
-    [[ $side == windows ]] && run=("$wine_run" "$exe")
-    (cd "$workdir/$side" && "${run[@]}" "$@" >/dev/null 2>&1)   # once: the page cache, wine's server
-    local start end least=
+# timed ARGS...: "NATIVE START WINDOWS", the wall time in ms of a run of the native
+# zkedit ARGS, of zkedit.exe --version (wine's start) and of zkedit.exe ARGS under wine
+# (@N@: the run's number, so that each set changes the slot), the three in turn: each
+# the average of its RUNS runs in a round, the least of five rounds (the machine's other
+# work only adds).
+timed() {
+    local native=("$binary") windows=("$wine_run" "$exe")
+    # Once each: the page cache.
+    (cd "$workdir/native" && "${native[@]}" "$@" >/dev/null 2>&1) || true
+    (cd "$workdir/windows" && "${windows[@]}" "$@" >/dev/null 2>&1) || true
+    local t0 t1 t2 t3 n sums least=(0 0 0) k
     for ((round = 0; round < 5; round++)); do
-        start=$(date +%s%N)
+        sums=(0 0 0)
         for ((i = 0; i < runs; i++)); do
-            (cd "$workdir/$side" && "${run[@]}" "${@//@N@/$((round * runs + i + 1))}" >/dev/null 2>&1)
+            n=$((round * runs + i + 1))
+            t0=${EPOCHREALTIME/./}
+            (cd "$workdir/native" && "${native[@]}" "${@//@N@/$n}" >/dev/null 2>&1) || true
+            t1=${EPOCHREALTIME/./}
+            (cd "$workdir/windows" && "${windows[@]}" --version >/dev/null 2>&1) || true
+            t2=${EPOCHREALTIME/./}
+            (cd "$workdir/windows" && "${windows[@]}" "${@//@N@/$n}" >/dev/null 2>&1) || true
+            t3=${EPOCHREALTIME/./}
+            sums=($((sums[0] + t1 - t0)) $((sums[1] + t2 - t1)) $((sums[2] + t3 - t2)))
         done
-        end=$(date +%s%N)
-        [[ -z $least || $((end - start)) -lt $least ]] && least=$((end - start))
+        for k in 0 1 2; do
+            if ((round == 0 || sums[k] < least[k])); then least[k]=${sums[k]}; fi
+        done
     done
-    awk -v ns="$least" -v n="$runs" 'BEGIN { printf "%.2f", ns / n / 1e6 }'
+    awk -v a="${least[0]}" -v b="${least[1]}" -v c="${least[2]}" -v n="$runs" \
+        'BEGIN { printf "%.2f %.2f %.2f\n", a / n / 1e3, b / n / 1e3, c / n / 1e3 }'
 }
 
-ms windows --version >/dev/null   # wine's server started and its files in the page cache
-wine_start=$(ms windows --version)
-echo "wine's start (a run of zkedit.exe --version): $wine_start ms"
+# The waiting wine program: cmd.exe reading a pipe that nothing writes into until the end.
+mkfifo "$workdir/idle"
+sleep 3600 >"$workdir/idle" &
+keep+=($!)
+"$wine_run" cmd.exe <"$workdir/idle" >/dev/null 2>&1 &
+keep+=($!)
+(cd "$workdir/windows" && "$wine_run" "$exe" --version >/dev/null 2>&1)   # its files in the page cache
 status=0
 measure() {
     local what=$1
     shift
-    local native windows own ratio
-    native=$(ms native "$@")
-    windows=$(ms windows "$@")
+    local native wine_start windows own ratio
+    read -r native wine_start windows < <(timed "$@")
     own=$(awk -v w="$windows" -v s="$wine_start" 'BEGIN { d = w - s; printf "%.2f", d < 0 ? 0 : d }')
     ratio=$(awk -v o="$own" -v n="$native" 'BEGIN { printf "%.2f", o / n }')
-    echo "$what: under wine $windows ms, $own ms past wine's start; native $native ms: ${ratio}x (goal within 2x; $runs runs)"
+    echo "$what: under wine $windows ms, $own ms past wine's start ($wine_start ms); native $native ms:" \
+        "${ratio}x (goal within 2x; $runs runs)"
     awk -v r="$ratio" 'BEGIN { exit !(r < 2) }' || status=1
 }
 measure "zkedit list, ten slots" list s
