@@ -1,16 +1,43 @@
-// The loading of the program, the first of the page's scripts: the WebAssembly module
-// (zkedit.wasm) compiled while it arrives, where the server names it application/wasm
-// (compiled whole once it has arrived where it does not), and the font ROM
-// (zkedit-font.bin), both asked for by the head's preload links as soon as the page
-// arrives; neither waits for the other, nor for the page's other scripts. Opened from a local
-// folder, where a page may load scripts but fetch nothing, or from a server that does
-// not give the files, the same bytes come from their script forms (zkedit-wasm.js,
-// zkedit-font.js). page.js instantiates the program through zkLoad.instantiate (the
-// module object's instantiateWasm), and puts zkLoad.takeFont() into its file system.
+// The loading of the program, run inside the page as the parser reaches it (the build
+// puts it there, web/assemble.cmake), before anything else of the page. It picks the
+// program the browser can run: zkedit.wasm, whose one wait (the import page_sleep,
+// hosts/web) suspends it through JavaScript Promise Integration, where the browser has
+// WebAssembly.Suspending; else zkedit-asyncify.wasm, built with ASYNCIFY, about twice the
+// code. It asks at once for that module, compiled while it arrives where the server
+// names it application/wasm (compiled whole once it has arrived where it does not), for
+// the font ROM (zkedit-font.bin) and for the page's script that goes with the module
+// (zkedit.js or zkedit-asyncify.js: the glossary, page.js and the program's runtime), run
+// once the page is parsed; none of them waits for another. Opened from a local folder,
+// where a page may load scripts but fetch nothing, or from a server that does not give
+// the files, the same bytes come from their script forms (zkedit-wasm.js,
+// zkedit-asyncify-wasm.js, zkedit-font.js). page.js instantiates the program through
+// zkLoad.instantiate (the module object's instantiateWasm), and puts zkLoad.takeFont()
+// into its file system.
 'use strict';
+
+// The page's remembered choices, which page.js reads before the first frame: their
+// storage is opened now, while the program is on its way, rather than in the script's run.
+try { window.localStorage.getItem('zkedit-english'); } catch (e) { /* no storage for this page */ }
 
 var zkLoad = (function () {
   const fromDisk = location.protocol === 'file:';
+  const suspends = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+  const program = suspends ? 'zkedit' : 'zkedit-asyncify';
+
+  // The page's script: asked for now, run once the elements it takes are there.
+  const script = program + '.js';
+  if (!fromDisk) {
+    const early = document.createElement('link');
+    early.rel = 'preload';
+    early.as = 'script';
+    early.href = script;
+    document.head.append(early);
+  }
+  document.addEventListener('DOMContentLoaded', function () {
+    const element = document.createElement('script');
+    element.src = script;
+    document.body.append(element);
+  });
 
   function decodeBase64(text) {
     const raw = atob(text);
@@ -23,30 +50,29 @@ var zkLoad = (function () {
   // `name` to them in base64.
   function fromScript(src, name) {
     return new Promise(function (done, failed) {
-      const script = document.createElement('script');
-      script.src = src;
-      script.onload = function () {
+      const element = document.createElement('script');
+      element.src = src;
+      element.onload = function () {
         const text = window[name];
         window[name] = null;   // the decoded bytes are all that is kept
         if (typeof text === 'string') done(decodeBase64(text));
         else failed(new Error(src + ' holds no ' + name));
       };
-      script.onerror = function () { failed(new Error(src + ' cannot be loaded')); };
-      document.head.append(script);
+      element.onerror = function () { failed(new Error(src + ' cannot be loaded')); };
+      document.head.append(element);
     });
   }
 
-  // The server's answer for `file`, null where there is none to be had. Asked as the
-  // head's preload links asked (no CORS mode, which a page opened from disk would report
-  // as an error for each), so that the answer they already have is taken.
+  // The server's answer for `file`, null where there is none to be had (never asked
+  // from disk, where the browser would report each request as an error).
   function fetched(file) {
     if (fromDisk) return Promise.resolve(null);
-    return fetch(file, { mode: 'no-cors', credentials: 'include' })
+    return fetch(file)
       .then(function (response) { return response.ok ? response : null; }, function () { return null; });
   }
 
-  const compiled = fetched('zkedit.wasm').then(function (response) {
-    if (!response) return fromScript('zkedit-wasm.js', 'ZK_WASM').then(WebAssembly.compile);
+  const compiled = fetched(program + '.wasm').then(function (response) {
+    if (!response) return fromScript(program + '-wasm.js', 'ZK_WASM').then(WebAssembly.compile);
     // Only a module named application/wasm may be compiled as it streams in.
     const type = response.headers.get('Content-Type') || '';
     if (WebAssembly.compileStreaming && /^application\/wasm\s*(;|$)/i.test(type))
@@ -62,11 +88,17 @@ var zkLoad = (function () {
   return {
     // The program instantiated with its imports (`info`) once the module is compiled
     // and the font ROM is here: { instance, module }; fails with what could not be loaded.
+    // With JavaScript Promise Integration, page_sleep suspends the program and main, the
+    // export that runs it, returns a promise at its first wait: the instance handed on
+    // has that main.
     instantiate: function (info) {
+      if (suspends) info.env.page_sleep = new WebAssembly.Suspending(info.env.page_sleep);
       return Promise.all([compiled, font]).then(function (got) {
         fontBytes = got[1];
         return WebAssembly.instantiate(got[0], info).then(function (instance) {
-          return { instance: instance, module: got[0] };
+          if (!suspends) return { instance: instance, module: got[0] };
+          const exports = Object.assign({}, instance.exports, { main: WebAssembly.promising(instance.exports.main) });
+          return { instance: { exports: exports }, module: got[0] };
         });
       });
     },

@@ -1,15 +1,18 @@
-// The page around the program (zkedit.js): its in-memory folder, filled with the user's
-// files by picker or drop; the canvas scaled by whole device pixels; typed text, input
-// method text included; after every save, the files the program wrote offered for
-// download under their own names and, where the browser allows, written back to the
-// picked folder or files; the status line says what the program did to the files; the
-// glossary of the screens (zkedit-glossary.js) in a panel beside the picture, folded
-// away at will. Nothing is sent anywhere.
-'use strict';
+// The page around the program: its in-memory folder, filled with the user's files by
+// picker or drop; the canvas scaled by whole device pixels; typed text, input method text
+// included; after every save, the files the program wrote offered for download under
+// their own names and, where the browser allows, written back to the picked folder or
+// files; the status line says what the program did to the files; the glossary of the
+// screens (ZK_GLOSSARY) in a panel beside the picture, folded away at will. Nothing is
+// sent anywhere. The page's script (zkedit.js, or zkedit-asyncify.js where the browser
+// has no JavaScript Promise Integration: web/load.js picks) is the glossary, this and
+// the program's runtime in that order (web/assemble.cmake); strict mode is therefore
+// this function's, not the whole script's.
 
-var Module;   // the program's module object, read by zkedit.js
+var Module;   // the program's module object, read by the runtime
 
 (function () {
+  'use strict';
   const FOLDER = '/saves';             // the program's folder of slot files (hosts/web)
   const IMAGES = '/image';             // the folder of an opened disk image
   const SCREEN_W = 640, SCREEN_H = 400;

@@ -35,8 +35,12 @@ std::string asked_place = "/saves";   // the page's folder until it opens someth
 bool edit_open = false;               // the run's file report: a slot in edit (FileReport::edit_open)
 
 // The page's side of the calls below is in web/page.js (Module.zk).
+// The program's one wait: until the timer or a page event, whichever is first. Built for
+// JavaScript Promise Integration, the promise it returns suspends the program (the
+// loader hands this import over as a WebAssembly.Suspending, web/load.js); built with
+// ASYNCIFY, the program's stack is put aside and taken up again.
 EM_JS(void, page_sleep, (int ms), {
-    Asyncify.handleSleep(function(wakeUp) {
+    var wait = function(wakeUp) {
         var timer = 0, woken = false;
         var done = function() {   // once: by the timer or by a page event, whichever is first
             if (woken) return;
@@ -47,7 +51,9 @@ EM_JS(void, page_sleep, (int ms), {
         };
         if (ms >= 0) timer = setTimeout(done, ms);
         Module.zkWake = done;
-    });
+    };
+    if (typeof Asyncify !== 'undefined') return Asyncify.handleSleep(wait);
+    return new Promise(wait);
 });
 
 // Called from an event handler inside the module: the sleeper is woken once the handler

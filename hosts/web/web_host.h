@@ -2,8 +2,9 @@
 // typed text (an input method's included) and mouse fed to the console and the mouse
 // driver, the bell as a short beep, F11 and Alt+Return the page's full screen; of the
 // console, only its plain text goes to the browser's console. While the program waits with nothing new, the host
-// yields to the browser until a page event or the next timer tick (the program's stack
-// is put aside and taken up again by ASYNCIFY; nothing spins). After a wait that followed
+// yields to the browser until a page event or the next timer tick (the program is
+// suspended by JavaScript Promise Integration, or its stack put aside and taken up again
+// by ASYNCIFY where the browser has no JSPI; nothing spins). After a wait that followed
 // input, the in-memory folder is looked at, and the files the program wrote are handed
 // to the page to offer for download and write-back; what the program did to the files
 // (the slot opened, a save and what failed of one) goes to the page's status line.

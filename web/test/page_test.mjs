@@ -6,16 +6,21 @@
 // headless host's shots. Also: the page's font ROM is the one the native build makes;
 // disk images with slot files in several folders, in none, 1000 folders deep, or of no
 // known format are named as the user gave them, and their folders offered to pick from.
-// The served page loads its program as zkedit.wasm, compiled as it streams in, and its
-// font ROM as zkedit-font.bin, never their script forms, which the page opened from disk
+// The served page loads its program as zkedit.wasm with the script zkedit.js (or, in a
+// browser without JavaScript Promise Integration, as zkedit-asyncify.wasm with
+// zkedit-asyncify.js), the module compiled as it streams in, and its font ROM as
+// zkedit-font.bin, each once, never their script forms, which the page opened from disk
 // and the page from a server that does not name WebAssembly as such start from.
 // It prints the page's figures (load to first frame, sizes, idle CPU, key to frame).
 // In Debian's Chromium (through the DevTools protocol) or Debian's firefox-esr (through
 // WebDriver BiDi): Firefox has no File System Access API, so the page offers downloads
 // only there, and the steps that need the DevTools protocol (an input method's
-// composition, the idle CPU figure) are Chromium's alone.
+// composition, the idle CPU figure) are Chromium's alone. With --without-jspi, every
+// page of the test runs in a browser whose WebAssembly has no JavaScript Promise
+// Integration (WebAssembly.Suspending and promising taken away before the page's own
+// scripts run), so that the page takes its ASYNCIFY program.
 //
-//   node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR [chromium|firefox]
+//   node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR [chromium|firefox] [--without-jspi]
 //
 // Exit status 0 passed, 1 failed, 77 skipped: only when the browser cannot start at all.
 import { execFileSync, spawnSync } from 'node:child_process';
@@ -32,11 +37,16 @@ import { decodePng } from './png.mjs';
 
 const [nativeBuild, pageDir] = process.argv.slice(2, 4).map((p) => resolve(p));
 const browserName = process.argv[4] || 'chromium';
-if (!nativeBuild || !pageDir || !['chromium', 'firefox'].includes(browserName)) {
-  console.error('usage: node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR [chromium|firefox]');
+const withoutJspi = process.argv[5] === '--without-jspi';
+if (!nativeBuild || !pageDir || !['chromium', 'firefox'].includes(browserName) ||
+    process.argv.length > 6 || (process.argv[5] !== undefined && !withoutJspi)) {
+  console.error('usage: node web/test/page_test.mjs NATIVE_BUILD PAGE_DIR [chromium|firefox] [--without-jspi]');
   process.exit(2);
 }
 const firefox = browserName === 'firefox';
+// The program the page is to take, and the name its run and figures go by.
+const program = withoutJspi ? 'zkedit-asyncify' : 'zkedit';
+const runName = browserName + (withoutJspi ? ', without JSPI' : '');
 
 const SLOT0 = [240, 109];          // a screen pixel on the slot menu's item SAVE0.ZKN
 // Typed over the first field's 120: its first key changes the field, so that the key's
@@ -132,7 +142,7 @@ try {
     browser = await puppeteer.launch({ executablePath, headless: false, args, defaultViewport: null });
   }
 } catch (e) {
-  console.log(`SKIP: ${browserName} cannot start: ${e.message.split('\n')[0]}`);
+  console.log(`SKIP: ${runName} cannot start: ${e.message.split('\n')[0]}`);
   server.close();
   rmSync(work, { recursive: true, force: true });
   process.exit(77);
@@ -151,8 +161,20 @@ try {
 }
 process.exit(status);
 
+// A new tab; without JSPI, its WebAssembly has none before any script of the page runs.
+async function newPage() {
+  const tab = await browser.newPage();
+  if (withoutJspi) {
+    await tab.evaluateOnNewDocument(() => {
+      delete WebAssembly.Suspending;
+      delete WebAssembly.promising;
+    });
+  }
+  return tab;
+}
+
 async function drive() {
-  const page = await browser.newPage();
+  const page = await newPage();
   await page.setViewport({ width: 1400, height: 900, deviceScaleFactor: 1 });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
@@ -168,11 +190,15 @@ async function drive() {
   // Nothing may leave the page: every request goes to the page's own server (or is the
   // program's own data: URL, or a download's blob: URL).
   const foreign = [], asked = new Map();   // asked: file name to the answer's type
+  const times = new Map();                   // file name to the number of its answers
   page.on('request', (r) => {
     if (!/^(data|blob):/.test(r.url()) && !r.url().startsWith(url)) foreign.push(r.url());
   });
   page.on('response', (r) => {
-    if (r.url().startsWith(url)) asked.set(r.url().slice(url.length), r.headers()['content-type']);
+    if (!r.url().startsWith(url)) return;
+    const name = r.url().slice(url.length) || 'index.html';
+    asked.set(name, r.headers()['content-type']);
+    times.set(name, (times.get(name) || 0) + 1);
   });
   const cdp = firefox ? null : await page.createCDPSession();
   if (cdp) {
@@ -184,9 +210,14 @@ async function drive() {
   await page.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 });
   const firstFrame = await page.evaluate(() => window.zkMetrics.firstFrame);
   const loaded = [...asked.keys()].filter((name) => /^zkedit/.test(name)).sort();
-  check(asked.get('zkedit.wasm') === 'application/wasm' && asked.has('zkedit-font.bin') &&
-        !asked.has('zkedit-wasm.js') && !asked.has('zkedit-font.js'),
-        `the served page loads zkedit.wasm (as application/wasm) and zkedit-font.bin, not their script forms (${loaded.join(', ')})`);
+  const other = withoutJspi ? 'zkedit' : 'zkedit-asyncify';
+  check(asked.get(`${program}.wasm`) === 'application/wasm' && asked.has(`${program}.js`) &&
+        asked.has('zkedit-font.bin') && !asked.has(`${other}.wasm`) && !asked.has(`${other}.js`) &&
+        !loaded.some((name) => name.endsWith('-wasm.js')) && !asked.has('zkedit-font.js'),
+        `the served page loads ${program}.wasm (as application/wasm), ${program}.js and zkedit-font.bin, ` +
+        `not the other program nor script forms (${loaded.join(', ')})`);
+  check([`${program}.wasm`, `${program}.js`, 'zkedit-font.bin'].every((name) => times.get(name) === 1),
+        `each of them once (${[...times].map(([name, n]) => `${name} ${n}`).join(', ')})`);
   await glossaryPanel(page);
   check(/disk image/.test(await page.$eval('#status', (e) => e.textContent)), 'the first hint mentions disk images');
 
@@ -265,8 +296,9 @@ async function drive() {
   const fromScript = (name) => Buffer.from(/"([A-Za-z0-9+/=]*)"/.exec(readFileSync(join(pageDir, name), 'utf8'))[1], 'base64');
   check(readFileSync(join(pageDir, 'zkedit-font.bin')).equals(font) && fromScript('zkedit-font.js').equals(font),
         'the page\'s font ROM, as a file and as a script, equals the one the native build makes');
-  check(fromScript('zkedit-wasm.js').equals(readFileSync(join(pageDir, 'zkedit.wasm'))),
-        'the program\'s script form holds zkedit.wasm');
+  for (const name of ['zkedit', 'zkedit-asyncify'])
+    check(fromScript(`${name}-wasm.js`).equals(readFileSync(join(pageDir, `${name}.wasm`))),
+          `the program's script form ${name}-wasm.js holds ${name}.wasm`);
 
   await englishScreens(page, box, at);
   await editImage(page, at);
@@ -279,7 +311,7 @@ async function drive() {
   check(foreign.length === 0, `the page asked for nothing outside itself${foreign.length ? ': ' + foreign.join(' ') : ''}`);
 
   // The same page opened from disk, as a copy of the built folder would be.
-  const local = await browser.newPage();
+  const local = await newPage();
   await local.goto('file://' + join(pageDir, 'index.html'));
   const fromDisk = await local.waitForFunction(() => window.zkMetrics.firstFrame !== null, { timeout: 20000 })
     .then(() => true, () => false);
@@ -287,8 +319,8 @@ async function drive() {
   await local.close();
   check(await fromPlainServer([]) === 'first frame',
         'the page from a server that names its module and font ROM application/octet-stream shows the slot menu');
-  const missing = await fromPlainServer(['zkedit.wasm', 'zkedit-wasm.js']);
-  check(/^The editor cannot start: zkedit-wasm\.js cannot be loaded/.test(missing),
+  const missing = await fromPlainServer([`${program}.wasm`, `${program}-wasm.js`]);
+  check(new RegExp(`^The editor cannot start: ${program}-wasm\\.js cannot be loaded`).test(missing),
         `the page from a server without the program's module says so (${missing})`);
 
   report(firstFrame, idleShare, await page.evaluate(() => window.zkMetrics));
@@ -307,7 +339,7 @@ async function fromPlainServer(leftOut) {
       .end(readFileSync(join(pageDir, name)));
   });
   await new Promise((done) => plain.listen(0, '127.0.0.1', done));
-  const tab = await browser.newPage();
+  const tab = await newPage();
   try {
     await tab.goto(`http://127.0.0.1:${plain.address().port}/`);
     const shown = await tab.waitForFunction(() => window.zkMetrics.firstFrame !== null ||
@@ -658,8 +690,7 @@ async function until(ok) {
 
 // The page's figures in docs/performance.md.
 function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKeyToFrame }) {
-  const files = ['zkedit.js', 'zkedit.wasm', 'zkedit-font.bin', 'zkedit-glossary.js', 'zkedit.png', 'index.html',
-                 'load.js', 'page.js', 'page.css'];
+  const files = ['index.html', `${program}.js`, `${program}.wasm`, 'zkedit-font.bin', 'zkedit.png'];
   let raw = 0, gz = 0;
   for (const f of files) {
     const bytes = readFileSync(join(pageDir, f));
@@ -668,7 +699,7 @@ function report(firstFrame, idleShare, { keyToFrame: keys, clickToFrame, beepKey
   }
   const sorted = [...keys].sort((a, b) => a - b);
   const median = sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
-  console.log(`figures (${browserName}):`);
+  console.log(`figures (${runName}):`);
   console.log(`  page load to the first frame of the slot menu: ${firstFrame.toFixed(0)} ms`);
   console.log(`  transferred files: ${(raw / 1e6).toFixed(2)} MB, gzip -9 ${(gz / 1e6).toFixed(2)} MB`);
   if (!Number.isNaN(idleShare))
