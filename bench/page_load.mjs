@@ -1,6 +1,8 @@
-// node bench/page_load.mjs PAGE_DIR [RUNS] [chromium|firefox]: the web page's load to its
-// first frame against a blank canvas page's, in the same headless browser, each served by
-// the page's own server (web/serve.mjs) from 127.0.0.1. Each load is a first visit: a
+// node bench/page_load.mjs PAGE_DIR [RUNS] [chromium|firefox] [--without-jspi]: the web
+// page's load to its first frame against a blank canvas page's, in the same headless
+// browser, each served by the page's own server (web/serve.mjs) from 127.0.0.1. With
+// --without-jspi, the browser's WebAssembly has no JavaScript Promise Integration (taken
+// away before the pages' scripts run), so that the page takes its ASYNCIFY program. Each load is a first visit: a
 // fresh browser context, so nothing is in the browser's cache. The two pages are loaded
 // by turns, RUNS times each (default 15), and the medians printed with their ratio.
 // Both figures are the page's own clock (performance.now(), from the start of the
@@ -21,8 +23,10 @@ const puppeteer = createRequire(join(web, 'package.json'))('puppeteer-core');
 const pageDir = resolve(process.argv[2] || join(web, '..', 'build-web', 'page'));
 const runs = Number(process.argv[3] || 15);
 const browserName = process.argv[4] || 'chromium';
-if (!Number.isInteger(runs) || runs < 1 || !['chromium', 'firefox'].includes(browserName)) {
-  console.error('usage: node bench/page_load.mjs PAGE_DIR [RUNS] [chromium|firefox]');
+const withoutJspi = process.argv[5] === '--without-jspi';
+if (!Number.isInteger(runs) || runs < 1 || !['chromium', 'firefox'].includes(browserName) ||
+    (process.argv[5] !== undefined && !withoutJspi)) {
+  console.error('usage: node bench/page_load.mjs PAGE_DIR [RUNS] [chromium|firefox] [--without-jspi]');
   process.exit(2);
 }
 
@@ -67,6 +71,12 @@ try {
     const context = await browser.createBrowserContext();
     try {
       const page = await context.newPage();
+      if (withoutJspi) {
+        await page.evaluateOnNewDocument(() => {
+          delete WebAssembly.Suspending;
+          delete WebAssembly.promising;
+        });
+      }
       await page.goto(url);
       await page.waitForFunction(() => window.zkMetrics && window.zkMetrics.firstFrame !== null,
                                  { timeout: 20000 });
@@ -85,7 +95,7 @@ try {
   }
   const page = median(figures.page), blank = median(figures.blank);
   const range = (v) => `${Math.min(...v).toFixed(0)}-${Math.max(...v).toFixed(0)}`;
-  console.log(`page load to first frame (${browserName}, ${runs} first visits each, by turns):`);
+  console.log(`page load to first frame (${browserName}${withoutJspi ? ', without JSPI' : ''}, ${runs} first visits each, by turns):`);
   console.log(`  the page: median ${page.toFixed(1)} ms (${range(figures.page)} ms)`);
   console.log(`  a blank canvas page: median ${blank.toFixed(1)} ms (${range(figures.blank)} ms)`);
   console.log(`  ratio: ${(page / blank).toFixed(2)}x`);
