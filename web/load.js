@@ -36,6 +36,9 @@ var zkLoad = (function () {
   document.addEventListener('DOMContentLoaded', function () {
     const element = document.createElement('script');
     element.src = script;
+    element.onerror = function () {
+      document.getElementById('status').textContent = 'The editor cannot start: ' + script + ' cannot be loaded.';
+    };
     document.body.append(element);
   });
 

@@ -322,6 +322,9 @@ async function drive() {
   const missing = await fromPlainServer([`${program}.wasm`, `${program}-wasm.js`]);
   check(new RegExp(`^The editor cannot start: ${program}-wasm\\.js cannot be loaded`).test(missing),
         `the page from a server without the program's module says so (${missing})`);
+  const noScript = await fromPlainServer([`${program}.js`]);
+  check(noScript === `The editor cannot start: ${program}.js cannot be loaded.`,
+        `the page from a server without its script says so (${noScript})`);
 
   report(firstFrame, idleShare, await page.evaluate(() => window.zkMetrics));
   return failures.length === 0;
