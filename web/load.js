@@ -21,7 +21,8 @@ try { window.localStorage.getItem('zkedit-english'); } catch (e) { /* no storage
 
 var zkLoad = (function () {
   const fromDisk = location.protocol === 'file:';
-  const suspends = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+  const suspends = typeof WebAssembly === 'object' && typeof WebAssembly.Suspending === 'function' &&
+                   typeof WebAssembly.promising === 'function';
   const program = suspends ? 'zkedit' : 'zkedit-asyncify';
 
   // The page's script: asked for now, run once the elements it takes are there.
