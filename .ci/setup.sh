@@ -70,6 +70,8 @@ zk_build() {
   # changed CMakeLists and added sources.
   stamp="$dir/.zk-options"
   if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$options" ]; then
+    # A fresh cache: an option left out, or a compiler changed, would be kept otherwise.
+    rm -f "$dir/CMakeCache.txt"
     cmake -S "$ZK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release $options >/dev/null || return 1
     echo "$options" >"$stamp"
   fi
@@ -115,22 +117,6 @@ zk_build_windows() {
 zk_build_sanitized() {
   zk_install_missing "$ZK_FUZZ_PACKAGES" || return 1
   zk_build "$ZK_ROOT/build" -- zk_sjis_source >/dev/null || return 1
-  [ "${1:-}" = "--" ] && shift
-  dir="$ZK_ROOT/build-asan"
-  # Line tables only: the reports' files and lines, at a fraction of full debug data.
-  flags="-gline-tables-only -fsanitize=fuzzer-no-link"
-  zk_cache
-  options="$flags $ZK_LAUNCHER $ZK_ROOT/build"
-  if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/.zk-options" 2>/dev/null)" != "$options" ]; then
-    rm -f "$dir/CMakeCache.txt"   # the compiler of an earlier configure is kept otherwise
-    cmake -S "$ZK_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_CXX_FLAGS="$flags" $ZK_LAUNCHER -DZK_NATIVE_BUILD="$ZK_ROOT/build" \
-      -DZK_SANITIZE=ON -DZK_FUZZ=ON -DZK_BENCH=OFF >/dev/null || return 1
-    echo "$options" >"$dir/.zk-options"
-  fi
-  if [ $# -gt 0 ]; then
-    cmake --build "$dir" -j"$(nproc)" --target "$@"
-  else
-    cmake --build "$dir" -j"$(nproc)"
-  fi
+  zk_build "$ZK_ROOT/build-asan" -DCMAKE_CXX_COMPILER=clang++ -DZK_NATIVE_BUILD="$ZK_ROOT/build" \
+    -DZK_SANITIZE=ON -DZK_FUZZ=ON -DZK_BENCH=OFF "$@"
 }
